@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs everything Quellorn needs to build, run and test on Debian 12.
+# Idempotent: only missing Debian packages are installed; npm installs from the lock files.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  # libraries
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsqlite3-dev libgit2-dev libfmt-dev libasio-dev
+  libre2-dev libxxhash-dev uuid-dev libbrotli-dev libsecret-1-dev libcurl4-openssl-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libdouble-conversion-dev
+  xvfb webkit2gtk-driver xdotool dbus dbus-x11 gnome-keyring
+  # tools the program runs
+  ripgrep git xdg-utils
+)
+# Node.js may come from another packaging that already carries npm; add Debian's only when missing.
+command -v node >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Front-end and end-to-end test packages, exactly as pinned in the lock files.
+for dir in ui tests/e2e; do
+  if [ -f "$here/$dir/package-lock.json" ]; then
+    if [ ! -d "$here/$dir/node_modules" ] || [ "$here/$dir/package-lock.json" -nt "$here/$dir/node_modules/.package-lock.json" ]; then
+      (cd "$here/$dir" && npm ci --no-audit --no-fund --loglevel=error)
+    fi
+  fi
+done
