@@ -1,0 +1,101 @@
+#include "app/run.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/async_runtime.hpp"
+#include "app/big_stack_thread.hpp"
+#include "app/dispatcher.hpp"
+#include "app/serial_executor.hpp"
+#include "app/setup.hpp"
+#include "config/app_context.hpp"
+#include "host/host.hpp"
+#include "platform/error_reporting/error_reporting.hpp"
+#include "platform/instance/deep_links.hpp"
+#include "platform/instance/single_instance.hpp"
+
+namespace quellorn::app {
+namespace {
+
+constexpr std::size_t kConfigThreadStack = 8 * 1024 * 1024;
+constexpr std::size_t kBlockingThreads = 16;
+
+std::string current_working_dir() {
+    std::vector<char> buffer(4096);
+    if (::getcwd(buffer.data(), buffer.size()) == nullptr) return {};
+    return buffer.data();
+}
+
+// A stop with a message: the text goes to stderr and, when reporting is on, to the
+// error-report server before the process ends with a failure status.
+int stop_with_message(std::unique_ptr<platform::ErrorReportGuard>& reporting, const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    if (reporting) platform::report_fatal(message);
+    reporting.reset();  // sends what is queued
+    return 1;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    auto reporting = platform::init_error_tracking();
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::vector<std::string> args(argv, argv + argc);
+    const bool automation = std::find(args.begin() + 1, args.end(), "--automation") != args.end();
+
+    auto context = run_on_thread_with_stack("create generated configuration", kConfigThreadStack,
+                                            [] { return config::generate_context(config::embedded_ui_assets()); });
+    if (!context) {
+        if (context.error().could_not_start)
+            return stop_with_message(reporting, "unable to create thread with 8MiB stack: " + context.error().message);
+        std::fprintf(stderr, "creating the generated configuration failed: %s\n", context.error().message.c_str());
+        if (reporting) platform::report_fatal("creating the generated configuration failed: " + context.error().message);
+        reporting.reset();
+        return 101;
+    }
+
+    auto role = platform::acquire_single_instance(platform::HandOver{current_working_dir(), args});
+    if (role && !role->primary) return 0;  // the running instance took our command line
+    // Without a working single-instance channel this start still runs on its own.
+    std::unique_ptr<platform::InstanceListener> listener = role ? std::move(role->primary) : nullptr;
+    if (!role) std::fprintf(stderr, "single instance unavailable: %s\n", role.error().c_str());
+
+    StateRegistry states;
+    SerialExecutor serial;
+    AsyncRuntime runtime(std::max(2u, std::thread::hardware_concurrency()), kBlockingThreads);
+    Dispatcher dispatcher(command_table(), states, serial, runtime);
+    auto start_links = platform::filter_deep_link_urls(args);
+
+    host::HostHooks hooks;
+    hooks.setup = [&](AppHandlePtr app) -> std::expected<void, std::string> {
+        if (auto ok = setup_app(states, app); !ok) return ok;
+        // Hand-overs that arrived during setup waited in the socket's backlog.
+        if (listener)
+            listener->start([app](platform::HandOver h) {
+                forward_second_instance(*app, std::move(h.args), h.working_dir);
+            });
+        // Links of this very start reach the page once it listens for them.
+        emit_deep_links(*app, start_links);
+        serial.start();
+        return {};
+    };
+    hooks.invoke = [&](CommandCall call) { return dispatcher.invoke_handler(std::move(call)); };
+    hooks.on_exit_requested = [&] { on_exit_requested(states); };
+
+    auto status = host::run_host(*context, std::move(hooks), host::HostOptions{automation, start_links});
+    serial.stop();
+    runtime.shutdown();
+    listener.reset();
+    if (!status) return stop_with_message(reporting, "error while building Quellorn: " + status.error());
+    return *status;
+}
+
+}  // namespace quellorn::app

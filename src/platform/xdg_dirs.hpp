@@ -1,0 +1,24 @@
+// The program's per-user folders, after the XDG base-directory rules.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace quellorn::platform {
+
+// $XDG_DATA_HOME/quellorn (default ~/.local/share/quellorn): database, attachments,
+// web view storage. Created with mode 0700 when missing.
+std::expected<std::filesystem::path, std::string> app_data_dir();
+
+// $XDG_CONFIG_HOME/quellorn (default ~/.config/quellorn): key bindings, window state.
+// Created with mode 0700 when missing.
+std::expected<std::filesystem::path, std::string> app_config_dir();
+
+// $XDG_CACHE_HOME/quellorn (default ~/.cache/quellorn). Created with mode 0700 when missing.
+std::expected<std::filesystem::path, std::string> app_cache_dir();
+
+// The user's home folder: $HOME, else the account's entry in the password database.
+std::expected<std::filesystem::path, std::string> home_dir();
+
+}  // namespace quellorn::platform
