@@ -4,8 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/embedded_assets.hpp"
 
@@ -67,13 +69,20 @@ struct BuiltInConfig {
     WindowConfig main_window;
     std::string content_security_policy;  // four directives joined by "; "
     std::string deep_link_scheme;          // "quellorn"
+    bool freeze_prototype = false;         // the page's built-in prototypes stay as they are
+    std::string dev_url;                   // the front end's development server
+    std::string frontend_dist;             // where the embedded files were built, relative to src/
+    std::vector<std::string> bundle_icons;
+    std::vector<std::string> external_binaries;  // programs expected beside the executable ("../bin/rg/rg")
+    std::string deep_link_plugin_config;         // the deep-link plugin's settings as JSON
 };
 
 struct AppContext {
     BuiltInConfig config;
     PackageInfo package;
     const EmbeddedAssetSet* assets = nullptr;
-    std::array<std::uint8_t, 32 * 32 * 4> default_window_icon_rgba{};
+    std::array<std::uint8_t, 32 * 32 * 4> default_window_icon_rgba{};  // straight RGBA, rows from the top
+    std::span<const std::string_view> allowed_host_commands;           // sorted; see allow_list.hpp
 };
 
 // Builds the context from constants and the asset set; called once, on the

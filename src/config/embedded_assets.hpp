@@ -31,6 +31,9 @@ public:
 
     std::span<const AssetRecord> list() const { return records_; }
 
+    // The page that answers the root and every path without a record ("/index.html").
+    std::string_view entry_page() const { return html_page_; }
+
     // The global script hashes followed by the page's own ones (none for any page here).
     std::vector<std::string_view> hashes_for_page(std::string_view path) const;
 

@@ -1,0 +1,1 @@
+export const zeta = "Z sorts after a only when case is ignored";

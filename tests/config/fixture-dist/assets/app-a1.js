@@ -1,0 +1,2 @@
+import "./alpha-c3.js";
+console.log("app");
