@@ -1,0 +1,114 @@
+#include "host/bridge_protocol.hpp"
+
+#include <glib.h>
+
+#include <cstdio>
+
+#include "host/glib_handles.hpp"
+#include "json/reader.hpp"
+#include "json/writer.hpp"
+
+namespace quellorn::host {
+namespace {
+
+bool is_base64_text(std::string_view text) {
+    if (text.size() % 4 != 0) return false;
+    std::size_t padding = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '=') {
+            ++padding;
+            continue;
+        }
+        const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+        if (!alphabet || padding > 0) return false;  // "=" only at the end
+    }
+    return padding <= 2;
+}
+
+}  // namespace
+
+std::expected<app::CallArguments, std::string> decode_arguments(std::string_view command, std::string_view kind,
+                                                                std::string_view body) {
+    if (kind == kArgumentsJson) {
+        auto value = json::parse(body);
+        if (!value) return std::unexpected(value.error().to_string());
+        if (!value->is_object())
+            return std::unexpected("invalid args for command `" + std::string(command) +
+                                   "`: the arguments are not a JSON object");
+        return std::expected<app::CallArguments, std::string>(std::in_place, std::in_place_index<0>, std::move(*value));
+    }
+    if (kind == kArgumentsBytes) {
+        // GLib's decoder skips characters outside the alphabet; a body the page's own
+        // script did not produce is refused instead of half-read.
+        if (!is_base64_text(body)) return std::unexpected(std::string("the raw arguments are not Base64 text"));
+        std::vector<std::uint8_t> bytes;
+        if (!body.empty()) {
+            std::string text(body);
+            gsize length = 0;
+            GCharPtr decoded(reinterpret_cast<gchar*>(g_base64_decode(text.c_str(), &length)));
+            const auto* first = reinterpret_cast<const std::uint8_t*>(decoded.get());
+            bytes.assign(first, first + length);
+        }
+        return std::expected<app::CallArguments, std::string>(std::in_place, std::in_place_index<1>, std::move(bytes));
+    }
+    return std::unexpected("unknown kind of arguments: " + std::string(kind));
+}
+
+std::string encode_reply(const app::Reply& reply) {
+    if (reply.ok) return "1" + reply.success_json;
+    return "0" + json::to_string(reply.failure);
+}
+
+std::string encode_failure_text(std::string_view text) { return "0" + json::to_string(json::Value(text)); }
+
+std::string js_string_literal(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20 || c == 0x7f) {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                    out += escaped;
+                } else if (c == 0xe2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                           (static_cast<unsigned char>(text[i + 2]) == 0xa8 ||
+                            static_cast<unsigned char>(text[i + 2]) == 0xa9)) {
+                    // Line and paragraph separators end a string literal in older engines.
+                    out += static_cast<unsigned char>(text[i + 2]) == 0xa8 ? "\\u2028" : "\\u2029";
+                    i += 2;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string delivery_script(std::span<const Delivery> deliveries) {
+    std::string script = "(q=>{if(!q)return;";
+    for (const Delivery& d : deliveries) {
+        script += "q.__deliver(";
+        script += std::to_string(d.handler);
+        script += ',';
+        script += js_string_literal(d.event);
+        script += ',';
+        script += std::to_string(d.event_id);
+        script += ',';
+        script += js_string_literal(d.payload_json);
+        script += ");";
+    }
+    script += "})(window.__QUELLORN__);";
+    return script;
+}
+
+}  // namespace quellorn::host

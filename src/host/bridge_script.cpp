@@ -1,0 +1,157 @@
+#include "host/bridge_script.hpp"
+
+#include "host/bridge_protocol.hpp"
+
+namespace quellorn::host {
+namespace {
+
+// Tags the one window message that carries the bridge's port from our world to the page's.
+constexpr std::string_view kPortMessage = "\"__quellorn_bridge_port__\"";
+
+constexpr std::string_view kPageApiTemplate = R"JS((() => {
+  'use strict';
+  if (window.__QUELLORN__) return;
+  const PORT_MESSAGE = @PORT@;
+  const calls = new Map();
+  const waiting = [];
+  const callbacks = new Map();
+  let port = null;
+  let nextCall = 1;
+  let nextCallback = 1;
+
+  // The host answers "1" + success JSON or "0" + failure JSON.
+  const settle = (data) => {
+    const [id, envelope] = data;
+    const call = calls.get(id);
+    if (!call) return;
+    calls.delete(id);
+    if (typeof envelope !== 'string' || envelope.length === 0) {
+      call.reject('the command bridge gave no answer');
+      return;
+    }
+    let value = null;
+    if (envelope.length > 1) {
+      try { value = JSON.parse(envelope.slice(1)); } catch (e) { call.reject(String(e)); return; }
+    }
+    if (envelope[0] === '1') call.resolve(value); else call.reject(value);
+  };
+
+  window.addEventListener('message', (event) => {
+    if (port !== null || event.source !== window || event.data !== PORT_MESSAGE || event.ports.length !== 1) return;
+    event.stopImmediatePropagation();
+    port = event.ports[0];
+    port.onmessage = (m) => settle(m.data);
+    for (const message of waiting) port.postMessage(message);
+    waiting.length = 0;
+  }, true);
+
+  const invoke = (name, args) => new Promise((resolve, reject) => {
+    let kind = 'json';
+    let body;
+    if (args instanceof ArrayBuffer) {
+      kind = 'bytes';
+      body = new Uint8Array(args);
+    } else if (ArrayBuffer.isView(args)) {
+      kind = 'bytes';
+      // A copy of the view's own bytes: cloning the view would carry its whole buffer.
+      body = new Uint8Array(args.buffer.slice(args.byteOffset, args.byteOffset + args.byteLength));
+    } else {
+      try { body = JSON.stringify(args === undefined ? {} : args); } catch (e) { reject(String(e)); return; }
+      if (typeof body !== 'string') { reject('the arguments of ' + name + ' cannot be written as JSON'); return; }
+    }
+    const id = nextCall++;
+    calls.set(id, { resolve, reject });
+    const message = [id, String(name), kind, body];
+    if (port !== null) port.postMessage(message); else waiting.push(message);
+  });
+
+  const listen = async (event, handler, options) => {
+    if (typeof handler !== 'function') throw new TypeError('listen needs a handler function');
+    const target = options && options.target ? options.target : { kind: 'Any' };
+    const handlerId = nextCallback++;
+    callbacks.set(handlerId, handler);
+    let eventId;
+    try {
+      eventId = await invoke('plugin:event|listen', { event, target, handler: handlerId });
+    } catch (e) {
+      callbacks.delete(handlerId);
+      throw e;
+    }
+    return async () => {
+      callbacks.delete(handlerId);
+      await invoke('plugin:event|unlisten', { event, eventId });
+    };
+  };
+
+  const report = (error) => { if (typeof reportError === 'function') reportError(error); else console.error(error); };
+
+  // Called by the host's event scripts; a throwing handler does not stop the others.
+  const deliver = (handlerId, event, id, payloadText) => {
+    const handler = callbacks.get(handlerId);
+    if (!handler) return;
+    let payload;
+    try { payload = JSON.parse(payloadText); } catch (e) { report(e); return; }
+    try { handler({ event, id, payload }); } catch (e) { report(e); }
+  };
+
+  const api = {
+    invoke,
+    listen,
+    os: Object.freeze({ platform: 'linux', version: @OS_VERSION@ }),
+    metadata: Object.freeze({ currentWindow: Object.freeze({ label: @LABEL@ }) }),
+  };
+  Object.defineProperty(api, '__deliver', { value: deliver });
+  Object.defineProperty(window, '__QUELLORN__', { value: Object.freeze(api), enumerable: true });
+})();
+)JS";
+
+constexpr std::string_view kBridgeWorldTemplate = R"JS((() => {
+  'use strict';
+  const handler = window.webkit.messageHandlers.@HANDLER@;
+  const channel = new MessageChannel();
+  const port = channel.port1;
+  const toBase64 = (bytes) => {
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(binary);
+  };
+  const failure = (error) => '0' + JSON.stringify(String(error && error.message ? error.message : error));
+  port.onmessage = (m) => {
+    const [id, name, kind, body] = m.data;
+    let message;
+    try {
+      message = [String(name), String(kind), kind === 'bytes' ? toBase64(body) : String(body)];
+    } catch (e) {
+      port.postMessage([id, failure(e)]);
+      return;
+    }
+    handler.postMessage(message).then(
+      (envelope) => port.postMessage([id, envelope]),
+      (error) => port.postMessage([id, failure(error)]));
+  };
+  window.postMessage(@PORT@, '*', [channel.port2]);
+})();
+)JS";
+
+std::string replace_all(std::string text, std::string_view placeholder, std::string_view value) {
+    for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size()))
+        text.replace(at, placeholder.size(), value);
+    return text;
+}
+
+}  // namespace
+
+std::string page_api_script(std::string_view os_version, std::string_view window_label) {
+    std::string script(kPageApiTemplate);
+    script = replace_all(std::move(script), "@PORT@", kPortMessage);
+    script = replace_all(std::move(script), "@OS_VERSION@", js_string_literal(os_version));
+    return replace_all(std::move(script), "@LABEL@", js_string_literal(window_label));
+}
+
+std::string bridge_world_script() {
+    std::string script(kBridgeWorldTemplate);
+    script = replace_all(std::move(script), "@HANDLER@", kMessageHandlerName);
+    return replace_all(std::move(script), "@PORT@", kPortMessage);
+}
+
+}  // namespace quellorn::host

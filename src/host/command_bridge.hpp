@@ -1,0 +1,72 @@
+// The page's end of the command bridge inside the host: takes each call the
+// bridge script posts, keeps WebKit's reply object until the call is answered,
+// and turns answers from any thread into replies on the main thread.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "app/command_call.hpp"
+#include "host/glib_handles.hpp"
+#include "host/main_loop_queue.hpp"
+
+namespace quellorn::host {
+
+// One call as the bridge script sent it: the command's name and its arguments
+// (JSON text, or Base64 of raw bytes, as `kind` says).
+struct BridgeCall {
+    std::string name;
+    std::string kind;
+    std::string body;
+};
+
+class CommandBridge {
+public:
+    using CallId = std::uint64_t;
+    // Receives each accepted call with the channel that answers it.
+    using Handler = std::function<void(CallId, BridgeCall, app::ReplyChannel)>;
+
+    // Listens on `content`'s message handler for calls from `view`. `before_reply`
+    // runs on the main thread before each answer goes out. `queue` must be closed
+    // before the bridge is destroyed.
+    CommandBridge(WebKitUserContentManager* content, WebKitWebView* view, std::shared_ptr<MainLoopQueue> queue,
+                  std::function<void()> before_reply);
+    ~CommandBridge();
+    CommandBridge(const CommandBridge&) = delete;
+    CommandBridge& operator=(const CommandBridge&) = delete;
+
+    // From now on calls go to `handler`; calls that arrived before (while setup
+    // ran) go first, in their order.
+    void open(Handler handler);
+
+    // Answers the call `id` now with a reply envelope; nothing when it was answered.
+    void answer(CallId id, const std::string& envelope);
+
+private:
+    struct Pending {
+        WebKitScriptMessageReply* reply;
+        GObjectPtr<JSCContext> context;
+    };
+
+    static gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                               gpointer self);
+    void receive(JSCValue* message, WebKitScriptMessageReply* reply);
+    app::ReplyChannel channel_for(CallId id);
+
+    WebKitUserContentManager* content_;
+    WebKitWebView* view_;
+    std::shared_ptr<MainLoopQueue> queue_;
+    std::function<void()> before_reply_;
+    Handler handler_;
+    std::unordered_map<CallId, Pending> pending_;
+    std::deque<std::pair<CallId, BridgeCall>> early_;
+    CallId next_id_ = 1;
+};
+
+}  // namespace quellorn::host
