@@ -1,23 +1,19 @@
-// The program's commands, by name. A command joins this table when its body exists.
-#include "app/commands/shell_wrappers.hpp"
+// The program's commands, by name. Each area lists its own commands next to its
+// wrappers; a command joins when its body exists.
+#include <vector>
+
+#include "app/commands/command_groups.hpp"
 #include "app/dispatcher.hpp"
 
 namespace quellorn::app {
-namespace {
 
-using enum RunMode;
-using namespace commands;
-
-constexpr CommandEntry kCommands[] = {
-    {"editor_open_at", Synchronous, invoke_editor_open_at},
-    {"open_external", Synchronous, invoke_open_external},
-    {"ping", Synchronous, invoke_ping},
-    {"read_self_memory", Synchronous, invoke_read_self_memory},
-    {"reveal_in_file_manager", Synchronous, invoke_reveal_in_file_manager},
-};
-
-}  // namespace
-
-std::span<const CommandEntry> command_table() { return kCommands; }
+std::span<const CommandEntry> command_table() {
+    static const std::vector<CommandEntry> table = [] {
+        std::vector<CommandEntry> all;
+        for (auto group : commands::all_command_groups()) all.insert(all.end(), group.begin(), group.end());
+        return all;
+    }();
+    return table;
+}
 
 }  // namespace quellorn::app

@@ -1,7 +1,5 @@
 #include "app/run.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -17,8 +15,10 @@
 #include "app/setup.hpp"
 #include "config/app_context.hpp"
 #include "host/host.hpp"
-#include "platform/error_reporting/error_reporting.hpp"
+#include "platform/error_reporting/error_tracking.hpp"
 #include "platform/instance/deep_links.hpp"
+#include "platform/instance/hand_over.hpp"
+#include "platform/instance/instance_listener.hpp"
 #include "platform/instance/single_instance.hpp"
 
 namespace quellorn::app {
@@ -26,12 +26,6 @@ namespace {
 
 constexpr std::size_t kConfigThreadStack = 8 * 1024 * 1024;
 constexpr std::size_t kBlockingThreads = 16;
-
-std::string current_working_dir() {
-    std::vector<char> buffer(4096);
-    if (::getcwd(buffer.data(), buffer.size()) == nullptr) return {};
-    return buffer.data();
-}
 
 // A stop with a message: the text goes to stderr and, when reporting is on, to the
 // error-report server before the process ends with a failure status.
@@ -48,7 +42,9 @@ int run(int argc, char** argv) {
     auto reporting = platform::init_error_tracking();
     std::signal(SIGPIPE, SIG_IGN);
 
-    std::vector<std::string> args(argv, argv + argc);
+    // Taken before anything else can touch argv.
+    const platform::HandOver this_start = platform::this_start(argc, argv);
+    const std::vector<std::string>& args = this_start.args;
     const bool automation = std::find(args.begin() + 1, args.end(), "--automation") != args.end();
 
     auto context = run_on_thread_with_stack("create generated configuration", kConfigThreadStack,
@@ -62,10 +58,10 @@ int run(int argc, char** argv) {
         return 101;
     }
 
-    auto role = platform::acquire_single_instance(platform::HandOver{current_working_dir(), args});
-    if (role && !role->primary) return 0;  // the running instance took our command line
+    auto role = platform::acquire_single_instance(this_start);
+    if (role && role->handed_over) return 0;  // the running instance took our command line
     // Without a working single-instance channel this start still runs on its own.
-    std::unique_ptr<platform::InstanceListener> listener = role ? std::move(role->primary) : nullptr;
+    std::unique_ptr<platform::InstanceListener> listener = role ? std::move(role->listener) : nullptr;
     if (!role) std::fprintf(stderr, "single instance unavailable: %s\n", role.error().c_str());
 
     StateRegistry states;

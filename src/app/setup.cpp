@@ -8,7 +8,7 @@ namespace quellorn::app {
 
 std::expected<void, std::string> setup_app(StateRegistry& states, const AppHandlePtr& app) {
     // A registration that fails leaves links unclaimed but must not stop the program.
-    (void)platform::register_url_scheme();
+    if (auto exe = platform::running_executable_path()) (void)platform::register_url_scheme(*exe);
     return {};
 }
 

@@ -1,4 +1,5 @@
 #include "app/commands/shell_wrappers.hpp"
+#include "app/commands/command_groups.hpp"
 
 #include "app/invocation.hpp"
 #include "platform/opener.hpp"
@@ -39,6 +40,22 @@ void invoke_editor_open_at(CommandCall call, const CommandEnv& env) {
     auto column = inv.optional_arg<std::uint32_t>("column");
     if (!column) return;
     inv.answer(shell::editor_open_at(*inv.app(), *file_path, *line, *column));
+}
+
+}  // namespace quellorn::app::commands
+
+namespace quellorn::app::commands {
+
+std::span<const CommandEntry> shell_commands() {
+    using enum RunMode;
+    static constexpr CommandEntry kCommands[] = {
+        {"editor_open_at", Synchronous, invoke_editor_open_at},
+        {"open_external", Synchronous, invoke_open_external},
+        {"ping", Synchronous, invoke_ping},
+        {"read_self_memory", Synchronous, invoke_read_self_memory},
+        {"reveal_in_file_manager", Synchronous, invoke_reveal_in_file_manager},
+    };
+    return kCommands;
 }
 
 }  // namespace quellorn::app::commands

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds Quellorn and runs every test: the C++ unit and integration tests, the user
+# interface's tests, and the end-to-end tests that drive the real program in its
+# window under a virtual display. Installs what is missing first.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$here"
+
+bash scripts/setup.sh
+
+build="${QUELLORN_BUILD_DIR:-$here/build}"
+cmake -G Ninja -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELLORN_BUILD_UI=ON
+cmake --build "$build"
+
+echo "== user interface tests"
+(cd ui && npm test --silent)
+
+echo "== end-to-end tests (real program, virtual display)"
+QUELLORN_BIN="$build/bin/quellorn" QUELLORN_ARTIFACTS="$build/e2e-artifacts" \
+  xvfb-run -a -s "-screen 0 1920x1080x24" bash -c 'cd tests/e2e && npm test --silent'
+
+echo "== C++ tests"
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

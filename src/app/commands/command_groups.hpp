@@ -1,0 +1,15 @@
+// The commands of each area, as the dispatcher's table is put together from them.
+#pragma once
+
+#include <array>
+#include <span>
+
+#include "app/dispatcher.hpp"
+
+namespace quellorn::app::commands {
+
+std::span<const CommandEntry> shell_commands();
+
+inline std::array<std::span<const CommandEntry>, 1> all_command_groups() { return {shell_commands()}; }
+
+}  // namespace quellorn::app::commands

@@ -1,0 +1,113 @@
+// Name matching, run modes and ordering of the dispatcher, and the program's
+// command table against the protocol's list of names.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <latch>
+#include <map>
+#include <set>
+
+#include "app/invocation.hpp"
+#include "harness.hpp"
+
+namespace quellorn::testing {
+namespace {
+
+std::latch* g_gate = nullptr;  // opened by the test that owns it
+std::atomic<int> g_order{0};
+
+void invoke_gated(app::CommandCall call, const app::CommandEnv& env) {
+    app::Invocation inv(std::move(call), "gated_sync", env.states);
+    g_gate->wait();
+    inv.succeed(++g_order);
+}
+void invoke_quick(app::CommandCall call, const app::CommandEnv& env) {
+    app::Invocation inv(std::move(call), "quick_sync", env.states);
+    inv.succeed(++g_order);
+}
+void invoke_gated_async(app::CommandCall call, const app::CommandEnv& env) {
+    app::Invocation inv(std::move(call), "gated_async", env.states);
+    g_gate->wait();
+    inv.succeed(std::string("done"));
+}
+
+constexpr app::CommandEntry kTable[] = {
+    {"gated_sync", app::RunMode::Synchronous, invoke_gated},
+    {"quick_sync", app::RunMode::Synchronous, invoke_quick},
+    {"gated_async", app::RunMode::Asynchronous, invoke_gated_async},
+};
+
+TEST(Dispatcher, UnknownNamesAreNotCommandsAndGetNoAnswer) {
+    DispatchHarness h(app::command_table());
+    for (const std::string& name : std::vector<std::string>{"Ping", "ping ", " ping", "pin", "", "PING", std::string(33, 'p'), std::string("pi\0g", 4)}) {
+        bool handled = true;
+        auto answer = h.start(name, "{}", &handled);
+        EXPECT_FALSE(handled) << name;
+        EXPECT_THROW(answer.get(), std::future_error) << name;  // released without a reply
+    }
+    bool handled = false;
+    EXPECT_TRUE(h.start("ping", "{}", &handled).get().ok);
+    EXPECT_TRUE(handled);
+}
+
+TEST(Dispatcher, NamesOutsideFourToThirtyTwoBytesAreRefusedEvenIfTabled) {
+    static constexpr app::CommandEntry odd[] = {
+        {"abc", app::RunMode::Synchronous, invoke_quick},
+        {"abcdefghijklmnopqrstuvwxyz0123456", app::RunMode::Synchronous, invoke_quick},
+    };
+    DispatchHarness h(odd);
+    bool handled = true;
+    h.start("abc", "{}", &handled);
+    EXPECT_FALSE(handled);
+    h.start("abcdefghijklmnopqrstuvwxyz0123456", "{}", &handled);
+    EXPECT_FALSE(handled);
+}
+
+TEST(Dispatcher, SynchronousCallsAnswerInArrivalOrderWhileAsyncOnesOvertake) {
+    std::latch gate(1);
+    g_gate = &gate;
+    g_order = 0;
+    DispatchHarness h(kTable);
+
+    bool handled = false;
+    auto async_answer = h.start("gated_async", "{}", &handled);
+    EXPECT_TRUE(handled);  // returned although the body is still waiting
+    auto first = h.start("gated_sync", "{}");
+    auto second = h.start("quick_sync", "{}");
+    EXPECT_EQ(second.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    EXPECT_EQ(async_answer.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+
+    gate.count_down();
+    EXPECT_EQ(first.get().json, "1");
+    EXPECT_EQ(second.get().json, "2");
+    EXPECT_EQ(async_answer.get().json, "\"done\"");
+}
+
+// The protocol's full list of names and run modes; every command the program has
+// built must appear there with the same mode.
+std::map<std::string, std::string> protocol_names() {
+    std::map<std::string, std::string> names;
+    std::ifstream file(QUELLORN_TEST_DIR "/command_names.tsv");
+    std::string name, mode;
+    while (file >> name >> mode) names[name] = mode;
+    return names;
+}
+
+TEST(CommandTable, EveryBuiltCommandIsAProtocolCommandWithItsMode) {
+    auto names = protocol_names();
+    ASSERT_EQ(names.size(), 134u);
+    std::set<std::string_view> seen;
+    for (const auto& entry : app::command_table()) {
+        EXPECT_TRUE(seen.insert(entry.name).second) << "twice: " << entry.name;
+        auto it = names.find(std::string(entry.name));
+        ASSERT_NE(it, names.end()) << entry.name;
+        const char* mode = entry.mode == app::RunMode::Asynchronous ? "async"
+                           : entry.mode == app::RunMode::Inline    ? "inline"
+                                                                   : "sync";
+        EXPECT_EQ(it->second, mode) << entry.name;
+    }
+}
+
+}  // namespace
+}  // namespace quellorn::testing

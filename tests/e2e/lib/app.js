@@ -1,0 +1,156 @@
+// Starts the real program in its window through WebKitWebDriver and gives the tests
+// a WebdriverIO session on it, with a private HOME and XDG folders per test.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync, chmodSync, rmSync } from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { remote } from 'webdriverio';
+
+export const programPath = process.env.QUELLORN_BIN;
+export const artifactsDir = process.env.QUELLORN_ARTIFACTS ?? path.join(os.tmpdir(), 'quellorn-e2e-artifacts');
+if (!programPath) throw new Error('QUELLORN_BIN must name the program to test');
+mkdirSync(artifactsDir, { recursive: true });
+
+// A private home for one test: the database, settings and web storage live here,
+// and the single-instance channel too, so tests never meet each other or the user.
+export function makeHome() {
+  const root = mkdtempSync(path.join(os.tmpdir(), 'quellorn-e2e-'));
+  const env = {
+    HOME: root,
+    XDG_DATA_HOME: path.join(root, 'data'),
+    XDG_CONFIG_HOME: path.join(root, 'config'),
+    XDG_CACHE_HOME: path.join(root, 'cache'),
+    XDG_RUNTIME_DIR: path.join(root, 'runtime'),
+  };
+  for (const dir of Object.values(env).slice(1)) mkdirSync(dir, { recursive: true });
+  chmodSync(env.XDG_RUNTIME_DIR, 0o700);
+  return { root, env, remove: () => rmSync(root, { recursive: true, force: true }) };
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on('error', reject);
+  });
+}
+
+async function waitForPort(port, child, timeoutMs = 20000) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${child.exitCode}`);
+    const open = await new Promise((resolve) => {
+      const socket = net.connect(port, '127.0.0.1', () => { socket.end(); resolve(true); });
+      socket.on('error', () => resolve(false));
+    });
+    if (open) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error('WebKitWebDriver did not start listening');
+}
+
+// Starts the program (through the driver) and waits until the page's bridge answers.
+export async function startApp({ home = makeHome(), args = [], env = {} } = {}) {
+  const port = await freePort();
+  const driverEnv = {
+    ...process.env,
+    ...home.env,
+    ...env,
+    // As root in a container WebKit's own sandbox cannot start; tests only.
+    WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: '1',
+  };
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: driverEnv, stdio: ['ignore', 'inherit', 'inherit'] });
+  await waitForPort(port, driver);
+  const browser = await remote({
+    hostname: '127.0.0.1',
+    port,
+    logLevel: 'error',
+    connectionRetryCount: 0,
+    capabilities: {
+      'webkitgtk:browserOptions': { binary: programPath, args: ['--automation', ...args] },
+    },
+  });
+  const app = {
+    browser,
+    home,
+    env: driverEnv,
+    invoke: (name, args = {}) => invoke(browser, name, args),
+    async screenshot(name) {
+      const file = path.join(artifactsDir, `${name}.png`);
+      await browser.saveScreenshot(file);
+      return file;
+    },
+    async close({ keepHome = false } = {}) {
+      try {
+        await browser.deleteSession();
+      } catch (error) {
+        // The driver drops the connection as the program ends.
+        if (!String(error?.cause?.code ?? error?.code ?? error).includes('UND_ERR_CLOSED')) throw error;
+      } finally {
+        driver.kill('SIGTERM');
+        await new Promise((r) => (driver.exitCode !== null ? r() : driver.once('exit', r)));
+        if (!keepHome) home.remove();
+      }
+    },
+  };
+  await waitForBridge(browser);
+  return app;
+}
+
+async function waitForBridge(browser) {
+  await browser.waitUntil(
+    () => browser.execute(() => typeof window.__QUELLORN__?.invoke === 'function'),
+    { timeout: 20000, timeoutMsg: 'the page never got its bridge' },
+  );
+}
+
+// Calls a command from inside the page; resolves {ok, value} or {ok:false, error}.
+export function invoke(browser, name, args = {}) {
+  return browser.execute(
+    (n, a) =>
+      window.__QUELLORN__.invoke(n, a).then(
+        (value) => ({ ok: true, value: value === undefined ? null : value }),
+        (error) => ({ ok: false, error: error instanceof Error ? `Error: ${error.message}` : error }),
+      ),
+    name,
+    args,
+  );
+}
+
+// Starts collecting an event's deliveries inside the page.
+export async function collectEvents(browser, event) {
+  await browser.execute(async (name) => {
+    window.__collected ??= {};
+    window.__collected[name] = [];
+    await window.__QUELLORN__.listen(name, (e) => window.__collected[name].push(e.payload));
+  }, event);
+  return {
+    read: () => browser.execute((name) => window.__collected[name], event),
+    waitFor: (count = 1) =>
+      browser.waitUntil(async () => (await browser.execute((name) => window.__collected[name].length, event)) >= count, {
+        timeout: 10000,
+        timeoutMsg: `fewer than ${count} "${event}" events arrived`,
+      }),
+  };
+}
+
+// Runs the program directly (not through the driver), e.g. as a second start.
+export function runProgram(args, env, timeoutMs = 20000) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(programPath, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    let stderr = '';
+    child.stderr.on('data', (d) => (stderr += d));
+    const timer = setTimeout(() => {
+      child.kill('SIGKILL');
+      reject(new Error(`program did not end within ${timeoutMs} ms: ${stderr}`));
+    }, timeoutMs);
+    child.on('exit', (code, signal) => {
+      clearTimeout(timer);
+      resolve({ code, signal, stderr });
+    });
+  });
+}
