@@ -48,9 +48,20 @@ enum class HostCommand {
     WindowScaleFactor,
 };
 
-struct OwnCommand {};                    // not "plugin:...": the dispatcher's
-struct RefusedCommand { std::string text; };     // not granted to this page
-struct UnsupportedCommand { std::string text; }; // granted, but this host has no such feature
+// Not "plugin:...": the dispatcher's.
+struct OwnCommand {
+    friend bool operator==(const OwnCommand&, const OwnCommand&) = default;
+};
+// Not granted to this page.
+struct RefusedCommand {
+    std::string text;
+    friend bool operator==(const RefusedCommand&, const RefusedCommand&) = default;
+};
+// Granted, but this host has no such feature.
+struct UnsupportedCommand {
+    std::string text;
+    friend bool operator==(const UnsupportedCommand&, const UnsupportedCommand&) = default;
+};
 
 using Route = std::variant<OwnCommand, HostCommand, RefusedCommand, UnsupportedCommand>;
 

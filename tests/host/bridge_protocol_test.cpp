@@ -1,0 +1,200 @@
+// The bridge's text forms, and the page's side of the contract, run in a real
+// JavaScriptCore context (no display needed).
+#include <gtest/gtest.h>
+#include <jsc/jsc.h>
+
+#include <string>
+#include <vector>
+
+#include "host/bridge_protocol.hpp"
+#include "host/bridge_script.hpp"
+#include "host/glib_handles.hpp"
+#include "json/reader.hpp"
+
+namespace quellorn::host {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Evaluates `script` and returns the result converted to a string (or the exception's text).
+std::string evaluate(JSCContext* context, const std::string& script) {
+    auto result = adopt(jsc_context_evaluate(context, script.c_str(), static_cast<gssize>(script.size())));
+    if (JSCException* exception = jsc_context_get_exception(context)) {
+        std::string text = std::string("exception: ") + jsc_exception_get_message(exception);
+        jsc_context_clear_exception(context);
+        return text;
+    }
+    GCharPtr text(jsc_value_to_string(result.get()));
+    return text.get();
+}
+
+TEST(DecodeArguments, JsonObjectsPassAndEverythingElseIsRefusedWithItsReason) {
+    struct Case {
+        std::string body;
+        std::string error;  // empty: accepted
+    };
+    const std::vector<Case> cases{
+        {R"({"hiveId":"h1","n":[1,2.5]})", ""},
+        {"{}", ""},
+        {"", "EOF while parsing a value at line 1 column 0"},
+        {"{\"a\":1,}", "trailing comma at line 1 column 8"},
+        {"[1,2]", "invalid args for command `cmd`: the arguments are not a JSON object"},
+        {"null", "invalid args for command `cmd`: the arguments are not a JSON object"},
+        {"\"text\"", "invalid args for command `cmd`: the arguments are not a JSON object"},
+        {std::string(128, '[') + std::string(128, ']'), "recursion limit exceeded at line 1 column 128"},
+    };
+    for (const Case& c : cases) {
+        auto decoded = decode_arguments("cmd", kArgumentsJson, c.body);
+        if (c.error.empty()) {
+            ASSERT_TRUE(decoded.has_value()) << c.body << ": " << decoded.error();
+            EXPECT_EQ(std::get<json::Value>(*decoded), *json::parse(c.body)) << c.body;
+        } else {
+            ASSERT_FALSE(decoded.has_value()) << c.body;
+            EXPECT_EQ(decoded.error(), c.error) << c.body;
+        }
+    }
+}
+
+TEST(DecodeArguments, RawBytesComeAsBase64AndAreRefusedWhenMalformed) {
+    auto bytes = decode_arguments("cmd", kArgumentsBytes, "AAH+/w==");
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(std::get<Bytes>(*bytes), (Bytes{0x00, 0x01, 0xfe, 0xff}));
+
+    auto empty = decode_arguments("cmd", kArgumentsBytes, "");
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_TRUE(std::get<Bytes>(*empty).empty());
+
+    for (const char* bad : {"AAH", "A=AA", "AA AA", "AA==AA==", "****"})
+        EXPECT_FALSE(decode_arguments("cmd", kArgumentsBytes, bad).has_value()) << bad;
+    EXPECT_FALSE(decode_arguments("cmd", "text", "{}").has_value());
+}
+
+TEST(ReplyEnvelope, MarksSuccessAndFailureAndKeepsFailureObjects) {
+    EXPECT_EQ(encode_reply(app::Reply{true, R"({"a":1})", {}}), R"(1{"a":1})");
+    json::Value error = json::Object{};
+    error.set("code", "not_found");
+    EXPECT_EQ(encode_reply(app::Reply{false, {}, error}), R"(0{"code":"not_found"})");
+    EXPECT_EQ(encode_reply(app::Reply{false, {}, json::Value("Command x not found")}), R"(0"Command x not found")");
+    EXPECT_EQ(encode_failure_text("say \"no\""), R"(0"say \"no\"")");
+}
+
+TEST(JsStringLiteral, EveryTextReadsBackUnchangedInJavaScript) {
+    auto context = adopt(jsc_context_new());
+    const std::vector<std::string> texts{
+        "",
+        "plain",
+        "quote \" and backslash \\ and </script>",
+        "lines\nand\r\ttabs",
+        std::string("nul \0 and \x01\x1f\x7f", 17),
+        "line separator \xe2\x80\xa8 paragraph \xe2\x80\xa9 end",
+        "umlaut \xc3\xa4 emoji \xf0\x9f\x90\x9d",
+        "\");throw new Error('escaped');(\"",
+    };
+    for (const std::string& text : texts) {
+        auto value = adopt(jsc_context_evaluate(context.get(), js_string_literal(text).c_str(), -1));
+        ASSERT_EQ(jsc_context_get_exception(context.get()), nullptr) << js_string_literal(text);
+        ASSERT_TRUE(jsc_value_is_string(value.get()));
+        GBytes* bytes = jsc_value_to_string_as_bytes(value.get());
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        EXPECT_EQ(std::string(data, size), text);
+        g_bytes_unref(bytes);
+    }
+}
+
+TEST(DeliveryScript, CallsEachCallbackInOrderWithItsPayloadAsData) {
+    auto context = adopt(jsc_context_new());
+    evaluate(context.get(),
+             "var calls = []; var window = { __QUELLORN__: { __deliver: (h, e, id, p) => calls.push([h, e, id, "
+             "JSON.parse(p)]) } };");
+    const std::vector<Delivery> deliveries{
+        {7, 3, "pty:data:ab-12", R"j("out\u0000put \"")j"},
+        {8, 4, "deep-link://new-url", R"(["quellorn://x?a=1"])"},
+        {7, 5, "memory.subprocess.failed", R"({"code":1})"},
+    };
+    evaluate(context.get(), delivery_script(deliveries));
+    EXPECT_EQ(evaluate(context.get(), "JSON.stringify(calls)"),
+              R"([[7,"pty:data:ab-12",3,"out\u0000put \""],[8,"deep-link://new-url",4,["quellorn://x?a=1"]],)"
+              R"([7,"memory.subprocess.failed",5,{"code":1}]])");
+
+    // A payload that is not JSON stays a text the page fails to parse; it never runs.
+    evaluate(context.get(), "var ran = false; calls = [];");
+    const std::vector<Delivery> hostile{{1, 1, "x", "1);ran=true;("}};
+    EXPECT_TRUE(evaluate(context.get(), delivery_script(hostile)).starts_with("exception: JSON Parse error"));
+    EXPECT_EQ(evaluate(context.get(), "ran"), "false");
+    // No page API (another document): nothing happens.
+    EXPECT_EQ(evaluate(context.get(), "window = {}; " + delivery_script(deliveries) + " calls.length"), "0");
+}
+
+// The page's `window.__QUELLORN__` against a stand-in port, in a bare JavaScript
+// context with just enough of a window for the script.
+class PageApi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        context_ = adopt(jsc_context_new());
+        run(R"(
+            var listeners = [];
+            var window = globalThis;
+            window.addEventListener = (type, fn) => listeners.push(fn);
+            var posted = [];
+            var port = { postMessage: (m) => posted.push(m), onmessage: null };
+            var reply = (id, envelope) => port.onmessage({ data: [id, envelope] });
+            var results = [];
+            var record = (p) => p.then((v) => results.push(['ok', v]), (e) => results.push(['err', e]));
+        )");
+        run(page_api_script("12", "main"));
+    }
+    std::string run(const std::string& script) { return evaluate(context_.get(), script); }
+    void connect_port() {
+        run("listeners.forEach((fn) => fn({ source: window, data: '__quellorn_bridge_port__', ports: [port], "
+            "stopImmediatePropagation() {} }));");
+    }
+
+    GObjectPtr<JSCContext> context_;
+};
+
+TEST_F(PageApi, CallsWaitForThePortAndSettleFromTheEnvelope) {
+    EXPECT_EQ(run("JSON.stringify([__QUELLORN__.os, __QUELLORN__.metadata])"),
+              R"([{"platform":"linux","version":"12"},{"currentWindow":{"label":"main"}}])");
+    run("record(__QUELLORN__.invoke('ping'));");
+    EXPECT_EQ(run("posted.length"), "0");  // no port yet: the call waits
+    connect_port();
+    run("record(__QUELLORN__.invoke('fs_read_file', { path: '/x' }));"
+        "record(__QUELLORN__.invoke('bytes', new Uint8Array([9, 1, 2, 3]).subarray(1, 3)));"
+        "record(__QUELLORN__.invoke('nothing', () => 1));");
+    EXPECT_EQ(run("JSON.stringify(posted.map((m) => [m[0], m[1], m[2], m[3] instanceof Uint8Array ? Array.from(m[3]) : m[3]]))"),
+              R"([[1,"ping","json","{}"],[2,"fs_read_file","json","{\"path\":\"/x\"}"],[3,"bytes","bytes",[1,2]]])");
+
+    run(R"(reply(1, '1"pong"'); reply(2, '0{"code":"not_found"}'); reply(3, '1'); reply(99, '1null');)");
+    EXPECT_EQ(run("JSON.stringify(results)"),
+              R"([["err","the arguments of nothing cannot be written as JSON"],["ok","pong"],["err",{"code":"not_found"}],["ok",null]])");
+}
+
+TEST_F(PageApi, ListenRegistersACallbackAndUnlistenEndsIt) {
+    connect_port();
+    run("var seen = []; var stop = null;"
+        "__QUELLORN__.listen('pty:data:1', (e) => seen.push(e)).then((s) => { stop = s; });");
+    EXPECT_EQ(run("JSON.stringify(posted[0])"),
+              R"([1,"plugin:event|listen","json","{\"event\":\"pty:data:1\",\"target\":{\"kind\":\"Any\"},\"handler\":1}"])");
+    run("reply(1, '117');");  // success envelope of the event id 17
+    run(R"(__QUELLORN__.__deliver(1, 'pty:data:1', 17, '"hi"'); __QUELLORN__.__deliver(2, 'other', 18, '1');)");
+    EXPECT_EQ(run("JSON.stringify(seen)"), R"([{"event":"pty:data:1","id":17,"payload":"hi"}])");
+
+    run("stop();");
+    EXPECT_EQ(run("JSON.stringify(posted[1])"),
+              R"([2,"plugin:event|unlisten","json","{\"event\":\"pty:data:1\",\"eventId\":17}"])");
+    run(R"(__QUELLORN__.__deliver(1, 'pty:data:1', 17, '"late"');)");
+    EXPECT_EQ(run("seen.length"), "1");
+}
+
+TEST_F(PageApi, AFailedListenDropsItsCallbackAndTheApiCannotBeReplaced) {
+    connect_port();
+    run("var failed = null; __QUELLORN__.listen('x', () => {}).catch((e) => { failed = e; });");
+    run("reply(1, '0\"plugin:event|listen not allowed\"');");
+    EXPECT_EQ(run("failed"), "plugin:event|listen not allowed");
+    run("window.__QUELLORN__ = null;");
+    EXPECT_EQ(run("typeof window.__QUELLORN__.invoke"), "function");
+}
+
+}  // namespace
+}  // namespace quellorn::host
