@@ -108,13 +108,14 @@ async function waitForBridge(browser) {
   );
 }
 
-// Calls a command from inside the page; resolves {ok, value} or {ok:false, error}.
+// Calls a command from inside the page; resolves {ok, value} or {ok:false, failure}.
+// (Not "error": WebdriverIO reads a result with an "error" member as a driver error.)
 export function invoke(browser, name, args = {}) {
   return browser.execute(
     (n, a) =>
       window.__QUELLORN__.invoke(n, a).then(
         (value) => ({ ok: true, value: value === undefined ? null : value }),
-        (error) => ({ ok: false, error: error instanceof Error ? `Error: ${error.message}` : error }),
+        (failure) => ({ ok: false, failure: failure instanceof Error ? `Error: ${failure.message}` : failure }),
       ),
     name,
     args,

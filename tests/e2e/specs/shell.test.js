@@ -17,7 +17,7 @@ test('the page reaches the backend and the host', async () => {
   assert.deepEqual(await app.invoke('plugin:os|platform'), { ok: true, value: 'linux' });
   const missing = await app.invoke('no_such_command');
   assert.equal(missing.ok, false);
-  assert.match(String(missing.error), /Command no_such_command not found/);
+  assert.match(String(missing.failure), /Command no_such_command not found/);
 });
 
 test('a host command that is not allowed is refused', async () => {
@@ -31,7 +31,7 @@ test('argument errors come back as the backend wrote them', async () => {
   const answer = await app.invoke('editor_open_at', { filePath: 'a.ts', line: -1 });
   assert.deepEqual(answer, {
     ok: false,
-    error: 'invalid args `line` for command `editor_open_at`: invalid value: integer `-1`, expected u32',
+    failure: 'invalid args `line` for command `editor_open_at`: invalid value: integer `-1`, expected u32',
   });
 });
 
