@@ -120,6 +120,9 @@ void open_dialog(HostCommandTarget& target, const json::Value& args, app::ReplyC
             gtk_file_chooser_set_current_folder(chooser, start->as_string().c_str());
         else
             gtk_file_chooser_set_filename(chooser, start->as_string().c_str());
+    } else {
+        // GTK opens on "Recent", which lists files only: a folder picker would show nothing.
+        gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
     }
     if (const json::Value* filters = options->find("filters"); !directory && filters != nullptr && filters->is_array()) {
         for (const json::Value& f : filters->as_array()) {

@@ -13,6 +13,19 @@ namespace quellorn::host {
 namespace {
 
 constexpr guint kStateSaveDelayMs = 500;
+constexpr const char* kWindowStyleClass = "quellorn-main";
+
+// Without a compositor GTK draws its client-side frame as a solid border in the
+// theme's light colours, a bright outline around the dark page; keep it dark.
+constexpr const char* kWindowCss =
+    "window.quellorn-main.solid-csd decoration { border-color: #2a2a2a; box-shadow: inset 0 0 0 4px #1b1b1b; }";
+
+void install_window_style() {
+    auto provider = adopt(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(provider.get(), kWindowCss, -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider.get()),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
 
 GObjectPtr<GdkPixbuf> icon_pixbuf(const std::array<std::uint8_t, 32 * 32 * 4>& rgba) {
     GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
@@ -67,6 +80,8 @@ MainWindow::MainWindow(const config::WindowConfig& config, const std::array<std:
     const auto saved = read_window_state(state_file_, config_.label);
     decorated_ = saved ? saved->decorated : config_.decorations;
     if (!decorated_) {
+        install_window_style();
+        gtk_style_context_add_class(gtk_widget_get_style_context(GTK_WIDGET(window_)), kWindowStyleClass);
         // An empty title bar that is never shown: GTK keeps drawing the frame on the
         // client side, with its resize edges and (under a compositor) its shadow,
         // while no system title bar appears. gtk_window_set_decorated(FALSE) would
@@ -74,12 +89,11 @@ MainWindow::MainWindow(const config::WindowConfig& config, const std::array<std:
         gtk_window_set_titlebar(window_, gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0));
     }
 
-    GdkGeometry hints{};
-    hints.min_width = static_cast<int>(config_.min_width);
-    hints.min_height = static_cast<int>(config_.min_height);
-    gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
-
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    // The minimum is the page's size: a request on the view lets GTK add whatever
+    // frame it draws, where geometry hints would count the frame against the page.
+    gtk_widget_set_size_request(GTK_WIDGET(view_), static_cast<int>(config_.min_width),
+                                static_cast<int>(config_.min_height));
     gtk_widget_show(GTK_WIDGET(view_));
     apply_initial_geometry(saved);
 

@@ -7,6 +7,7 @@
 //   fail_object     -> rejects with {"kind":"db","message":"broken"}
 //   bytes_length    -> the length of a raw byte body
 //   drop            -> takes the call and never answers
+//   present_later   -> null, then the window brought forward from another thread
 // Every other name is no command.
 #include <cstdio>
 #include <string>
@@ -60,6 +61,9 @@ int main(int argc, char** argv) {
         } else if (call.name == "bytes_length") {
             const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&call.arguments);
             std::move(call.reply).succeed(bytes ? std::to_string(bytes->size()) : "null");
+        } else if (call.name == "present_later") {
+            std::move(call.reply).succeed("null");
+            workers.emplace_back([app = call.app] { app->present_main_window(); });
         } else if (call.name == "drop") {
             // Taken and released unanswered.
         } else {

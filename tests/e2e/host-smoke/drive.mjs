@@ -3,6 +3,7 @@
 // The program is expected to answer the stand-in commands of quellorn-host-smoke
 // when SMOKE_STANDIN=1 (the default); with SMOKE_STANDIN=0 only checks that the
 // real program answers too are run.
+import { execFileSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 
@@ -77,6 +78,156 @@ function checkThat(label, ok, detail) {
   }
 }
 
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const xdotool = (...args) => execFileSync("xdotool", args.map(String), { encoding: "utf8" }).trim();
+
+// The program's top-level window: the largest visible one named "Quellorn".
+function windowId() {
+  const ids = xdotool("search", "--onlyvisible", "--name", "^Quellorn$").split("\n").filter(Boolean);
+  let best = null;
+  for (const id of ids) {
+    const geometry = xdotool("getwindowgeometry", id);
+    const [w, h] = geometry.match(/Geometry: (\d+)x(\d+)/).slice(1).map(Number);
+    if (!best || w * h > best.area) best = { id, area: w * h };
+  }
+  return best.id;
+}
+
+// Window operations need a window manager: run with SMOKE_WM=openbox (or another).
+async function windowChecks(s) {
+  const win = { label: "main" };
+  const value = async (name, args = win) => (await s.invoke(name, args)).v;
+  // Waits until `probe` answers `expected`; the window manager acts asynchronously.
+  const settle = async (probe, expected) => {
+    let got;
+    for (let i = 0; i < 50; i++) {
+      got = await probe();
+      if (canonical(got) === canonical(expected)) return got;
+      await sleep(100);
+    }
+    return got;
+  };
+  await s.runAsync(
+    `const done = arguments[0];
+     window.__windowEvents = [];
+     const q = window.__QUELLORN__;
+     const target = { target: { kind: 'Window', label: 'main' } };
+     for (const n of ['window://resized', 'window://focused', 'window://blurred'])
+       await q.listen(n, (e) => window.__windowEvents.push([e.event, e.payload]), target);
+     done(1);`,
+  );
+  check("focused at start", await settle(() => value("plugin:window|is_focused"), true), true);
+
+  await s.invoke("plugin:window|toggle_maximize", win);
+  check("toggle_maximize maximises", await settle(() => value("plugin:window|is_maximized"), true), true);
+  check("maximised fills the screen", await settle(() => value("plugin:window|inner_size"), { width: 1920, height: 1080 }), {
+    width: 1920,
+    height: 1080,
+  });
+  await s.invoke("plugin:window|toggle_maximize", win);
+  check("toggle_maximize restores", await settle(() => value("plugin:window|is_maximized"), false), false);
+  check("restored size", await settle(() => value("plugin:window|inner_size"), { width: 1440, height: 900 }), {
+    width: 1440,
+    height: 900,
+  });
+  const events = await s.run("return window.__windowEvents");
+  checkThat(
+    "resized events with null payload",
+    events.filter(([n, p]) => n === "window://resized" && p === null).length >= 2,
+    events,
+  );
+
+  await s.invoke("plugin:window|set_fullscreen", { label: "main", value: true });
+  check("set_fullscreen on", await settle(() => value("plugin:window|is_fullscreen"), true), true);
+  await s.invoke("plugin:window|set_fullscreen", { label: "main", value: false });
+  check("set_fullscreen off", await settle(() => value("plugin:window|is_fullscreen"), false), false);
+  check("set_fullscreen needs a value", await s.invoke("plugin:window|set_fullscreen", win), {
+    ok: false,
+    e: "invalid args `value` for command `set_fullscreen`: command set_fullscreen missing required key value",
+  });
+  check("another window label", await s.invoke("plugin:window|minimize", { label: "other" }), {
+    ok: false,
+    e: "window not found",
+  });
+
+  await s.invoke("plugin:window|minimize", win);
+  check("minimize", await settle(() => value("plugin:window|is_minimized"), true), true);
+  await s.invoke("present_later");
+  check("present_main_window from another thread", await settle(() => value("plugin:window|is_minimized"), false), false);
+  check("focused after present", await settle(() => value("plugin:window|is_focused"), true), true);
+  const focusEvents = (await s.run("return window.__windowEvents")).filter(([n]) => n !== "window://resized");
+  checkThat(
+    "blurred and focused events",
+    focusEvents.some(([n, p]) => n === "window://blurred" && p === false) &&
+      focusEvents.some(([n, p]) => n === "window://focused" && p === true),
+    focusEvents,
+  );
+
+  // Dragging: the page asks for start_dragging on a press; the window follows the pointer.
+  await s.run(
+    `document.addEventListener('mousedown', () => window.__QUELLORN__.invoke('plugin:window|start_dragging', { label: 'main' }));
+     return 1;`,
+  );
+  const before = await value("plugin:window|outer_position");
+  const id = windowId();
+  xdotool("mousemove", before.x + 700, before.y + 300);
+  xdotool("mousedown", "1");
+  await sleep(300);
+  for (let i = 1; i <= 10; i++) {
+    xdotool("mousemove", before.x + 700 + i * 10, before.y + 300 + i * 5);
+    await sleep(30);
+  }
+  xdotool("mouseup", "1");
+  const after = await settle(() => value("plugin:window|outer_position"), { x: before.x + 100, y: before.y + 50 });
+  check("start_dragging moves the window", after, { x: before.x + 100, y: before.y + 50 });
+
+  // The web view's own zoom keys stay off: the page keeps its size.
+  const widthBefore = await s.run(
+    "window.__keys = []; document.addEventListener('keydown', (e) => window.__keys.push((e.ctrlKey ? 'ctrl+' : '') + e.key)); return window.innerWidth;",
+  );
+  xdotool("mousemove", after.x + 700, after.y + 300);
+  xdotool("key", "--clearmodifiers", "ctrl+plus");
+  xdotool("key", "--clearmodifiers", "ctrl+equal");
+  xdotool("keydown", "ctrl");
+  xdotool("click", "4");
+  xdotool("keyup", "ctrl");
+  await sleep(500);
+  check("no zoom keys", await s.run("return window.innerWidth"), widthBefore);
+  checkThat("the page saw the keys", (await s.run("return window.__keys")).includes("ctrl+="), await s.run("return window.__keys"));
+
+  // confirm() is WebKit's own blocking prompt; under WebDriver the session answers it.
+  await s.run("setTimeout(() => { window.__answer = confirm('Discard this hunk?'); }, 0); return 1;");
+  await sleep(300);
+  check("confirm shows its text", await http("GET", `/session/${s.session}/alert/text`), "Discard this hunk?");
+  await http("POST", `/session/${s.session}/alert/accept`, {});
+  check("confirm returns the answer", await s.run("return window.__answer"), true);
+
+  // The folder picker answers null when the user cancels.
+  const picking = s.invoke("plugin:dialog|open", { options: { directory: true, multiple: false } });
+  await sleep(1500);
+  xdotool("key", "Escape");
+  check("folder picker cancelled", await picking, { ok: true, v: null });
+  const folder = `${process.env.HOME}/picked folder`;
+  execFileSync("mkdir", ["-p", folder]);
+  const choosing = s.invoke("plugin:dialog|open", { options: { directory: true, multiple: false } });
+  await sleep(1500);
+  xdotool("key", "ctrl+l");
+  xdotool("type", "--delay", "20", folder);
+  await sleep(300);
+  xdotool("key", "Return");
+  check("folder picker answers the folder", await choosing, { ok: true, v: folder });
+
+  // The minimum size holds whatever the window manager is asked for.
+  xdotool("windowsize", id, 900, 500);
+  const small = await settle(() => value("plugin:window|inner_size"), { width: 1280, height: 800 });
+  check("minimum size", small, { width: 1280, height: 800 });
+  xdotool("windowsize", id, 1500, 950);
+  await settle(() => value("plugin:window|inner_size"), { width: 1500, height: 950 });
+  const moved = await value("plugin:window|outer_position");
+  return { size: await value("plugin:window|inner_size"), position: moved };
+}
+
+let savedWindow = null;
 const first = await startSession();
 try {
   check("page is our own", await first.run("return location.href"), "quellorn-app://localhost/index.html");
@@ -205,6 +356,8 @@ try {
     });
   }
 
+  if (process.env.SMOKE_WM) savedWindow = await windowChecks(first);
+
   // A web address set by script is refused and the page stays.
   await first.run("location.href = 'https://example.com/'; return 1;");
   await new Promise((r) => setTimeout(r, 500));
@@ -223,6 +376,10 @@ await new Promise((r) => setTimeout(r, 1000));
 const second = await startSession();
 try {
   check("local storage survives a restart", await second.run("return localStorage.getItem('quellorn.smoke')"), "kept-42");
+  if (savedWindow) {
+    check("window size restored", (await second.invoke("plugin:window|inner_size", { label: "main" })).v, savedWindow.size);
+    check("window position restored", (await second.invoke("plugin:window|outer_position", { label: "main" })).v, savedWindow.position);
+  }
 } finally {
   await second.end();
 }
