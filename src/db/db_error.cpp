@@ -34,13 +34,15 @@ std::string_view DbError::wire_kind() const {
     return "sqlite";
 }
 
-json::Value DbError::to_json_value() const {
-    // The value's object keeps its members in key order, which is the wire order
-    // (`kind` before `message`).
-    json::Object payload;
-    payload.emplace("kind", json::Value(wire_kind()));
-    payload.emplace("message", json::Value(message));
-    return json::Value(std::move(payload));
+errors::DbErrorWire DbError::to_wire() const {
+    switch (kind) {
+        case DbErrorKind::Sqlite: return errors::DbErrorWire::sqlite(message);
+        case DbErrorKind::Migration: return errors::DbErrorWire::migration(message);
+        case DbErrorKind::NotFound: return errors::DbErrorWire::not_found(message);
+        case DbErrorKind::Invalid: return errors::DbErrorWire::invalid(message);
+        case DbErrorKind::Io: return errors::DbErrorWire::io(message);
+    }
+    return errors::DbErrorWire::sqlite(message);
 }
 
 }  // namespace quellorn::db

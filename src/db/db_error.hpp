@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "errors/db_error_wire.hpp"
 #include "json/value.hpp"
 
 namespace quellorn::db {
@@ -34,8 +35,11 @@ struct DbError {
     // "sqlite", "migration", "not_found", "invalid" or "io".
     std::string_view wire_kind() const;
 
+    // The form a command answers with: the kind and the bare text, no prefix.
+    errors::DbErrorWire to_wire() const;
+
     // The command reply of a failed store operation: {"kind": ..., "message": <bare text>}.
-    json::Value to_json_value() const;
+    json::Value to_json_value() const { return to_wire().to_json_value(); }
 
     friend bool operator==(const DbError&, const DbError&) = default;
 };
