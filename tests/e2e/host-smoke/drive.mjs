@@ -4,7 +4,7 @@
 // when SMOKE_STANDIN=1 (the default); with SMOKE_STANDIN=0 only checks that the
 // real program answers too are run.
 import { execFileSync } from "node:child_process";
-import { writeFileSync } from "node:fs";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 const [driver, program, ...programArgs] = process.argv.slice(2);
@@ -358,10 +358,38 @@ try {
 
   if (process.env.SMOKE_WM) savedWindow = await windowChecks(first);
 
+  // Clicked web links open in the desktop's browser; the page stays.
+  await first.run(
+    `for (const [id, target] of [['smoke-link', ''], ['smoke-link-blank', '_blank']]) {
+       const a = document.createElement('a');
+       a.id = id; a.href = 'https://example.com/' + id; a.textContent = id; a.target = target;
+       a.style = 'position:fixed;top:' + (id === 'smoke-link' ? 200 : 260) + 'px;left:200px;z-index:99999;font-size:30px;background:#fff';
+       document.body.appendChild(a);
+     }
+     return 1;`,
+  );
+  for (const id of ["smoke-link", "smoke-link-blank"]) {
+    const element = await http("POST", `/session/${first.session}/element`, { using: "css selector", value: `#${id}` });
+    await http("POST", `/session/${first.session}/element/${Object.values(element)[0]}/click`, {});
+  }
+  const opened = `${process.env.HOME}/opened.txt`;
+  for (let i = 0; i < 50 && !(existsSync(opened) && readFileSync(opened, "utf8").split("\n").length > 2); i++) await sleep(100);
+  check(
+    "clicked web links go to the browser",
+    existsSync(opened) ? readFileSync(opened, "utf8").trim().split("\n").sort() : [],
+    ["https://example.com/smoke-link", "https://example.com/smoke-link-blank"],
+  );
+  check("the page stays after a link click", await first.run("return location.href"), "quellorn-app://localhost/index.html");
+
   // A web address set by script is refused and the page stays.
   await first.run("location.href = 'https://example.com/'; return 1;");
   await new Promise((r) => setTimeout(r, 500));
   check("navigation refused", await first.run("return location.href"), "quellorn-app://localhost/index.html");
+  check(
+    "a script's navigation opens nothing",
+    readFileSync(`${process.env.HOME}/opened.txt`, "utf8").trim().split("\n").length,
+    2,
+  );
 
   await first.run("localStorage.setItem('quellorn.smoke', 'kept-' + 42); return 1;");
   const shot = await http("GET", `/session/${first.session}/screenshot`);

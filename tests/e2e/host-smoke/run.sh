@@ -14,6 +14,23 @@ export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export SMOKE_OUT="${SMOKE_OUT:-$work/out}"
 mkdir -p "$SMOKE_OUT"
+# A stand-in web browser: web links the page hands to the desktop land in $HOME/opened.txt.
+mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
+cat >"$work/fake-browser" <<SCRIPT
+#!/bin/sh
+printf '%s\n' "\$1" >>"$HOME/opened.txt"
+SCRIPT
+chmod +x "$work/fake-browser"
+cat >"$XDG_DATA_HOME/applications/fake-browser.desktop" <<DESKTOP
+[Desktop Entry]
+Type=Application
+Name=Fake browser
+Exec=$work/fake-browser %u
+MimeType=x-scheme-handler/http;x-scheme-handler/https;
+DESKTOP
+printf '[Default Applications]\nx-scheme-handler/https=fake-browser.desktop\nx-scheme-handler/http=fake-browser.desktop\n' \
+  >"$XDG_CONFIG_HOME/mimeapps.list"
+
 # WebKit's bubblewrap sandbox cannot start as root inside a container; tests only.
 if [ "$(id -u)" -eq 0 ]; then export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1; fi
 
