@@ -7,9 +7,13 @@
 namespace quellorn::errors {
 
 std::string_view GitCloneError::code_name() const {
-    static constexpr std::array<std::string_view, 7> kNames = {
-        "invalid_url", "destination_exists", "destination_outside_allowed_roots", "no_home_dir", "auth", "network",
-        "other"};
+    static constexpr std::array<std::string_view, 7> kNames = {"invalid_url",
+                                                               "destination_exists",
+                                                               "destination_outside_allowed_roots",
+                                                               "no_home_dir",
+                                                               "auth",
+                                                               "network",
+                                                               "other"};
     return kNames[static_cast<std::size_t>(code_)];
 }
 

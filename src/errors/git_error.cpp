@@ -7,9 +7,15 @@
 namespace quellorn::errors {
 
 std::string_view GitError::code_name() const {
-    static constexpr std::array<std::string_view, 9> kNames = {"not_a_repo",        "path_escape", "no_signature",
-                                                               "merge_in_progress", "conflict",    "not_implemented",
-                                                               "invalid_argument",  "timeout",     "other"};
+    static constexpr std::array<std::string_view, 9> kNames = {"not_a_repo",
+                                                               "path_escape",
+                                                               "no_signature",
+                                                               "merge_in_progress",
+                                                               "conflict",
+                                                               "not_implemented",
+                                                               "invalid_argument",
+                                                               "timeout",
+                                                               "other"};
     return kNames[static_cast<std::size_t>(code_)];
 }
 

@@ -7,8 +7,8 @@
 namespace quellorn::errors {
 
 std::string_view SearchError::code_name() const {
-    static constexpr std::array<std::string_view, 5> kNames = {"sandbox", "binary_not_found", "invalid_regex", "io",
-                                                               "unknown_search_id"};
+    static constexpr std::array<std::string_view, 5> kNames = {
+        "sandbox", "binary_not_found", "invalid_regex", "io", "unknown_search_id"};
     return kNames[static_cast<std::size_t>(code_)];
 }
 

@@ -7,8 +7,8 @@
 namespace quellorn::errors {
 
 std::string_view TsError::code_name() const {
-    static constexpr std::array<std::string_view, 6> kNames = {"sandbox",      "io",           "invalid_utf8",
-                                                               "parser_setup", "parse_failed", "query_build"};
+    static constexpr std::array<std::string_view, 6> kNames = {
+        "sandbox", "io", "invalid_utf8", "parser_setup", "parse_failed", "query_build"};
     return kNames[static_cast<std::size_t>(code_)];
 }
 

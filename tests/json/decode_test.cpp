@@ -1,5 +1,7 @@
 // Typed reading on both roads: the reason texts of every error kind, which
 // error wins when several apply, and the three places where the roads differ.
+#include "json/decode.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,7 +10,6 @@
 #include <string_view>
 
 #include "json/arguments.hpp"
-#include "json/decode.hpp"
 #include "json/reader.hpp"
 #include "test_records.hpp"
 
@@ -17,7 +18,7 @@ namespace {
 
 struct Road {
     std::function<std::string(const json::Value&)> value;  // "" when it reads
-    std::function<std::string(std::string_view)> text;    // "" when it reads; the message with its position
+    std::function<std::string(std::string_view)> text;     // "" when it reads; the message with its position
 };
 
 template <class T>
@@ -86,11 +87,17 @@ const Case kCases[] = {
     {"CreateTaskInput", R"({"title":"x","deps":null})", "invalid type: null, expected a sequence"},
     {"CreateTaskInput", R"({"title":"","hive_id":"","status":"later","priority":"urgent"})", ""},
     // Two bad members: key order on the value road, document order on the text road.
-    {"CreateTaskInput", R"({"title":7,"status":1})", "invalid type: integer `1`, expected a string",
+    {"CreateTaskInput",
+     R"({"title":7,"status":1})",
+     "invalid type: integer `1`, expected a string",
      "invalid type: integer `7`, expected a string at line 1 column 10"},
-    {"CreateTaskInput", R"({"title":5,"tags":"x"})", R"(invalid type: string "x", expected a sequence)",
+    {"CreateTaskInput",
+     R"({"title":5,"tags":"x"})",
+     R"(invalid type: string "x", expected a sequence)",
      "invalid type: integer `5`, expected a string at line 1 column 10"},
-    {"RgOpts", R"({"searchId":1,"caseInsensitive":2})", "invalid type: integer `2`, expected a boolean",
+    {"RgOpts",
+     R"({"searchId":1,"caseInsensitive":2})",
+     "invalid type: integer `2`, expected a boolean",
      "invalid type: integer `1`, expected a string at line 1 column 13"},
     // A type error is reported before a missing member.
     {"SpawnOpts", R"({"cmd":5})", "invalid type: integer `5`, expected a string"},
@@ -101,14 +108,19 @@ const Case kCases[] = {
     {"CreateTaskInput", "5", "invalid type: integer `5`, expected struct CreateTaskInput"},
     // Positional form: the count is the first member that may not be left off.
     {"CreateTaskInput", R"(["t1",null,null,"Fix login"])", ""},
-    {"CreateTaskInput", "[]", "invalid length 3, expected struct CreateTaskInput with 13 elements",
+    {"CreateTaskInput",
+     "[]",
+     "invalid length 3, expected struct CreateTaskInput with 13 elements",
      "invalid length 3, expected struct CreateTaskInput with 13 elements at line 1 column 2"},
     {"CreateTaskInput", R"(["t1",null,null])", "invalid length 3, expected struct CreateTaskInput with 13 elements"},
     {"CreateTaskInput", "[5]", "invalid type: integer `5`, expected a string"},
-    {"CreateTaskInput", R"([null,null,null,"t","","backlog","medium",[],null,null,[],[],null,"extra"])",
-     "invalid length 14, expected fewer elements in array", "trailing characters at line 1 column 67"},
+    {"CreateTaskInput",
+     R"([null,null,null,"t","","backlog","medium",[],null,null,[],[],null,"extra"])",
+     "invalid length 14, expected fewer elements in array",
+     "trailing characters at line 1 column 67"},
     {"UpdateTaskInput", R"(["id",null,null,null,null,null,null,null,null,null])", ""},
-    {"UpdateTaskInput", R"(["id",null,null,null,null,null,null,null,null])",
+    {"UpdateTaskInput",
+     R"(["id",null,null,null,null,null,null,null,null])",
      "invalid length 9, expected struct UpdateTaskInput with 11 elements"},
     {"UpdateTaskInput", R"(["id"])", "invalid length 1, expected struct UpdateTaskInput with 11 elements"},
     {"SpawnOpts", R"(["h","c"])", "invalid length 3, expected struct SpawnOpts with 7 elements"},
@@ -119,25 +131,36 @@ const Case kCases[] = {
     {"RgOpts", R"(["s","p","r",false,true,false,[],["*.rs"],null])", ""},
     {"BeginData", "[]", "invalid length 0, expected struct BeginData with 1 element"},
     {"LogOpts", "[]", ""},
-    {"LogOpts", R"([5,"b","f",1])", "invalid length 4, expected fewer elements in array",
+    {"LogOpts",
+     R"([5,"b","f",1])",
+     "invalid length 4, expected fewer elements in array",
      "trailing characters at line 1 column 12"},
     {"LogOpts", R"([5,"b","f",])", "", "trailing comma at line 1 column 12"},
     // Lists of records: each element in either form; the first bad element fails the list.
-    {"ReplacePaneTabsInput", R"({"pane_id":"p","tabs":[["a",0,true],{"file_path":"b","tab_order":1,"is_active":false}]})",
+    {"ReplacePaneTabsInput",
+     R"({"pane_id":"p","tabs":[["a",0,true],{"file_path":"b","tab_order":1,"is_active":false}]})",
      ""},
     {"ReplacePaneTabsInput", R"(["p"])", "invalid length 1, expected struct ReplacePaneTabsInput with 2 elements"},
-    {"ReplacePaneTabsInput", R"(["p",[],3])", "invalid length 3, expected fewer elements in array",
+    {"ReplacePaneTabsInput",
+     R"(["p",[],3])",
+     "invalid length 3, expected fewer elements in array",
      "trailing characters at line 1 column 9"},
-    {"ReplacePaneTabsInput", R"({"pane_id":"p","tabs":{}})", "invalid type: map, expected a sequence",
+    {"ReplacePaneTabsInput",
+     R"({"pane_id":"p","tabs":{}})",
+     "invalid type: map, expected a sequence",
      "invalid type: map, expected a sequence at line 1 column 22"},
-    {"ReplacePaneTabsInput", R"({"pane_id":"p","tabs":[{"file_path":"a","tab_order":2.0,"is_active":true}]})",
+    {"ReplacePaneTabsInput",
+     R"({"pane_id":"p","tabs":[{"file_path":"a","tab_order":2.0,"is_active":true}]})",
      "invalid type: floating point `2.0`, expected i64"},
     {"AcceptanceCriterion[]", R"([{"text":"builds"},["tests pass",true],["docs"]])", ""},
-    {"AcceptanceCriterion[]", R"([{"done":true}])", "missing field `text`",
-     "missing field `text` at line 1 column 14"},
-    {"AcceptanceCriterion[]", "[[]]", "invalid length 0, expected struct AcceptanceCriterion with 2 elements",
+    {"AcceptanceCriterion[]", R"([{"done":true}])", "missing field `text`", "missing field `text` at line 1 column 14"},
+    {"AcceptanceCriterion[]",
+     "[[]]",
+     "invalid length 0, expected struct AcceptanceCriterion with 2 elements",
      "invalid length 0, expected struct AcceptanceCriterion with 2 elements at line 1 column 3"},
-    {"AcceptanceCriterion[]", R"([["a",true,1]])", "invalid length 3, expected fewer elements in array",
+    {"AcceptanceCriterion[]",
+     R"([["a",true,1]])",
+     "invalid length 3, expected fewer elements in array",
      "trailing characters at line 1 column 12"},
     {"AcceptanceCriterion[]", R"([{"text":"a","done":null}])", "invalid type: null, expected a boolean"},
     {"AcceptanceCriterion[]", R"([{"text":"a","note":5}])", ""},
@@ -145,15 +168,19 @@ const Case kCases[] = {
     // A repeated member: the value road keeps the last, the text road refuses it.
     {"AcceptanceCriterion[]", R"([{"text":"a","text":"b"}])", "", "duplicate field `text` at line 1 column 19"},
     {"AcceptanceCriterion[]", R"([{"text":"a","x":1,"x":2}])", ""},
-    {"Keybinding[]", R"([{"id":"a","command":"c","chord":"k"},"x"])",
+    {"Keybinding[]",
+     R"([{"id":"a","command":"c","chord":"k"},"x"])",
      R"(invalid type: string "x", expected struct Keybinding)",
      R"(invalid type: string "x", expected struct Keybinding at line 1 column 41)"},
     {"Keybinding[]", R"([["a","c","k"]])", "invalid length 3, expected struct Keybinding with 4 elements"},
-    {"Keybinding[]", R"([{"id":"a","command":"c","chord":"k","when":5}])",
+    {"Keybinding[]",
+     R"([{"id":"a","command":"c","chord":"k","when":5}])",
      "invalid type: integer `5`, expected a string"},
     // Member types.
     {"string", "5", "invalid type: integer `5`, expected a string"},
-    {"string", "[1]", "invalid type: sequence, expected a string",
+    {"string",
+     "[1]",
+     "invalid type: sequence, expected a string",
      "invalid type: sequence, expected a string at line 1 column 0"},
     {"bool", "1", "invalid type: integer `1`, expected a boolean"},
     {"bool", R"("true")", R"(invalid type: string "true", expected a boolean)"},
@@ -194,13 +221,19 @@ const Case kCases[] = {
     // Enumerations.
     {"DiffSide", R"("index")", ""},
     {"DiffSide", R"({"head":null})", ""},
-    {"DiffSide", R"("HEAD")", "unknown variant `HEAD`, expected one of `head`, `index`, `workdir`",
+    {"DiffSide",
+     R"("HEAD")",
+     "unknown variant `HEAD`, expected one of `head`, `index`, `workdir`",
      "unknown variant `HEAD`, expected one of `head`, `index`, `workdir` at line 1 column 6"},
     {"DiffSide", R"({"HEAD":null})", "unknown variant `HEAD`, expected one of `head`, `index`, `workdir`"},
     {"DiffSide", "{}", "invalid value: map, expected map with a single key", "expected value at line 1 column 2"},
-    {"DiffSide", R"({"head":null,"index":null})", "invalid value: map, expected map with a single key",
+    {"DiffSide",
+     R"({"head":null,"index":null})",
+     "invalid value: map, expected map with a single key",
      "expected value at line 1 column 12"},
-    {"DiffSide", R"({"head":1})", "invalid type: integer `1`, expected unit",
+    {"DiffSide",
+     R"({"head":1})",
+     "invalid type: integer `1`, expected unit",
      "invalid type: integer `1`, expected unit at line 1 column 9"},
     {"DiffSide", "null", "invalid type: null, expected string or map", "expected value at line 1 column 1"},
     {"DiffSide", "[]", "invalid type: sequence, expected string or map", "expected value at line 1 column 1"},
@@ -362,14 +395,13 @@ TEST(ArgumentsTest, CommandBoundaryTexts) {
     EXPECT_EQ(json::read_argument<std::int64_t>(*json::parse(R"({"n":2.5})"), "c", "n").error(),
               "invalid args `n` for command `c`: invalid type: floating point `2.5`, expected i64");
     EXPECT_EQ(json::read_argument<std::int64_t>(*json::parse(R"({"n":2})"), "c", "n").value(), 2);
-    EXPECT_EQ(json::read_argument<std::vector<std::uint8_t>>(*json::parse(R"({"data":[104,256]})"), "pty_write",
-                                                             "data")
+    EXPECT_EQ(json::read_argument<std::vector<std::uint8_t>>(*json::parse(R"({"data":[104,256]})"), "pty_write", "data")
                   .error(),
               "invalid args `data` for command `pty_write`: invalid value: integer `256`, expected u8");
-    EXPECT_EQ(json::read_argument<std::vector<std::uint8_t>>(*json::parse(R"({"data":[27,91,65]})"), "pty_write",
-                                                             "data")
-                  .value(),
-              (std::vector<std::uint8_t>{27, 91, 65}));
+    EXPECT_EQ(
+        json::read_argument<std::vector<std::uint8_t>>(*json::parse(R"({"data":[27,91,65]})"), "pty_write", "data")
+            .value(),
+        (std::vector<std::uint8_t>{27, 91, 65}));
 }
 
 }  // namespace

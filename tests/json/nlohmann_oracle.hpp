@@ -2,13 +2,13 @@
 // with ours except in these known places, which the comparison leaves out:
 //  - nesting: it has no limit, ours refuses a 128th level;
 //  - "-0": an integer 0 for it, the float -0.0 for us;
-//  - a leading UTF-8 byte-order mark: it skips one, ours refuses it.
+//  - a leading UTF-8 byte-order mark: it skips one, ours refuses it;
+//  - a NUL byte: it ends the input for it, ours refuses it.
 // (Repeated keys agree: both keep the last value.)
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,7 +56,7 @@ inline bool same_value(const json::Value& ours, const nlohmann::json& theirs) {
 // Why the two readers disagree on `text`, or nothing when they agree or the
 // text falls under a known difference.
 inline std::optional<std::string> disagreement_with_nlohmann(std::string_view text) {
-    if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+    if (text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string_view::npos) return std::nullopt;
     const auto ours = json::parse(text);
     if (!ours && ours.error().message == "recursion limit exceeded") return std::nullopt;
     const auto theirs = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);

@@ -88,19 +88,44 @@ private:
     }
 
     void number(std::string& out) {
-        static constexpr std::string_view kNumbers[] = {
-            "0",     "-0",     "7",       "-12",    "18446744073709551615", "18446744073709551616", "-9223372036854775808",
-            "-9223372036854775809", "1.5", "-0.0", "1e2", "2E-3", "1e400", "1e-400", "123456789012345678901234567890",
-            "0.1",   "5e-324", "1.7976931348623157e308", "-1.25e+10"};
+        static constexpr std::string_view kNumbers[] = {"0",
+                                                        "-0",
+                                                        "7",
+                                                        "-12",
+                                                        "18446744073709551615",
+                                                        "18446744073709551616",
+                                                        "-9223372036854775808",
+                                                        "-9223372036854775809",
+                                                        "1.5",
+                                                        "-0.0",
+                                                        "1e2",
+                                                        "2E-3",
+                                                        "1e400",
+                                                        "1e-400",
+                                                        "123456789012345678901234567890",
+                                                        "0.1",
+                                                        "5e-324",
+                                                        "1.7976931348623157e308",
+                                                        "-1.25e+10"};
         std::string_view n = kNumbers[pick(std::size(kNumbers))];
         if (valid_ && n == "1e400") n = "1e40";
         out += n;
     }
 
     void text(std::string& out) {
-        static constexpr std::string_view kPieces[] = {"a",       "b",       "\\n",     "\\\"", "\\\\", "\\/",
-                                                       "\\u00e9", "\\u0000", "\xc3\xa9", "\xf0\x9f\x98\x80",
-                                                       "\\ud83d\\ude00", " ", "\\t"};
+        static constexpr std::string_view kPieces[] = {"a",
+                                                       "b",
+                                                       "\\n",
+                                                       "\\\"",
+                                                       "\\\\",
+                                                       "\\/",
+                                                       "\\u00e9",
+                                                       "\\u0000",
+                                                       "\xc3\xa9",
+                                                       "\xf0\x9f\x98\x80",
+                                                       "\\ud83d\\ude00",
+                                                       " ",
+                                                       "\\t"};
         out += '"';
         const std::size_t n = pick(4);
         for (std::size_t i = 0; i < n; ++i) out += kPieces[pick(std::size(kPieces))];

@@ -1,11 +1,11 @@
 // The text reader: every syntax error text with its position, number kinds,
 // nesting, repeated keys, string decoding and take_chars.
+#include "json/reader.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
-
-#include "json/reader.hpp"
 
 namespace quellorn::json {
 namespace {

@@ -38,21 +38,22 @@ struct CreateTaskInput {
     std::vector<std::string> deps;
     std::vector<AcceptanceCriterion> acceptance_criteria;
     std::optional<std::string> room_preset_id;
+    friend bool operator==(const CreateTaskInput&, const CreateTaskInput&) = default;
 };
 inline auto json_record(json::Tag<CreateTaskInput>) {
     using T = CreateTaskInput;
-    return json::record("CreateTaskInput",                                       //
-                        json::optional_defaulted("id", &T::id),                  //
-                        json::optional_defaulted("hive_id", &T::hive_id),        //
+    return json::record("CreateTaskInput",
+                        json::optional_defaulted("id", &T::id),
+                        json::optional_defaulted("hive_id", &T::hive_id),
                         json::optional_defaulted("parent_task_id", &T::parent_task_id),
-                        json::required("title", &T::title),                      //
-                        json::defaulted("description", &T::description),         //
-                        json::defaulted("status", &T::status, "backlog"),        //
-                        json::defaulted("priority", &T::priority, "medium"),     //
-                        json::defaulted("tags", &T::tags),                       //
+                        json::required("title", &T::title),
+                        json::defaulted("description", &T::description),
+                        json::defaulted("status", &T::status, "backlog"),
+                        json::defaulted("priority", &T::priority, "medium"),
+                        json::defaulted("tags", &T::tags),
                         json::optional_defaulted("assigned_worker_id", &T::assigned_worker_id),
                         json::optional_defaulted("required_capability", &T::required_capability),
-                        json::defaulted("deps", &T::deps),                       //
+                        json::defaulted("deps", &T::deps),
                         json::defaulted("acceptance_criteria", &T::acceptance_criteria),
                         json::optional_defaulted("room_preset_id", &T::room_preset_id));
 }
@@ -68,9 +69,13 @@ struct UpdateTaskInput {
 };
 inline auto json_record(json::Tag<UpdateTaskInput>) {
     using T = UpdateTaskInput;
-    return json::record("UpdateTaskInput", json::required("id", &T::id), json::optional("title", &T::title),
-                        json::optional("description", &T::description), json::optional("status", &T::status),
-                        json::optional("priority", &T::priority), json::optional("tags", &T::tags),
+    return json::record("UpdateTaskInput",
+                        json::required("id", &T::id),
+                        json::optional("title", &T::title),
+                        json::optional("description", &T::description),
+                        json::optional("status", &T::status),
+                        json::optional("priority", &T::priority),
+                        json::optional("tags", &T::tags),
                         json::optional("assigned_worker_id", &T::assigned_worker_id),
                         json::optional("required_capability", &T::required_capability),
                         json::optional("deps", &T::deps),
@@ -84,12 +89,17 @@ struct SpawnOpts {
     std::string cwd;
     std::map<std::string, std::string> env;
     std::uint16_t cols = 0, rows = 0;
+    friend bool operator==(const SpawnOpts&, const SpawnOpts&) = default;
 };
 inline auto json_record(json::Tag<SpawnOpts>) {
     using T = SpawnOpts;
-    return json::record("SpawnOpts", json::required("hive_id", &T::hive_id), json::required("cmd", &T::cmd),
-                        json::defaulted("args", &T::args), json::required("cwd", &T::cwd),
-                        json::defaulted("env", &T::env), json::required("cols", &T::cols),
+    return json::record("SpawnOpts",
+                        json::required("hive_id", &T::hive_id),
+                        json::required("cmd", &T::cmd),
+                        json::defaulted("args", &T::args),
+                        json::required("cwd", &T::cwd),
+                        json::defaulted("env", &T::env),
+                        json::required("cols", &T::cols),
                         json::required("rows", &T::rows));
 }
 
@@ -103,10 +113,15 @@ struct RgOpts {
 };
 inline auto json_record(json::Tag<RgOpts>) {
     using T = RgOpts;
-    return json::record("RgOpts", json::required("searchId", &T::search_id), json::required("pattern", &T::pattern),
-                        json::required("root", &T::root), json::defaulted("caseInsensitive", &T::case_insensitive),
-                        json::defaulted("regex", &T::regex), json::defaulted("wholeWord", &T::whole_word),
-                        json::defaulted("glob", &T::glob), json::defaulted("excludeGlob", &T::exclude_glob),
+    return json::record("RgOpts",
+                        json::required("searchId", &T::search_id),
+                        json::required("pattern", &T::pattern),
+                        json::required("root", &T::root),
+                        json::defaulted("caseInsensitive", &T::case_insensitive),
+                        json::defaulted("regex", &T::regex),
+                        json::defaulted("wholeWord", &T::whole_word),
+                        json::defaulted("glob", &T::glob),
+                        json::defaulted("excludeGlob", &T::exclude_glob),
                         json::optional("maxResults", &T::max_results),
                         json::defaulted("searchHidden", &T::search_hidden),
                         json::defaulted("followSymlinks", &T::follow_symlinks),
@@ -120,8 +135,10 @@ struct LogOpts {
 };
 inline auto json_record(json::Tag<LogOpts>) {
     using T = LogOpts;
-    return json::record("LogOpts", json::optional_defaulted("limit", &T::limit),
-                        json::optional_defaulted("branch", &T::branch), json::optional_defaulted("file", &T::file));
+    return json::record("LogOpts",
+                        json::optional_defaulted("limit", &T::limit),
+                        json::optional_defaulted("branch", &T::branch),
+                        json::optional_defaulted("file", &T::file));
 }
 
 enum class DiffSide { Head, Index, Workdir };
@@ -135,11 +152,15 @@ struct DiffOpts {
     DiffSide from = DiffSide::Head;
     DiffSide to = DiffSide::Workdir;
     std::optional<std::string> commit_a, commit_b;
+    friend bool operator==(const DiffOpts&, const DiffOpts&) = default;
 };
 inline auto json_record(json::Tag<DiffOpts>) {
     using T = DiffOpts;
-    return json::record("DiffOpts", json::optional_defaulted("file", &T::file), json::defaulted("from", &T::from),
-                        json::defaulted("to", &T::to), json::optional_defaulted("commit_a", &T::commit_a),
+    return json::record("DiffOpts",
+                        json::optional_defaulted("file", &T::file),
+                        json::defaulted("from", &T::from),
+                        json::defaulted("to", &T::to),
+                        json::optional_defaulted("commit_a", &T::commit_a),
                         json::optional_defaulted("commit_b", &T::commit_b));
 }
 
@@ -150,8 +171,10 @@ struct TabSlot {
 };
 inline auto json_record(json::Tag<TabSlot>) {
     using T = TabSlot;
-    return json::record("TabSlot", json::required("file_path", &T::file_path),
-                        json::required("tab_order", &T::tab_order), json::required("is_active", &T::is_active));
+    return json::record("TabSlot",
+                        json::required("file_path", &T::file_path),
+                        json::required("tab_order", &T::tab_order),
+                        json::required("is_active", &T::is_active));
 }
 
 struct ReplacePaneTabsInput {
@@ -160,8 +183,8 @@ struct ReplacePaneTabsInput {
 };
 inline auto json_record(json::Tag<ReplacePaneTabsInput>) {
     using T = ReplacePaneTabsInput;
-    return json::record("ReplacePaneTabsInput", json::required("pane_id", &T::pane_id),
-                        json::required("tabs", &T::tabs));
+    return json::record(
+        "ReplacePaneTabsInput", json::required("pane_id", &T::pane_id), json::required("tabs", &T::tabs));
 }
 
 struct GraphLayoutPoint {
@@ -170,7 +193,9 @@ struct GraphLayoutPoint {
 };
 inline auto json_record(json::Tag<GraphLayoutPoint>) {
     using T = GraphLayoutPoint;
-    return json::record("GraphLayoutPoint", json::required("file_id", &T::file_id), json::required("x", &T::x),
+    return json::record("GraphLayoutPoint",
+                        json::required("file_id", &T::file_id),
+                        json::required("x", &T::x),
                         json::required("y", &T::y));
 }
 
@@ -189,8 +214,11 @@ struct Keybinding {
 };
 inline auto json_record(json::Tag<Keybinding>) {
     using T = Keybinding;
-    return json::record("Keybinding", json::required("id", &T::id), json::required("command", &T::command),
-                        json::required("chord", &T::chord), json::optional("when", &T::when));
+    return json::record("Keybinding",
+                        json::required("id", &T::id),
+                        json::required("command", &T::command),
+                        json::required("chord", &T::chord),
+                        json::optional("when", &T::when));
 }
 // `when` is left out, never null, when the binding has no context.
 inline void write_json(std::string& out, const Keybinding& b, json::Layout layout = {}) {

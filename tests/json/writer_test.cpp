@@ -1,5 +1,7 @@
 // The writers: escaping, the float layout (checked against an independent
 // shortest-digits formatter), compact and pretty layouts, record members.
+#include "json/writer.hpp"
+
 #include <double-conversion/double-conversion.h>
 #include <gtest/gtest.h>
 
@@ -12,7 +14,6 @@
 #include <string>
 
 #include "json/reader.hpp"
-#include "json/writer.hpp"
 #include "test_records.hpp"
 
 namespace quellorn::json {
@@ -76,7 +77,13 @@ std::string oracle_format(double d) {
         double_conversion::DoubleToStringConverter::EMIT_POSITIVE_EXPONENT_SIGN |
             double_conversion::DoubleToStringConverter::EMIT_TRAILING_DECIMAL_POINT |
             double_conversion::DoubleToStringConverter::EMIT_TRAILING_ZERO_AFTER_POINT,
-        "null", "null", 'e', -5, 16, 0, 0);
+        "null",
+        "null",
+        'e',
+        -5,
+        16,
+        0,
+        0);
     char buf[64];
     double_conversion::StringBuilder builder(buf, sizeof buf);
     converter.ToShortest(d, &builder);
@@ -162,8 +169,9 @@ TEST(WriterTest, KeybindingsFileLayout) {
 
     std::string compact;
     write_list(compact, bindings);
-    EXPECT_EQ(compact, R"([{"id":"b1","command":"palette.open","chord":"Mod+K"},)"
-                       R"({"id":"b2","command":"git.stage","chord":"Mod+Shift+G","when":"editor"}])");
+    EXPECT_EQ(compact,
+              R"([{"id":"b1","command":"palette.open","chord":"Mod+K"},)"
+              R"({"id":"b2","command":"git.stage","chord":"Mod+Shift+G","when":"editor"}])");
     // What is written reads back.
     auto back = read_text<std::vector<Keybinding>>(file);
     ASSERT_TRUE(back) << back.error().to_string();
@@ -190,9 +198,10 @@ TEST(WriterTest, ObjectWriterMembers) {
         .field("criteria", std::vector<test::AcceptanceCriterion>{{"a", false}, {"b", true}});
     w.raw_field("raw") += "[]";
     w.end();
-    EXPECT_EQ(out, R"({"s":"text","b":false,"i":-5,"u":5,"i32":-7,"u32":7,"f":1024.0,"nan":null,"none":null,)"
-                   R"("some":3,"kept":"k","list":["a","b"],"value":{"y":null,"z":1},)"
-                   R"("criteria":[{"text":"a","done":false},{"text":"b","done":true}],"raw":[]})");
+    EXPECT_EQ(out,
+              R"({"s":"text","b":false,"i":-5,"u":5,"i32":-7,"u32":7,"f":1024.0,"nan":null,"none":null,)"
+              R"("some":3,"kept":"k","list":["a","b"],"value":{"y":null,"z":1},)"
+              R"("criteria":[{"text":"a","done":false},{"text":"b","done":true}],"raw":[]})");
     std::string empty;
     ObjectWriter(empty).end();
     EXPECT_EQ(empty, "{}");
