@@ -67,6 +67,9 @@ public:
 
     ~HostRuntime() {
         if (queue_) queue_->close();
+        // Tearing the view down emits signals of its own; none may reach parts that are gone.
+        if (web_.view) g_signal_handlers_disconnect_by_data(web_.view.get(), this);
+        if (web_.context) g_signal_handlers_disconnect_by_data(web_.context.get(), this);
         signals_.clear();
         setup_source_.reset();
         bridge_.reset();
