@@ -260,3 +260,27 @@ TEST(DbOpen, ExitCheckpointBlockedByAReaderIsOnlyReported) {
 
 }  // namespace
 }  // namespace quellorn::db
+
+// The start-up helpers the setup step calls.
+#include "db/startup.hpp"
+
+namespace quellorn::db {
+namespace {
+
+TEST(StartUpHelpers, FailuresCarryTheTextsStartUpShows) {
+    testing::TempFolder tmp;
+    testing::write_bytes(tmp / "file", "x");
+    auto db = open_database_at_start_up(tmp / "file");
+    ASSERT_FALSE(db);
+    EXPECT_EQ(db.error().joined(), "open local sqlite database (after recovery attempt): io error: Not a directory");
+
+    testing::write_bytes(tmp / "room-presets.json", R"({"schema_version":1,"presets":[]})");
+    auto presets = load_room_presets_at_start_up(tmp / "room-presets.json");
+    ASSERT_FALSE(presets);
+    EXPECT_EQ(room_presets_failure_dialog_text(presets.error()),
+              "Quellorn cannot start because the bundled Room preset registry failed to load.\n\n"
+              "room-presets.json must declare at least 4 built-in presets (found 0)");
+}
+
+}  // namespace
+}  // namespace quellorn::db

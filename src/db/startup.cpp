@@ -1,0 +1,28 @@
+#include "db/startup.hpp"
+
+#include "db/open.hpp"
+
+namespace quellorn::db {
+
+std::expected<std::shared_ptr<Db>, store::ErrorChain> open_database_at_start_up(const std::filesystem::path& data_dir) {
+    auto opened = open_program_database(data_dir);
+    if (!opened)
+        return std::unexpected(
+            store::ErrorChain::caused("open local sqlite database (after recovery attempt)", opened.error().display()));
+    return std::move(*opened);
+}
+
+std::expected<std::shared_ptr<store::RoomPresetRegistry>, store::ErrorChain> load_room_presets_at_start_up(
+    const std::filesystem::path& resource_file) {
+    auto loaded = store::room_presets_load(resource_file);
+    if (!loaded) return std::unexpected(std::move(loaded.error()));
+    return std::make_shared<store::RoomPresetRegistry>(std::move(*loaded));
+}
+
+std::string room_presets_failure_dialog_text(const store::ErrorChain& error) {
+    return "Quellorn cannot start because the bundled Room preset registry failed to load.\n\n" + error.joined();
+}
+
+void checkpoint_at_exit(Db& db) { db_checkpoint_on_exit(db); }
+
+}  // namespace quellorn::db
