@@ -15,6 +15,7 @@ namespace quellorn::host {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using namespace std::string_literals;
 
 // Evaluates `script` and returns the result converted to a string (or the exception's text).
 std::string evaluate(JSCContext* context, const std::string& script) {
@@ -85,7 +86,7 @@ TEST(JsStringLiteral, EveryTextReadsBackUnchangedInJavaScript) {
         "plain",
         "quote \" and backslash \\ and </script>",
         "lines\nand\r\ttabs",
-        std::string("nul \0 and \x01\x1f\x7f", 17),
+        "nul \0 and \x01\x1f\x7f"s,
         "line separator \xe2\x80\xa8 paragraph \xe2\x80\xa9 end",
         "umlaut \xc3\xa4 emoji \xf0\x9f\x90\x9d",
         "\");throw new Error('escaped');(\"",

@@ -10,6 +10,7 @@ namespace quellorn::host {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 class WindowStateFile : public ::testing::Test {
 protected:
@@ -86,7 +87,7 @@ TEST_F(WindowStateFile, AMissingOrDamagedFileGivesNoStateInsteadOfABrokenWindow)
         "{\"main\":{\"width\":1e9,\"height\":900}}",
         "{\"main\":{\"width\":1440,\"height\":900,\"x\":\"10\",\"y\":5}}",
         "{\"main\":{\"width\":1440,\"height\":900,\"maximized\":\"yes\"}}",
-        std::string("{\"main\":{\"width\":1440,\"height\":900}}\0garbage", 44),
+        "{\"main\":{\"width\":1440,\"height\":900}}\0garbage"s,
     };
     for (const std::string& text : damaged) {
         write_raw(text);
