@@ -12,7 +12,7 @@ packages=(
   libre2-dev libxxhash-dev uuid-dev libbrotli-dev libsecret-1-dev libcurl4-openssl-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libdouble-conversion-dev
-  xvfb webkit2gtk-driver xdotool dbus dbus-x11 gnome-keyring
+  xvfb webkit2gtk-driver xdotool openbox dbus dbus-x11 gnome-keyring
   # tools the program runs
   ripgrep git xdg-utils
 )

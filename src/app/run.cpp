@@ -72,7 +72,10 @@ int run(int argc, char** argv) {
 
     host::HostHooks hooks;
     hooks.setup = [&](AppHandlePtr app) -> std::expected<void, std::string> {
-        if (auto ok = setup_app(states, app); !ok) return ok;
+        if (auto ok = setup_app(states, app); !ok) {
+            if (reporting) platform::report_fatal(ok.error());
+            return ok;
+        }
         // Hand-overs that arrived during setup waited in the socket's backlog.
         if (listener)
             listener->start([app](platform::HandOver h) {

@@ -1,14 +1,47 @@
 #include "app/setup.hpp"
 
+#include "db/startup.hpp"
 #include "json/writer.hpp"
 #include "platform/instance/deep_links.hpp"
+#include "platform/instance/error_dialog.hpp"
 #include "platform/instance/url_scheme.hpp"
+#include "platform/resources.hpp"
+#include "platform/xdg_dirs.hpp"
 
 namespace quellorn::app {
+namespace {
+
+std::expected<void, std::string> open_database(StateRegistry& states) {
+    auto data_dir = platform::app_data_dir();
+    if (!data_dir) return std::unexpected("resolve app_local_data_dir: " + data_dir.error());
+    auto db = db::open_database_at_start_up(*data_dir);
+    if (!db) return std::unexpected(db.error().joined());
+    states.manage(std::move(*db));
+    return {};
+}
+
+std::expected<void, std::string> load_room_presets(StateRegistry& states) {
+    auto loaded = [&]() -> std::expected<std::shared_ptr<store::RoomPresetRegistry>, store::ErrorChain> {
+        auto file = platform::find_resource("room-presets.json");
+        if (!file) return std::unexpected(store::ErrorChain::caused("resolve room-presets.json resource path", file.error()));
+        return db::load_room_presets_at_start_up(*file);
+    }();
+    if (!loaded) {
+        platform::show_blocking_error(db::kRoomPresetsDialogTitle, db::room_presets_failure_dialog_text(loaded.error()));
+        return std::unexpected(loaded.error().within("load room-presets.json").joined());
+    }
+    states.manage(std::move(*loaded));
+    return {};
+}
+
+}  // namespace
 
 std::expected<void, std::string> setup_app(StateRegistry& states, const AppHandlePtr& app) {
     // A registration that fails leaves links unclaimed but must not stop the program.
     if (auto exe = platform::running_executable_path()) (void)platform::register_url_scheme(*exe);
+
+    if (auto ok = open_database(states); !ok) return ok;
+    if (auto ok = load_room_presets(states); !ok) return ok;
     return {};
 }
 
@@ -29,7 +62,7 @@ void forward_second_instance(AppHandle& app, std::vector<std::string> args, std:
 }
 
 void on_exit_requested(const StateRegistry& states) {
-    // The database joins here with its exit checkpoint once the store exists.
+    if (auto db = states.get<db::Db>()) db::checkpoint_at_exit(*db);
 }
 
 }  // namespace quellorn::app
