@@ -1,0 +1,87 @@
+#include "pty/utf8_batches.hpp"
+
+namespace quellorn::pty {
+
+namespace {
+
+bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The length of the character that `lead` starts, or 0 when it starts none.
+std::size_t sequence_length(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+// The range the second byte must lie in after `lead`; the others are 0x80..0xBF.
+bool second_byte_fits(unsigned char lead, unsigned char second) {
+    switch (lead) {
+        case 0xE0: return second >= 0xA0 && second <= 0xBF;
+        case 0xED: return second >= 0x80 && second <= 0x9F;
+        case 0xF0: return second >= 0x90 && second <= 0xBF;
+        case 0xF4: return second >= 0x80 && second <= 0x8F;
+        default: return is_continuation(second);
+    }
+}
+
+// How many bytes from `at` belong to one well-formed character (0 when the
+// bytes there are ill-formed), and through `valid_prefix` how many of them form
+// the longest prefix that could still grow into one.
+std::size_t well_formed_at(std::string_view bytes, std::size_t at, std::size_t& valid_prefix) {
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    valid_prefix = 0;
+    if (lead < 0x80) {
+        valid_prefix = 1;
+        return 1;
+    }
+    const std::size_t length = sequence_length(lead);
+    if (length == 0) return 0;
+    valid_prefix = 1;
+    for (std::size_t i = 1; i < length; ++i) {
+        if (at + i >= bytes.size()) return 0;
+        const auto c = static_cast<unsigned char>(bytes[at + i]);
+        const bool fits = i == 1 ? second_byte_fits(lead, c) : is_continuation(c);
+        if (!fits) return 0;
+        valid_prefix = i + 1;
+    }
+    return length;
+}
+
+}  // namespace
+
+std::size_t incomplete_utf8_tail(std::string_view bytes) {
+    // A character is at most 4 bytes, so an unfinished one starts within the last 3.
+    const std::size_t from = bytes.size() > 3 ? bytes.size() - 3 : 0;
+    for (std::size_t at = bytes.size(); at-- > from;) {
+        const auto c = static_cast<unsigned char>(bytes[at]);
+        if (is_continuation(c)) continue;
+        std::size_t prefix = 0;
+        if (well_formed_at(bytes, at, prefix) != 0) return 0;
+        // Unfinished only when every byte up to the end still fits the character.
+        return prefix == bytes.size() - at && sequence_length(c) > prefix ? prefix : 0;
+    }
+    return 0;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    std::string text;
+    text.reserve(bytes.size());
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t prefix = 0;
+        const std::size_t length = well_formed_at(bytes, at, prefix);
+        if (length != 0) {
+            text.append(bytes.substr(at, length));
+            at += length;
+        } else {
+            // The maximal subpart: the bytes that still fitted, or the one bad byte.
+            text.append(kReplacement);
+            at += prefix == 0 ? 1 : prefix;
+        }
+    }
+    return text;
+}
+
+}  // namespace quellorn::pty
