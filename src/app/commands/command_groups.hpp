@@ -9,7 +9,8 @@
 namespace quellorn::app::commands {
 
 std::span<const CommandEntry> shell_commands();
+std::span<const CommandEntry> fs_commands();
 
-inline std::array<std::span<const CommandEntry>, 1> all_command_groups() { return {shell_commands()}; }
+inline std::array<std::span<const CommandEntry>, 2> all_command_groups() { return {shell_commands(), fs_commands()}; }
 
 }  // namespace quellorn::app::commands

@@ -1,0 +1,21 @@
+#include "fs/delete_ops.hpp"
+
+#include <chrono>
+
+#include "fs/diagnostics.hpp"
+#include "fs/trash.hpp"
+
+namespace quellorn::fs {
+
+std::expected<void, FsError> delete_to_trash(const HiveRoots& roots, std::string_view path) {
+    const auto start = std::chrono::steady_clock::now();
+    auto entry = roots.resolve_entry(path);
+    if (!entry) return std::unexpected(entry.error());
+    const std::string full = entry->path();
+    if (roots.holds_root(full)) return std::unexpected(FsError::io("a hive root cannot be deleted"));
+    if (auto moved = move_to_trash(full); !moved) return std::unexpected(FsError::trash(moved.error()));
+    diag::emit(diag::Level::Debug, "fs_delete (trash)", {{"path", full}, {"duration_ms", diag::elapsed_ms(start)}});
+    return {};
+}
+
+}  // namespace quellorn::fs

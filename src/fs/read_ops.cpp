@@ -1,0 +1,150 @@
+#include "fs/read_ops.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <memory>
+
+#include "fs/diagnostics.hpp"
+#include "fs/fs_text.hpp"
+#include "fs/io_error.hpp"
+#include "fs/path_rules.hpp"
+#include "fs/unique_fd.hpp"
+
+namespace quellorn::fs {
+namespace {
+
+struct DirCloser {
+    void operator()(DIR* d) const { ::closedir(d); }
+};
+
+}  // namespace
+
+DirEntry make_dir_entry(std::string_view folder_path, std::string_view name, const struct stat& st) {
+    DirEntry entry;
+    entry.name = to_ui_text(name);
+    entry.path = to_ui_text(join_path(folder_path, name));
+    if (S_ISLNK(st.st_mode)) entry.kind = EntryKind::Symlink;
+    else if (S_ISDIR(st.st_mode)) entry.kind = EntryKind::Dir;
+    else entry.kind = EntryKind::File;
+    if (entry.kind == EntryKind::File) entry.size = static_cast<std::uint64_t>(st.st_size);
+    if (st.st_mtim.tv_sec >= 0) entry.mtime = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    return entry;
+}
+
+std::expected<std::string, FsError> read_text_file(const HiveRoots& roots, std::string_view path) {
+    const auto start = std::chrono::steady_clock::now();
+    auto resolved = roots.resolve(path);
+    if (!resolved) return std::unexpected(resolved.error());
+
+    // The type is checked before opening: opening a pipe can wait for a writer,
+    // and opening a device can have effects of its own.
+    struct stat st {};
+    if (::stat(resolved->c_str(), &st) != 0) return std::unexpected(from_io(errno));
+    if (S_ISDIR(st.st_mode)) return std::unexpected(FsError::io("is a directory"));
+    if (!S_ISREG(st.st_mode)) return std::unexpected(FsError::io("not a regular file"));
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxReadFileBytes)
+        return std::unexpected(FsError::file_too_large(static_cast<std::uint64_t>(st.st_size)));
+
+    UniqueFd fd(::open(resolved->c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return std::unexpected(from_io(errno));
+    // The entry may have been swapped since the stat above.
+    if (::fstat(fd.get(), &st) != 0) return std::unexpected(from_io(errno));
+    if (!S_ISREG(st.st_mode)) return std::unexpected(FsError::io("not a regular file"));
+    const auto metadata_size = static_cast<std::uint64_t>(st.st_size);
+    if (metadata_size > kMaxReadFileBytes) return std::unexpected(FsError::file_too_large(metadata_size));
+
+    std::string content;
+    content.resize(static_cast<std::size_t>(metadata_size) + 1);
+    std::size_t filled = 0;
+    while (true) {
+        if (filled == content.size()) {
+            // The file grew while it was read; the cap still holds.
+            if (content.size() > kMaxReadFileBytes) return std::unexpected(FsError::file_too_large(content.size()));
+            content.resize(std::min<std::size_t>(content.size() * 2, kMaxReadFileBytes + 1));
+        }
+        ssize_t n = ::read(fd.get(), content.data() + filled, content.size() - filled);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(from_io(errno));
+        }
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    content.resize(filled);
+    if (!is_valid_utf8(content)) return std::unexpected(FsError::invalid_utf8());
+    diag::emit(diag::Level::Debug, "fs_read_file",
+               {{"path", *resolved}, {"bytes", std::to_string(metadata_size)}, {"duration_ms", diag::elapsed_ms(start)}});
+    return content;
+}
+
+void sort_listing(std::vector<DirEntry>& entries) {
+    struct Keyed {
+        bool is_dir;
+        std::string key;
+        DirEntry entry;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(entries.size());
+    for (auto& e : entries) {
+        bool dir = e.kind == EntryKind::Dir;
+        std::string key = lower_case(e.name);
+        keyed.push_back({dir, std::move(key), std::move(e)});
+    }
+    // std::string compares its bytes as unsigned char, and a prefix first.
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.is_dir != b.is_dir) return a.is_dir;
+        return a.key < b.key;
+    });
+    entries.clear();
+    for (auto& k : keyed) entries.push_back(std::move(k.entry));
+}
+
+std::expected<std::vector<DirEntry>, FsError> list_dir(const HiveRoots& roots, std::string_view path,
+                                                       const ReadDirOpts& opts) {
+    const auto start = std::chrono::steady_clock::now();
+    auto resolved = roots.resolve(path);
+    if (!resolved) return std::unexpected(resolved.error());
+    struct stat st {};
+    if (::stat(resolved->c_str(), &st) != 0) return std::unexpected(from_io(errno));
+    if (!S_ISDIR(st.st_mode)) return std::unexpected(FsError::io("not a directory"));
+
+    int fd = ::open(resolved->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(from_io(errno));
+    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
+    if (!dir) {
+        int err = errno;
+        ::close(fd);
+        return std::unexpected(from_io(err));
+    }
+
+    std::vector<DirEntry> entries;
+    while (true) {
+        errno = 0;
+        struct dirent* d = ::readdir(dir.get());
+        if (d == nullptr) {
+            if (errno != 0) return std::unexpected(from_io(errno));
+            break;
+        }
+        std::string_view name(d->d_name);
+        if (name == "." || name == "..") continue;
+        if (!opts.include_hidden && name.front() == '.') continue;
+        struct stat entry_st {};
+        if (::fstatat(::dirfd(dir.get()), d->d_name, &entry_st, AT_SYMLINK_NOFOLLOW) != 0) {
+            // Removed between the listing and the look: it is simply gone.
+            if (errno == ENOENT) continue;
+            return std::unexpected(from_io(errno));
+        }
+        entries.push_back(make_dir_entry(*resolved, name, entry_st));
+    }
+    sort_listing(entries);
+    diag::emit(diag::Level::Debug, "fs_read_dir",
+               {{"path", *resolved}, {"count", std::to_string(entries.size())}, {"duration_ms", diag::elapsed_ms(start)}});
+    return entries;
+}
+
+}  // namespace quellorn::fs

@@ -1,0 +1,24 @@
+// Moving entries to the desktop's trash (the freedesktop.org Trash
+// specification), from where a file manager can restore them.
+#pragma once
+
+#include <expected>
+#include <string>
+
+namespace quellorn::fs {
+
+// Moves the entry at `path` (a link itself, never its target) into the trash of
+// its file system: the home trash ($XDG_DATA_HOME/Trash) when it lives on the
+// same file system, else the top folder's .Trash/$uid or .Trash-$uid. Writes
+// the matching info/<name>.trashinfo. Nothing is ever copied or deleted
+// outright; the reason in words otherwise.
+std::expected<void, std::string> move_to_trash(const std::string& path);
+
+// The trash folder that move_to_trash uses for items on the home file system.
+std::string home_trash_dir();
+
+// `path` with every byte but letters, digits, "-_.~" and "/" written as %XX,
+// as the Path line of a .trashinfo file holds it.
+std::string percent_encode_path(std::string_view path);
+
+}  // namespace quellorn::fs
