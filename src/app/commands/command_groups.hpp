@@ -10,7 +10,10 @@ namespace quellorn::app::commands {
 
 std::span<const CommandEntry> shell_commands();
 std::span<const CommandEntry> fs_commands();
+std::span<const CommandEntry> store_commands();
 
-inline std::array<std::span<const CommandEntry>, 2> all_command_groups() { return {shell_commands(), fs_commands()}; }
+inline std::array<std::span<const CommandEntry>, 3> all_command_groups() {
+    return {shell_commands(), fs_commands(), store_commands()};
+}
 
 }  // namespace quellorn::app::commands
