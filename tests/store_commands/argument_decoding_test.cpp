@@ -54,6 +54,11 @@ TEST_F(ArgumentDecoding, RefusedArgumentsAnswerTheWrapperTextAndWriteNothing) {
          R"("invalid args `points` for command `graph_layout_cache_upsert`: missing field `y`")"},
         {"graph_layout_cache_upsert", R"({"hubHash":"hub","points":["a"]})",
          R"("invalid args `points` for command `graph_layout_cache_upsert`: invalid type: string \"a\", expected struct GraphLayoutPoint")"},
+        {"graph_layout_cache_upsert", R"({"hubHash":"hub","points":[{"file_id":"a","x":"1","y":2}]})",
+         R"("invalid args `points` for command `graph_layout_cache_upsert`: invalid type: string \"1\", expected f64")"},
+        {"editor_state_upsert",
+         R"({"input":{"hive_id":"h","file_path":"f","cursor_head":18446744073709551615,"cursor_anchor":1,"scroll_top":0}})",
+         R"("invalid args `input` for command `editor_state_upsert`: invalid value: integer `18446744073709551615`, expected i64")"},
         {"room_presets_create_from_current", R"({"hiveId":"h"})",
          R"("invalid args `name` for command `room_presets_create_from_current`: command room_presets_create_from_current missing required key name")"},
     };
