@@ -1,0 +1,159 @@
+// Real folders for the file-system tests: temporary trees, files written and
+// read back, a private environment, and a dispatcher with the file commands.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/commands/command_groups.hpp"
+#include "app/commands/fs_wrappers.hpp"
+#include "fs/fs_watchers.hpp"
+#include "fs/hive_roots.hpp"
+#include "json/writer.hpp"
+#include "../app/harness.hpp"
+
+namespace quellorn::testing {
+
+namespace stdfs = std::filesystem;
+
+// A fresh folder, removed with everything in it. Its path is canonical, so tests
+// can compare resolved paths with it directly.
+class TempDir {
+public:
+    explicit TempDir(const std::string& base = stdfs::temp_directory_path().string()) {
+        std::string pattern = base + "/quellorn-fs-XXXXXX";
+        if (!::mkdtemp(pattern.data())) std::abort();
+        path_ = stdfs::canonical(pattern).string();
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        // Folders a test made unreadable must not survive it.
+        for (auto it = stdfs::recursive_directory_iterator(path_, stdfs::directory_options::skip_permission_denied, ignored);
+             it != stdfs::recursive_directory_iterator(); it.increment(ignored)) {
+            if (it->is_directory(ignored) && !it->is_symlink(ignored)) ::chmod(it->path().c_str(), 0755);
+        }
+        stdfs::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+
+private:
+    std::string path_;
+};
+
+inline void write_file(const std::string& path, const std::string& bytes) {
+    stdfs::create_directories(stdfs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+inline std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline bool exists_no_follow(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Names directly inside a folder, sorted.
+inline std::vector<std::string> names_in(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : stdfs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Sets an environment variable for one test and restores it afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// `text` as a JSON string literal.
+inline std::string js(const std::string& text) {
+    std::string out;
+    json::escape_text(out, text);
+    return out;
+}
+
+// A dispatcher with the file commands and their managed state, as setup registers it.
+class FsHarness {
+public:
+    FsHarness() : h(app::commands::fs_commands()) {
+        h.states.manage(roots);
+        h.states.manage(app::commands::make_fs_watchers(h.app));
+    }
+
+    Answer call(const std::string& name, const std::string& args = "{}") { return h.call(name, args); }
+
+    // The "fs:change" payloads recorded so far.
+    std::vector<std::string> changes() const {
+        std::vector<std::string> out;
+        for (const auto& e : h.app->events())
+            if (e.name == "fs:change") out.push_back(e.payload);
+        return out;
+    }
+
+    // Waits until `done` holds for the recorded changes; false after `limit`.
+    bool wait_for_changes(const std::function<bool(const std::vector<std::string>&)>& done,
+                          std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) const {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (done(changes())) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done(changes());
+    }
+
+    std::shared_ptr<fs::HiveRoots> roots = std::make_shared<fs::HiveRoots>();
+    DispatchHarness h;
+};
+
+// One member of every object of a JSON array answer, in order.
+inline std::vector<std::string> member_of_each(const std::string& answer_json, const char* member) {
+    std::vector<std::string> out;
+    auto parsed = json::parse(answer_json);
+    if (!parsed || !parsed->is_array()) return {"<not an array: " + answer_json + ">"};
+    for (const auto& element : parsed->as_array()) {
+        const json::Value* v = element.find(member);
+        out.push_back(v && v->is_string() ? v->as_string() : "<missing>");
+    }
+    return out;
+}
+
+inline std::string change_json(const std::string& handle, const std::string& path, const std::string& kind) {
+    return "{\"handle\":" + js(handle) + ",\"path\":" + js(path) + ",\"kind\":\"" + kind + "\"}";
+}
+
+}  // namespace quellorn::testing
