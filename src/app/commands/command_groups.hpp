@@ -11,9 +11,12 @@ namespace quellorn::app::commands {
 std::span<const CommandEntry> shell_commands();
 std::span<const CommandEntry> fs_commands();
 std::span<const CommandEntry> store_commands();
+std::span<const CommandEntry> pty_commands();
+std::span<const CommandEntry> cli_commands();
+std::span<const CommandEntry> worker_commands();
 
-inline std::array<std::span<const CommandEntry>, 3> all_command_groups() {
-    return {shell_commands(), fs_commands(), store_commands()};
+inline std::array<std::span<const CommandEntry>, 6> all_command_groups() {
+    return {shell_commands(), fs_commands(), store_commands(), pty_commands(), cli_commands(), worker_commands()};
 }
 
 }  // namespace quellorn::app::commands

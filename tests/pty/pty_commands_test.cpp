@@ -1,0 +1,194 @@
+// The terminal commands through the dispatcher, with the program's event sink:
+// what the page sends and what it receives, byte for byte.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app/commands/command_groups.hpp"
+#include "app/harness.hpp"
+#include "fs/hive_roots.hpp"
+#include "json/reader.hpp"
+#include "pty/app_pty_event_sink.hpp"
+#include "pty/pty_pool.hpp"
+#include "test_support.hpp"
+
+namespace quellorn::testing {
+namespace {
+
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+std::string bytes_json(std::string_view text) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i > 0) out += ',';
+        out += std::to_string(static_cast<unsigned char>(text[i]));
+    }
+    return out + "]";
+}
+
+struct PtyCommandsTest : ::testing::Test {
+    TempDir root;
+    DispatchHarness h{app::commands::pty_commands()};
+    std::shared_ptr<fs::HiveRoots> roots = std::make_shared<fs::HiveRoots>();
+
+    void SetUp() override {
+        h.states.manage(roots);
+        ASSERT_TRUE(roots->register_root("hive-1", root.str()));
+    }
+    void manage_pool(std::uint64_t limit = 64) {
+        h.states.manage(std::make_shared<pty::PtyPool>(std::make_shared<pty::AppPtyEventSink>(h.app), limit));
+    }
+    std::string opts(const std::string& cwd, const std::string& args = "[]") {
+        return R"({"opts":{"hive_id":"hive-1","cmd":"/bin/sh","args":)" + args + R"(,"cwd":")" + cwd +
+               R"(","cols":80,"rows":24}})";
+    }
+    // Spawns and answers the new session's id.
+    std::string spawn(const std::string& args = "[]") {
+        auto answer = h.call("pty_spawn", opts(root.str(), args));
+        EXPECT_TRUE(answer.ok) << answer.json;
+        auto id = json::parse(answer.json);
+        return id && id->is_string() ? id->as_string() : "";
+    }
+    // The text of every "pty:data:<id>" event, in order, each as the page decodes it.
+    std::vector<std::string> data_events(const std::string& id) {
+        std::vector<std::string> texts;
+        for (const auto& e : h.app->events())
+            if (e.name == "pty:data:" + id) texts.push_back(json::parse(e.payload)->as_string());
+        return texts;
+    }
+    std::string output(const std::string& id) {
+        std::string all;
+        for (const auto& text : data_events(id)) all += text;
+        return all;
+    }
+    std::optional<std::string> exit_payload(const std::string& id) {
+        for (const auto& e : h.app->events())
+            if (e.name == "pty:exit:" + id) return e.payload;
+        return std::nullopt;
+    }
+};
+
+TEST_F(PtyCommandsTest, ShellInARegisteredRootEchoesTypedInputAsDataEvents) {
+    manage_pool();
+    const std::string id = spawn();
+    ASSERT_EQ(id.size(), 36u);
+    auto written = h.call("pty_write", R"({"id":")" + id + R"(","data":)" + bytes_json("echo caf\xC3\xA9-$((6*7))\n") + "}");
+    EXPECT_TRUE(written.ok);
+    EXPECT_EQ(written.json, "null");
+    ASSERT_TRUE(eventually([&] { return output(id).find("caf\xC3\xA9-42") != std::string::npos; })) << output(id);
+
+    EXPECT_EQ(h.call("pty_resize", R"({"id":")" + id + R"(","cols":132,"rows":41})").json, "null");
+    h.call("pty_write", R"({"id":")" + id + R"(","data":)" + bytes_json("stty size\n") + "}");
+    ASSERT_TRUE(eventually([&] { return output(id).find("41 132") != std::string::npos; })) << output(id);
+
+    EXPECT_EQ(h.call("read_pty_pool_stats").json, R"({"count":1,"limit":64,"per_hive":{"hive-1":1}})");
+    EXPECT_EQ(h.call("pty_kill", R"({"id":")" + id + R"("})").json, "null");
+    ASSERT_TRUE(eventually([&] { return exit_payload(id).has_value(); }));
+    EXPECT_EQ(*exit_payload(id), R"({"code":null,"signal":"SIGHUP"})");
+    ASSERT_TRUE(eventually([&] { return h.call("read_pty_pool_stats").json == R"({"count":0,"limit":64,"per_hive":{}})"; }));
+}
+
+TEST_F(PtyCommandsTest, AChildThatExitsReportsItsCode) {
+    manage_pool();
+    const std::string id = spawn(R"(["-c","exit 7"])");
+    ASSERT_TRUE(eventually([&] { return exit_payload(id).has_value(); }));
+    EXPECT_EQ(*exit_payload(id), R"({"code":7,"signal":null})");
+}
+
+TEST_F(PtyCommandsTest, MultiByteCharactersCutByTheBatchesArriveWhole) {
+    manage_pool();
+    std::string text;
+    for (int i = 0; i < 30000; ++i) text += i % 2 ? "\xE2\x9C\x93" : "\xF0\x9F\x90\x9D";
+    write_file(root / "text.txt", text);
+    const std::string id = spawn(R"(["-c","stty raw -echo; cat text.txt"])");
+    ASSERT_TRUE(eventually([&] { return output(id).size() >= text.size(); }));
+    EXPECT_TRUE(output(id) == text);
+    for (const auto& event : data_events(id))
+        EXPECT_EQ(event.find("\xEF\xBF\xBD"), std::string::npos) << "a replacement mark: a character was cut";
+    EXPECT_GT(data_events(id).size(), 2u);
+}
+
+TEST_F(PtyCommandsTest, ErrorsAnswerTheirExactPayloads) {
+    manage_pool();
+    const std::string not_found = R"({"kind":"not_found","message":"pty not found: 0000"})";
+    EXPECT_EQ(h.call("pty_write", R"({"id":"0000","data":[]})").json, not_found);
+    EXPECT_EQ(h.call("pty_resize", R"({"id":"0000","cols":80,"rows":24})").json, not_found);
+    EXPECT_EQ(h.call("pty_kill", R"({"id":"0000"})").json, not_found);
+    EXPECT_EQ(h.call("pty_kill_hive", R"({"hiveId":"HIVE-1"})").json, "0");
+
+    const std::string outside = R"({"kind":"cwd_outside_hive_root","message":"cwd is outside every registered Hive root"})";
+    TempDir elsewhere;
+    for (const std::string& cwd : {elsewhere.str(), std::string(""), std::string("/")}) {
+        auto answer = h.call("pty_spawn", opts(cwd));
+        EXPECT_FALSE(answer.ok) << cwd;
+        EXPECT_EQ(answer.json, outside) << cwd;
+    }
+    roots->unregister("hive-1");
+    EXPECT_EQ(h.call("pty_spawn", opts(root.str())).json, outside);
+    EXPECT_EQ(h.call("read_pty_pool_stats").json, R"({"count":0,"limit":64,"per_hive":{}})");
+}
+
+TEST_F(PtyCommandsTest, TheLimitRefusesASpawnBeyondIt) {
+    manage_pool(1);
+    const std::string id = spawn();
+    auto refused = h.call("pty_spawn", opts(root.str()));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.json, R"({"kind":"limit_exceeded","message":"limit exceeded: max 1"})");
+    h.call("pty_kill", R"({"id":")" + id + R"("})");
+    ASSERT_TRUE(eventually([&] { return exit_payload(id).has_value(); }));
+}
+
+TEST_F(PtyCommandsTest, MalformedArgumentsFailBeforeTheBody) {
+    manage_pool();
+    struct Case {
+        std::string command, args, error;
+    };
+    const Case cases[] = {
+        {"pty_resize", R"({"id":"x","cols":70000,"rows":24})",
+         "invalid args `cols` for command `pty_resize`: invalid value: integer `70000`, expected u16"},
+        {"pty_resize", R"({"id":"x","cols":-1,"rows":24})",
+         "invalid args `cols` for command `pty_resize`: invalid value: integer `-1`, expected u16"},
+        {"pty_resize", R"({"id":"x","cols":80.5,"rows":24})",
+         "invalid args `cols` for command `pty_resize`: invalid type: floating point `80.5`, expected u16"},
+        {"pty_write", R"({"id":"x","data":"abc"})",
+         "invalid args `data` for command `pty_write`: invalid type: string \"abc\", expected a sequence"},
+        {"pty_write", R"({"id":"x","data":[27,256]})",
+         "invalid args `data` for command `pty_write`: invalid value: integer `256`, expected u8"},
+        {"pty_spawn", R"({"opts":"sh"})",
+         "invalid args `opts` for command `pty_spawn`: invalid type: string \"sh\", expected struct SpawnOpts"},
+        {"pty_kill", "{}", "invalid args `id` for command `pty_kill`: command pty_kill missing required key id"},
+    };
+    for (const auto& c : cases) {
+        auto answer = h.call(c.command, c.args);
+        EXPECT_FALSE(answer.ok);
+        EXPECT_EQ(answer.json, json::to_string(json::Value(c.error))) << c.command << " " << c.args;
+    }
+}
+
+TEST_F(PtyCommandsTest, DetectShellsAnswersAListWhoseFirstEntryIsTheDefault) {
+    auto answer = h.call("detect_shells");
+    ASSERT_TRUE(answer.ok);
+    auto shells = json::parse(answer.json);
+    ASSERT_TRUE(shells && shells->is_array() && !shells->as_array().empty()) << answer.json;
+    const auto& list = shells->as_array();
+    EXPECT_TRUE(list[0].find("is_default")->as_bool());
+    for (std::size_t i = 1; i < list.size(); ++i) EXPECT_FALSE(list[i].find("is_default")->as_bool());
+}
+
+TEST_F(PtyCommandsTest, WithoutThePoolTheCommandsSayWhichStateIsMissing) {
+    auto answer = h.call("pty_kill", R"({"id":"x"})");
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.json, json::to_string(json::Value(
+                               "state not managed for field `pool` on command `pty_kill`. You must register the "
+                               "state before using this command")));
+}
+
+}  // namespace
+}  // namespace quellorn::testing
