@@ -6,7 +6,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 packages=(
   # build
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang-16 libclang-rt-16-dev
   # libraries
   libgtk-3-dev libwebkit2gtk-4.1-dev libsqlite3-dev libgit2-dev libfmt-dev libasio-dev
   libre2-dev libxxhash-dev uuid-dev libbrotli-dev libsecret-1-dev libcurl4-openssl-dev

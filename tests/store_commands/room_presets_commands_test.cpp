@@ -15,10 +15,11 @@ protected:
         exec_ok(*db, "INSERT INTO hives (id, name, path, color, layout_json, created_at, updated_at) VALUES ('" + id +
                          "', 'Apollo', '/p', 'jade', " + layout_sql + ", 1, 1)");
         int index = 0;
-        for (const auto& values : slot_values)
+        for (const auto& values : slot_values) {
+            const auto slot = std::to_string(index++);
             exec_ok(*db, "INSERT INTO hive_clis (id, hive_id, slot_index, cli_name, model_variant) VALUES ('" + id +
-                             ":" + std::to_string(index) + "', '" + id + "', " + std::to_string(index++) + ", " +
-                             values + ")");
+                             ":" + slot + "', '" + id + "', " + slot + ", " + values + ")");
+        }
     }
     std::vector<std::string> listed_ids() {
         auto list = json::parse(ok("room_presets_list"));

@@ -1,7 +1,7 @@
 // Starts the real program in its window through WebKitWebDriver and gives the tests
 // a WebdriverIO session on it, with a private HOME and XDG folders per test.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, chmodSync, rmSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, chmodSync, rmSync, readdirSync, readFileSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -93,12 +93,37 @@ export async function startApp({ home = makeHome(), args = [], env = {} } = {}) 
       } finally {
         driver.kill('SIGTERM');
         await new Promise((r) => (driver.exitCode !== null ? r() : driver.once('exit', r)));
+        await waitForProgramExit(home);
         if (!keepHome) home.remove();
       }
     },
   };
   await waitForBridge(browser);
   return app;
+}
+
+// The program processes started for `home` (found by their HOME), still running.
+export function programPids(home) {
+  const pids = [];
+  for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    try {
+      if (!readFileSync(`/proc/${pid}/cmdline`, 'utf8').startsWith(programPath)) continue;
+      if (readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`HOME=${home.root}`)) pids.push(Number(pid));
+    } catch {
+      // the process ended while we looked
+    }
+  }
+  return pids;
+}
+
+// Waits until the program has ended, so a restart gets the single-instance lock
+// and the database is closed.
+export async function waitForProgramExit(home, timeoutMs = 15000) {
+  const deadline = Date.now() + timeoutMs;
+  while (programPids(home).length > 0) {
+    if (Date.now() > deadline) throw new Error('the program did not end');
+    await new Promise((r) => setTimeout(r, 100));
+  }
 }
 
 async function waitForBridge(browser) {
