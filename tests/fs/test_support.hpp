@@ -3,6 +3,8 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +101,35 @@ private:
     const char* name_;
     std::optional<std::string> old_;
 };
+
+// Runs `body` without the privileges that let root ignore file permissions:
+// in a child process as the user and group 65534 ("nobody") when the tests run
+// as root, directly otherwise. Nothing when privileges cannot be dropped.
+inline std::optional<std::string> run_unprivileged(const std::function<std::string()>& body) {
+    if (::geteuid() != 0) return body();
+    int fds[2];
+    if (::pipe(fds) != 0) return std::nullopt;
+    pid_t child = ::fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        ::close(fds[0]);
+        std::string result = "\x01cannot drop privileges";
+        if (::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 && ::setresuid(65534, 65534, 65534) == 0)
+            result = body();
+        (void)!::write(fds[1], result.data(), result.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (out.starts_with('\x01')) return std::nullopt;
+    return out;
+}
 
 // `text` as a JSON string literal.
 inline std::string js(const std::string& text) {
