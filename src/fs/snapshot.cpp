@@ -31,26 +31,30 @@ struct Level {
 enum class ReadOutcome { Text, Unreadable, TooLarge };
 
 // Reads a regular file of at most kSnapshotFileLimit bytes as UTF-8 text.
-ReadOutcome read_text(int dir_fd, const char* name, std::string& text) {
+// `buffer` is reused from file to file, so it is never cleared or shrunk.
+ReadOutcome read_text(int dir_fd, const char* name, std::vector<char>& buffer, std::string& text) {
     UniqueFd fd(::openat(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd) return ReadOutcome::Unreadable;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ReadOutcome::Unreadable;
-    text.resize(kSnapshotFileLimit + 1);
     std::size_t filled = 0;
-    while (filled < text.size()) {
-        ssize_t n = ::read(fd.get(), text.data() + filled, text.size() - filled);
+    while (filled < buffer.size()) {
+        const std::size_t wanted = buffer.size() - filled;
+        ssize_t n = ::read(fd.get(), buffer.data() + filled, wanted);
         if (n < 0) {
             if (errno == EINTR) continue;
             return ReadOutcome::Unreadable;
         }
-        if (n == 0) break;
         filled += static_cast<std::size_t>(n);
+        // A regular file reads short only at its end: no second call to learn that.
+        if (static_cast<std::size_t>(n) < wanted) break;
     }
     // It grew past the limit since its size was read.
     if (filled > kSnapshotFileLimit) return ReadOutcome::TooLarge;
-    text.resize(filled);
-    return is_valid_utf8(text) ? ReadOutcome::Text : ReadOutcome::Unreadable;
+    std::string_view bytes(buffer.data(), filled);
+    if (!is_valid_utf8(bytes)) return ReadOutcome::Unreadable;
+    text.assign(bytes);
+    return ReadOutcome::Text;
 }
 
 }  // namespace
@@ -74,6 +78,7 @@ DirectorySnapshot snapshot_tree(const std::string& root) {
     }
     std::vector<Level> stack;
     stack.push_back({std::move(root_dir), ""});
+    std::vector<char> buffer(kSnapshotFileLimit + 1);
     std::string text;
 
     while (!stack.empty()) {
@@ -116,9 +121,9 @@ DirectorySnapshot snapshot_tree(const std::string& root) {
         if (entry.size > kSnapshotFileLimit || total > kSnapshotTotalLimit) {
             entry.truncated = true;
         } else {
-            switch (read_text(dir_fd, d->d_name, text)) {
+            switch (read_text(dir_fd, d->d_name, buffer, text)) {
                 case ReadOutcome::Text:
-                    entry.content = text;
+                    entry.content = std::move(text);
                     total += entry.size;
                     break;
                 case ReadOutcome::TooLarge:
