@@ -14,9 +14,14 @@ std::span<const CommandEntry> store_commands();
 std::span<const CommandEntry> pty_commands();
 std::span<const CommandEntry> cli_commands();
 std::span<const CommandEntry> worker_commands();
+std::span<const CommandEntry> hive_commands();
+std::span<const CommandEntry> task_commands();
+std::span<const CommandEntry> token_commands();
+std::span<const CommandEntry> git_commands();
 
-inline std::array<std::span<const CommandEntry>, 6> all_command_groups() {
-    return {shell_commands(), fs_commands(), store_commands(), pty_commands(), cli_commands(), worker_commands()};
+inline std::array<std::span<const CommandEntry>, 10> all_command_groups() {
+    return {shell_commands(), fs_commands(),   store_commands(), pty_commands(),  cli_commands(),
+            worker_commands(), hive_commands(), task_commands(),  token_commands(), git_commands()};
 }
 
 }  // namespace quellorn::app::commands

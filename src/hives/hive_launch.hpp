@@ -1,0 +1,32 @@
+// Launching a hive from the new-hive wizard: the hive row (kept when it exists),
+// its worker slots replaced in one transaction, the recent hive and layout
+// recorded, and the memory folder seeded when asked. Also the slot listing.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/db.hpp"
+#include "db/store/clock.hpp"
+#include "errors/hive_launch_error.hpp"
+#include "hives/hive_records.hpp"
+
+namespace quellorn::hives {
+
+// The slots as the recent hives keep them: a compact array of
+// {"cli_id", "model_variant", "working_dir", "custom_command"}, absent ones null.
+std::string launch_distribution_json(const std::vector<HiveLaunchSlot>& slots);
+
+// The launch transaction: INSERT OR IGNORE of the hive, then its slots replaced by
+// "<hive id>:<i>" rows; answers the hive as stored. Everything rolls back on failure.
+db::DbResult<Hive> db_launch_hive(db::Db& db, const HiveLaunchConfig& config, std::int64_t now);
+
+std::expected<LaunchedSlots, errors::HiveLaunchError> hive_launch(db::Db& db, const HiveLaunchConfig& config,
+                                                                   const store::Clock& now = store::system_clock());
+
+// The hive's slots by index; the hive itself is not looked up.
+db::DbResult<std::vector<HiveCliSlot>> hive_list_clis(db::Db& db, std::string_view hive_id);
+
+}  // namespace quellorn::hives
