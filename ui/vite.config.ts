@@ -1,10 +1,16 @@
 import { defineConfig } from "vitest/config";
+import { serviceBases } from "./service-bases.config";
 
 // JSX goes through esbuild's automatic runtime; no React plugin is needed because
 // the page is always served as a built bundle from the executable.
 export default defineConfig({
   base: "/",
   esbuild: { jsx: "automatic", jsxImportSource: "react" },
+  // The remote service's bases are fixed when the page is built, from the same origins
+  // that the program's security policy admits (see service-bases.config.ts).
+  define: Object.fromEntries(
+    Object.entries(serviceBases(process.env)).map(([key, value]) => [`import.meta.env.${key}`, JSON.stringify(value)]),
+  ),
   build: {
     outDir: "dist",
     emptyOutDir: true,
@@ -12,6 +18,8 @@ export default defineConfig({
     // from our own origin, and a data: URL font would fall under default-src.
     assetsInlineLimit: 0,
     sourcemap: false,
+    // The whole page is one bundle embedded in the executable; there is no network to split for.
+    chunkSizeWarningLimit: 2048,
   },
   test: {
     environment: "jsdom",

@@ -1,7 +1,7 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./shell/index.css";
-import { MainFrame } from "./shell/MainFrame";
+import { App } from "./shell/App";
 import { installTestHooks } from "./shell/testHooks";
 
 installTestHooks();
@@ -11,6 +11,6 @@ if (!rootElement) throw new Error("[shell] the page has no #root element");
 
 createRoot(rootElement).render(
   <StrictMode>
-    <MainFrame />
+    <App />
   </StrictMode>,
 );

@@ -1,0 +1,16 @@
+import * as Tooltip from "@radix-ui/react-tooltip";
+import { AppErrorBoundary } from "./ErrorBoundary";
+import { SessionGate } from "./SessionGate";
+import { Toaster } from "./toast/Toaster";
+
+export function App() {
+  return (
+    <AppErrorBoundary>
+      <Tooltip.Provider delayDuration={300}>
+        <Toaster>
+          <SessionGate />
+        </Toaster>
+      </Tooltip.Provider>
+    </AppErrorBoundary>
+  );
+}

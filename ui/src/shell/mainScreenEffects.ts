@@ -1,0 +1,83 @@
+// What the main screen starts when it mounts and stops when it unmounts (sign-out):
+// the hive load, the backend and window events it reacts to, and the toast sink.
+import { useEffect } from "react";
+import { invoke, isDesktop, listen, type Unlisten } from "../contracts/bridge";
+import { registerHive } from "../account-billing/billingApi";
+import { appBus } from "./appBus";
+import { useOpenHivesStore } from "./hives/openHivesStore";
+import { registerToastSink } from "./toast/toastSink";
+import type { ToastApi } from "./toast/Toaster";
+
+/** "editor:open-at" → bus "editor.openFile"; an empty path emits nothing. */
+export function forwardOpenAt(payload: unknown): void {
+  const p = payload as { file_path?: unknown; line?: unknown; column?: unknown } | null;
+  if (!p || typeof p.file_path !== "string" || p.file_path === "") return;
+  appBus.emit("editor.openFile", {
+    filePath: p.file_path,
+    cursor: { line: Number(p.line), column: Number(p.column) },
+  });
+}
+
+/** The window event "hive:launched": bring the hive in, then tell the service about it. */
+export async function onHiveLaunched(hiveId: unknown): Promise<void> {
+  if (typeof hiveId !== "string" || hiveId === "") return;
+  const hive = await useOpenHivesStore.getState().resume(hiveId);
+  if (!hive) return;
+  try {
+    await registerHive(hive);
+  } catch {
+    // the service learns about the hive at its next launch
+  }
+}
+
+export function useMainScreenEffects(toast: ToastApi["toast"]): void {
+  useEffect(() => {
+    void useOpenHivesStore.getState().loadAll();
+  }, []);
+
+  useEffect(() => {
+    const cleanups: (() => void)[] = [];
+
+    const launched = (event: Event) => void onHiveLaunched((event as CustomEvent<{ hive_id?: unknown }>).detail?.hive_id);
+    window.addEventListener("hive:launched", launched);
+    cleanups.push(() => window.removeEventListener("hive:launched", launched));
+
+    cleanups.push(
+      appBus.on("worker:pty_failed", ({ slotId }) => {
+        void invoke("worker_remove_slot", { slotId }).catch(() => {});
+      }),
+    );
+
+    if (isDesktop()) {
+      // Released as soon as it exists when the screen is gone before the subscription is.
+      let alive = true;
+      let unlisten: Unlisten | null = null;
+      listen("editor:open-at", (event) => forwardOpenAt(event.payload))
+        .then((stop) => {
+          if (alive) unlisten = stop;
+          else void stop().catch(() => {});
+        })
+        .catch(() => {});
+      cleanups.push(() => {
+        alive = false;
+        void unlisten?.().catch(() => {});
+      });
+    }
+
+    const linkedDeleted = (event: Event) => {
+      const ids = (event as CustomEvent<{ hive_ids?: unknown }>).detail?.hive_ids;
+      const current = useOpenHivesStore.getState().currentHiveId;
+      if (Array.isArray(ids) && current !== null && ids.includes(current)) {
+        toast({ title: "Linked task was deleted", description: "The Hive is no longer focused on any task.", variant: "warning" });
+      }
+    };
+    window.addEventListener("task:linked-deleted", linkedDeleted);
+    cleanups.push(() => window.removeEventListener("task:linked-deleted", linkedDeleted));
+
+    cleanups.push(registerToastSink((t) => toast(t)));
+
+    return () => {
+      for (const cleanup of cleanups.reverse()) cleanup();
+    };
+  }, [toast]);
+}
