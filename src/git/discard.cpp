@@ -1,0 +1,63 @@
+#include "git/discard.hpp"
+
+#include <sys/stat.h>
+
+#include "fs/trash.hpp"
+#include "git/git_errors.hpp"
+#include "git/staging.hpp"
+
+namespace quellorn::git {
+namespace {
+
+// The entry at `relative` as the sandbox sees it: its folder resolved, its own
+// name kept (a link is trashed itself, never what it points to). path_escape
+// when it lies outside every hive root, e.g. when the repository's work folder
+// is above the hive folder.
+std::expected<std::string, GitError> inside_hive(const fs::HiveRoots& roots, const std::string& workdir,
+                                                 const std::string& relative) {
+    auto entry = roots.resolve_entry(workdir + "/" + relative);
+    if (!entry) return std::unexpected(from_sandbox(entry.error()));
+    return entry->path();
+}
+
+}  // namespace
+
+std::expected<void, GitError> checkout_paths(git_repository* repo, const fs::HiveRoots& roots,
+                                             const std::vector<std::string>& paths) {
+    if (paths.empty()) return std::unexpected(GitError::invalid_argument("no paths to discard"));
+    auto workdir = work_folder(repo);
+    if (!workdir) return std::unexpected(workdir.error());
+    auto relative = relative_paths(paths, *workdir);
+    if (!relative) return std::unexpected(relative.error());
+
+    std::vector<std::string> to_trash;  // entries on disk, resolved
+    std::vector<std::string> to_checkout;
+    for (const auto& path : *relative) {
+        auto on_disk = inside_hive(roots, *workdir, path);
+        if (!on_disk) return std::unexpected(on_disk.error());
+        unsigned int flags = 0;
+        const bool known = git_status_file(&flags, repo, path.c_str()) == 0;
+        if (known && (flags & GIT_STATUS_WT_NEW) && !(flags & GIT_STATUS_INDEX_NEW))
+            to_trash.push_back(std::move(*on_disk));
+        else
+            to_checkout.push_back(path);
+    }
+
+    if (!to_checkout.empty()) {
+        std::vector<char*> specs;
+        for (auto& path : to_checkout) specs.push_back(path.data());
+        git_checkout_options opts = GIT_CHECKOUT_OPTIONS_INIT;
+        opts.checkout_strategy = GIT_CHECKOUT_FORCE | GIT_CHECKOUT_DISABLE_PATHSPEC_MATCH;
+        opts.paths = {specs.data(), specs.size()};
+        if (int rc = git_checkout_head(repo, &opts); rc < 0) return std::unexpected(last_error(rc));
+    }
+
+    for (const auto& path : to_trash) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) continue;  // already gone
+        if (auto moved = fs::move_to_trash(path); !moved) return std::unexpected(GitError::other("trash: " + moved.error()));
+    }
+    return {};
+}
+
+}  // namespace quellorn::git

@@ -1,0 +1,23 @@
+// Applying a unified diff text to the index or the working folder.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "errors/git_error.hpp"
+#include "git/handles.hpp"
+
+namespace quellorn::git {
+
+using errors::GitError;
+
+// Parses `patch` (reversed first when `reverse`) and applies it, all or
+// nothing, to the index (`cached`) or to the working folder.
+std::expected<void, GitError> apply_patch(git_repository* repo, std::string_view patch, bool reverse, bool cached);
+
+// The inverse patch: "-" and "+" lines swapped, hunk ranges swapped, file
+// headers and the other header lines unchanged, every line ending kept.
+std::string reverse_patch(std::string_view patch);
+
+}  // namespace quellorn::git
