@@ -47,7 +47,7 @@ test('the page works on files inside its hive root and sees every change', async
     { handle: 'file-tree:hive-1', path: renamed, kind: 'rename' },
   ]);
   const listing = await app.invoke('fs_read_dir', { path: root });
-  assert.deepEqual(listing.value.map((e) => [e.name, e.kind, e.size]), [['renamed.md', 'file', 21]]);
+  assert.deepEqual(listing.value.map((e) => [e.name, e.kind, e.size]), [['renamed.md', 'file', 20]]);
 
   assert.deepEqual(await app.invoke('fs_delete', { path: renamed }), { ok: true, value: null });
   await waitForChanges(events, [{ handle: 'file-tree:hive-1', path: renamed, kind: 'rename' }]);
