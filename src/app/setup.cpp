@@ -1,12 +1,18 @@
 #include "app/setup.hpp"
 
+#include "app/commands/fs_wrappers.hpp"
 #include "db/startup.hpp"
+#include "fs/fs_watchers.hpp"
+#include "fs/hive_roots.hpp"
 #include "json/writer.hpp"
 #include "platform/instance/deep_links.hpp"
 #include "platform/instance/error_dialog.hpp"
 #include "platform/instance/url_scheme.hpp"
 #include "platform/resources.hpp"
 #include "platform/xdg_dirs.hpp"
+#include "pty/app_pty_event_sink.hpp"
+#include "pty/pty_pool.hpp"
+#include "services/cli_registry/cli_registry.hpp"
 
 namespace quellorn::app {
 namespace {
@@ -17,6 +23,19 @@ std::expected<void, std::string> open_database(StateRegistry& states) {
     auto db = db::open_database_at_start_up(*data_dir);
     if (!db) return std::unexpected(db.error().joined());
     states.manage(std::move(*db));
+    return {};
+}
+
+std::expected<void, std::string> load_cli_registry(StateRegistry& states) {
+    auto file = platform::find_resource("cli-registry.json");
+    auto registry = cli::load_cli_registry(file ? std::expected<std::filesystem::path, std::string>(file->parent_path())
+                                                : std::unexpected(file.error()));
+    if (!registry) {
+        auto text = platform::cli_registry_error_text(registry.error().joined());
+        platform::show_blocking_error(text.title, text.body);
+        return std::unexpected("load cli-registry.json: " + registry.error().joined());
+    }
+    states.manage(std::make_shared<cli::CliRegistry>(std::move(*registry)));
     return {};
 }
 
@@ -40,7 +59,12 @@ std::expected<void, std::string> setup_app(StateRegistry& states, const AppHandl
     // A registration that fails leaves links unclaimed but must not stop the program.
     if (auto exe = platform::running_executable_path()) (void)platform::register_url_scheme(*exe);
 
+    // The managed objects, in their fixed order.
+    states.manage(std::make_shared<pty::PtyPool>(std::make_shared<pty::AppPtyEventSink>(app)));
     if (auto ok = open_database(states); !ok) return ok;
+    states.manage(std::make_shared<fs::HiveRoots>());
+    states.manage(commands::make_fs_watchers(app));
+    if (auto ok = load_cli_registry(states); !ok) return ok;
     if (auto ok = load_room_presets(states); !ok) return ok;
     return {};
 }
