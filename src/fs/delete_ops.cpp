@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "fs/diagnostics.hpp"
+#include "fs/fs_text.hpp"
 #include "fs/trash.hpp"
 
 namespace quellorn::fs {
@@ -13,7 +14,7 @@ std::expected<void, FsError> delete_to_trash(const HiveRoots& roots, std::string
     if (!entry) return std::unexpected(entry.error());
     const std::string full = entry->path();
     if (roots.holds_root(full)) return std::unexpected(FsError::io("a hive root cannot be deleted"));
-    if (auto moved = move_to_trash(full); !moved) return std::unexpected(FsError::trash(moved.error()));
+    if (auto moved = move_to_trash(full); !moved) return std::unexpected(FsError::trash(to_ui_text(moved.error())));
     diag::emit(diag::Level::Debug, "fs_delete (trash)", {{"path", full}, {"duration_ms", diag::elapsed_ms(start)}});
     return {};
 }

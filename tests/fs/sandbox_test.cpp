@@ -190,5 +190,43 @@ TEST(HiveRootRegistration, ReRegisteringAnIdReplacesItsRoot) {
     EXPECT_EQ(*roots.resolve(tmp / "two/x"), tmp / "two/x");
 }
 
+TEST(HiveRootCommands, RegisterAndUnregisterThroughTheDispatcher) {
+    TempDir tmp;
+    write_file(tmp / "app/a.txt", "a");
+    write_file(tmp / "file.txt", "f");
+    testing::FsHarness fs;
+    using testing::js;
+    const std::string read_a = "{\"path\":" + js(tmp / "app/a.txt") + "}";
+    EXPECT_EQ(fs.call("fs_read_file", read_a).json, "{\"code\":\"no_hive_root\"}");
+
+    struct Case {
+        std::string command;
+        std::string args;
+        bool ok;
+        std::string json;
+    };
+    const Case cases[] = {
+        {"fs_register_hive_root", "{\"hiveId\":\"h\",\"root\":" + js(tmp / "missing") + "}", false, "{\"code\":\"not_found\"}"},
+        {"fs_register_hive_root", "{\"hiveId\":\"h\",\"root\":" + js(tmp / "file.txt") + "}", false,
+         "{\"code\":\"io\",\"message\":\"not a directory\"}"},
+        {"fs_register_hive_root", "{\"hiveId\":\"h\"}", false,
+         "\"invalid args `root` for command `fs_register_hive_root`: command fs_register_hive_root missing required key root\""},
+        {"fs_register_hive_root", "{\"hiveId\":\"h\",\"root\":" + js(tmp / "app/./") + "}", true, js(tmp / "app")},
+        {"fs_read_file", read_a, true, "\"a\""},
+        {"fs_unregister_hive_root", "{\"hiveId\":\"other\"}", true, "null"},
+        {"fs_read_file", read_a, true, "\"a\""},
+        {"fs_unregister_hive_root", "{\"hiveId\":\"h\"}", true, "null"},
+        {"fs_read_file", read_a, false, "{\"code\":\"no_hive_root\"}"},
+        {"fs_create_dir", "{\"path\":\"x\",\"recursive\":\"yes\"}", false,
+         "\"invalid args `recursive` for command `fs_create_dir`: invalid type: string \\\"yes\\\", expected a boolean\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command + " " + c.args);
+        auto answer = fs.call(c.command, c.args);
+        EXPECT_EQ(answer.ok, c.ok);
+        EXPECT_EQ(answer.json, c.json);
+    }
+}
+
 }  // namespace
 }  // namespace quellorn::fs

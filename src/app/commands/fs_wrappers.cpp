@@ -165,7 +165,7 @@ void invoke_fs_snapshot_dir(CommandCall call, const CommandEnv& env) {
         try {
             inv.answer(fs::snapshot_dir(*roots, root));
         } catch (const std::exception& e) {
-            inv.fail(std::string("snapshot task failed: ") + e.what());
+            inv.fail(errors::FsError::io(std::string("snapshot failed: ") + e.what()));
         }
     });
 }
