@@ -283,7 +283,10 @@ TEST_F(PoolTest, MultiByteCharactersAreNeverCutBetweenBatches) {
 
 // A child that never reads its input must not hold the caller of write.
 TEST_F(PoolTest, WritingToAChildThatDoesNotReadNeverBlocks) {
-    const std::string id = spawn(sh({"-c", "stty -echo; exec sleep 1000"}));
+    // Raw mode: a canonical-mode line discipline would swallow (and drop) input
+    // without newlines endlessly, so the pty would never push back.
+    const std::string id = spawn(sh({"-c", "stty raw -echo; echo ready; exec sleep 1000"}));
+    ASSERT_TRUE(sink->wait_for_output(id, "ready"));
     const std::string megabyte(1 << 20, 'x');
     ASSERT_TRUE(pool->write(id, megabyte));
     for (int i = 0; i < 7; ++i) ASSERT_TRUE(pool->write(id, megabyte)) << i;
@@ -305,14 +308,15 @@ TEST_F(PoolTest, EndedSessionsLeaveNoDescriptorOrThreadBehind) {
         const std::string id = spawn(sh({"-c", "exit 0"}));
         ASSERT_TRUE(sink->wait_for_exit(id));
     }
-    ASSERT_TRUE(eventually([&] { return pool->count() == 0 && entries_in("/proc/self/task") == threads; }))
+    ASSERT_TRUE(eventually([&] { return pool->count() == 0 && entries_in("/proc/self/task") <= threads; }))
         << "threads: " << entries_in("/proc/self/task");
     const std::size_t fds = entries_in("/proc/self/fd");
     std::vector<std::string> ids;
     for (int i = 0; i < 40; ++i) ids.push_back(spawn(sh({"-c", "echo $$"})));
     for (const auto& id : ids) ASSERT_TRUE(sink->wait_for_exit(id));
     EXPECT_TRUE(eventually([&] {
-        return pool->count() == 0 && entries_in("/proc/self/fd") == fds && entries_in("/proc/self/task") == threads;
+        // At most as many as before: a sanitizer's own helpers may come and go meanwhile.
+        return pool->count() == 0 && entries_in("/proc/self/fd") <= fds && entries_in("/proc/self/task") <= threads;
     })) << "fds " << entries_in("/proc/self/fd") << " vs " << fds << ", threads " << entries_in("/proc/self/task")
         << " vs " << threads;
 }

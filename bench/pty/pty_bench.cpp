@@ -1,0 +1,182 @@
+// Terminal output throughput and the cost of held sessions.
+//
+// Throughput: one session prints a 200 MB text file (random bytes in Base64)
+// with output processing off; the pool carries it through the reader, the
+// flusher and the program's event sink (lossy UTF-8, JSON string) to an
+// application handle that only counts. The reference is a minimal reader of a
+// bare pty running the same command in the same run. The figure to watch is the
+// ratio of the two times.
+//
+// Sessions: the default limit's worth of idle shells, held at once, with the
+// program's resident memory and thread count before and after.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "app/app_handle.hpp"
+#include "pty/app_pty_event_sink.hpp"
+#include "pty/pty_pool.hpp"
+
+namespace {
+
+using namespace quellorn;
+
+constexpr std::size_t kRawBytes = 150 * 1000 * 1000;  // 200 MB once encoded
+
+std::filesystem::path text_file() {
+    static const std::filesystem::path path = [] {
+        const auto file = std::filesystem::temp_directory_path() / "quellorn-pty-bench.txt";
+        if (std::filesystem::exists(file) && std::filesystem::file_size(file) >= kRawBytes * 4 / 3) return file;
+        static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::mt19937_64 random(42);
+        std::ofstream out(file, std::ios::binary);
+        std::string line(76, ' ');
+        for (std::size_t written = 0; written < kRawBytes * 4 / 3; written += line.size() + 1) {
+            for (auto& c : line) c = kAlphabet[random() & 63];
+            out << line << '\n';
+        }
+        return file;
+    }();
+    return path;
+}
+
+std::string command_for(const std::filesystem::path& file) { return "stty raw -echo; cat '" + file.string() + "'"; }
+
+// Counts what reaches the page and wakes the bench when the session has ended
+// and its last byte arrived.
+class CountingApp : public app::AppHandle {
+public:
+    std::expected<void, std::string> emit(std::string_view event, std::string payload) override {
+        std::lock_guard lock(mutex_);
+        if (event.starts_with("pty:data:")) bytes_ += payload.size() - 2;  // the string's quotes
+        if (event.starts_with("pty:exit:")) exited_ = true;
+        changed_.notify_all();
+        return {};
+    }
+    void present_main_window() override {}
+    std::filesystem::path local_data_dir() const override { return {}; }
+    std::filesystem::path config_dir() const override { return {}; }
+
+    void wait_for(std::size_t bytes) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return exited_ && bytes_ >= bytes; });
+    }
+    std::size_t bytes() {
+        std::lock_guard lock(mutex_);
+        return bytes_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t bytes_ = 0;
+    bool exited_ = false;
+};
+
+double g_pool_seconds = 0, g_bare_seconds = 0;
+
+void BM_PoolToEventSink(benchmark::State& state) {
+    const auto file = text_file();
+    const std::size_t size = std::filesystem::file_size(file);
+    for (auto _ : state) {
+        auto app = std::make_shared<CountingApp>();
+        pty::PtyPool pool(std::make_shared<pty::AppPtyEventSink>(app), 64);
+        const auto start = std::chrono::steady_clock::now();
+        auto id = pool.spawn(pty::SpawnOpts{"bench", "/bin/sh", {"-c", command_for(file)}, "/", {}, 80, 24});
+        if (!id) {
+            state.SkipWithError(id.error().display().c_str());
+            return;
+        }
+        app->wait_for(size);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        g_pool_seconds = seconds;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+// The reference: a blocking read loop on a bare pty, nothing else.
+void BM_BarePtyReader(benchmark::State& state) {
+    const auto file = text_file();
+    const std::size_t size = std::filesystem::file_size(file);
+    std::string buffer(65536, '\0');
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        int master = -1;
+        const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+        if (pid == 0) {
+            ::execl("/bin/sh", "sh", "-c", command_for(file).c_str(), nullptr);
+            ::_exit(127);
+        }
+        std::size_t total = 0;
+        for (;;) {
+            const ssize_t n = ::read(master, buffer.data(), buffer.size());
+            if (n > 0) total += static_cast<std::size_t>(n);
+            else if (n < 0 && errno == EINTR) continue;
+            else break;
+        }
+        ::close(master);
+        ::waitpid(pid, nullptr, 0);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        g_bare_seconds = seconds;
+        if (total < size) state.SkipWithError("short read");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+long status_field(const char* name) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(name, 0) == 0) return std::stol(line.substr(std::string(name).size()));
+    return -1;
+}
+
+void BM_HeldSessionsAtDefaultLimit(benchmark::State& state) {
+    for (auto _ : state) {
+        auto app = std::make_shared<CountingApp>();
+        const long rss_before = status_field("VmRSS:");
+        const long threads_before = status_field("Threads:");
+        pty::PtyPool pool(std::make_shared<pty::AppPtyEventSink>(app), pty::kDefaultPtyLimit);
+        std::uint64_t held = 0;
+        for (;;) {
+            auto id = pool.spawn(pty::SpawnOpts{"bench", "/bin/sh", {}, "/", {}, 80, 24});
+            if (!id) break;
+            ++held;
+        }
+        // Let every shell print its prompt.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        state.counters["sessions"] = static_cast<double>(held);
+        state.counters["rss_kib_added"] = static_cast<double>(status_field("VmRSS:") - rss_before);
+        state.counters["rss_kib_per_session"] =
+            held ? static_cast<double>(status_field("VmRSS:") - rss_before) / static_cast<double>(held) : 0;
+        state.counters["threads_added"] = static_cast<double>(status_field("Threads:") - threads_before);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_BarePtyReader)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PoolToEventSink)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeldSessionsAtDefaultLimit)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_pool_seconds > 0 && g_bare_seconds > 0)
+        std::printf("pool / bare pty reader, time of the last run: %.2f\n", g_pool_seconds / g_bare_seconds);
+    return 0;
+}
