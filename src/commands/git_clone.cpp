@@ -46,7 +46,9 @@ bool denied_system_folder(const std::string& path) {
 }
 
 // The canonical form of `path`, or of its nearest existing ancestor with the
-// missing names appended again as written.
+// missing names appended again as written. A name that exists but cannot be
+// resolved (a dangling link) ends the walk: creating the folders later would
+// follow the link to wherever it points.
 std::optional<std::string> canonical_with_walk_up(const std::string& path) {
     fs::Components names = fs::split_components(path);
     std::vector<std::string> missing;
@@ -57,6 +59,8 @@ std::optional<std::string> canonical_with_walk_up(const std::string& path) {
             return out;
         }
         if (names.empty()) return std::nullopt;
+        struct stat st {};
+        if (::lstat(fs::join_absolute(names).c_str(), &st) == 0) return std::nullopt;
         missing.push_back(std::move(names.back()));
         names.pop_back();
     }

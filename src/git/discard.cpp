@@ -30,17 +30,25 @@ std::expected<void, GitError> checkout_paths(git_repository* repo, const fs::Hiv
     auto relative = relative_paths(paths, *workdir);
     if (!relative) return std::unexpected(relative.error());
 
-    std::vector<std::string> to_trash;  // entries on disk, resolved
+    std::vector<std::string> to_trash;      // entries on disk, resolved
+    std::vector<std::string> staged_new;    // in the index only: HEAD has nothing to give back
     std::vector<std::string> to_checkout;
     for (const auto& path : *relative) {
         auto on_disk = inside_hive(roots, *workdir, path);
         if (!on_disk) return std::unexpected(on_disk.error());
         unsigned int flags = 0;
         const bool known = git_status_file(&flags, repo, path.c_str()) == 0;
-        if (known && (flags & GIT_STATUS_WT_NEW) && !(flags & GIT_STATUS_INDEX_NEW))
+        if (known && (flags & GIT_STATUS_INDEX_NEW)) {
+            // A checkout of HEAD would delete the file outright, and its only
+            // other copy is a blob nothing refers to: it goes to the trash
+            // instead and leaves the index, which is where HEAD has it.
+            staged_new.push_back(path);
             to_trash.push_back(std::move(*on_disk));
-        else
+        } else if (known && (flags & GIT_STATUS_WT_NEW)) {
+            to_trash.push_back(std::move(*on_disk));
+        } else {
             to_checkout.push_back(path);
+        }
     }
 
     if (!to_checkout.empty()) {
@@ -56,6 +64,14 @@ std::expected<void, GitError> checkout_paths(git_repository* repo, const fs::Hiv
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) continue;  // already gone
         if (auto moved = fs::move_to_trash(path); !moved) return std::unexpected(GitError::other("trash: " + moved.error()));
+    }
+
+    if (!staged_new.empty()) {
+        git_index* raw = nullptr;
+        if (int rc = git_repository_index(&raw, repo); rc < 0) return std::unexpected(last_error(rc));
+        IndexPtr index(raw);
+        for (const auto& path : staged_new) (void)git_index_remove_bypath(index.get(), path.c_str());
+        if (int rc = git_index_write(index.get()); rc < 0) return std::unexpected(last_error(rc));
     }
     return {};
 }

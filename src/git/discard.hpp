@@ -15,7 +15,8 @@ using errors::GitError;
 
 // Untracked paths (new in the working folder, not staged) go to the trash;
 // every other path gets HEAD's content back through one forced checkout,
-// which runs first. Paths are taken literally, each must lie inside a
+// which runs first. A file staged as new (HEAD has none) leaves the index and
+// its working copy goes to the trash, rather than being deleted outright. Paths are taken literally, each must lie inside a
 // registered hive root, and an empty list or a path naming the whole work
 // folder is refused: a discard is never wider than the files it names.
 std::expected<void, GitError> checkout_paths(git_repository* repo, const fs::HiveRoots& roots,

@@ -17,7 +17,9 @@ using errors::GitError;
 std::expected<void, GitError> apply_patch(git_repository* repo, std::string_view patch, bool reverse, bool cached);
 
 // The inverse patch: "-" and "+" lines swapped, hunk ranges swapped, file
-// headers and the other header lines unchanged, every line ending kept.
+// headers and the other header lines unchanged, every line ending kept. Where
+// a run of changed lines carries an end-of-file marker, its removed lines are
+// moved before its added ones, as libgit2's parser requires.
 std::string reverse_patch(std::string_view patch);
 
 }  // namespace quellorn::git
