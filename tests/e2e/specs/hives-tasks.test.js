@@ -1,0 +1,102 @@
+// The hive and the task board the page builds survive a restart of the real
+// program, and so do an attachment and the session token.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync, statSync } from 'node:fs';
+import { startApp, makeHome } from '../lib/app.js';
+import { startSecretService } from '../lib/secrets.js';
+
+async function must(app, name, args) {
+  const answer = await app.invoke(name, args);
+  assert.equal(answer.ok, true, `${name} failed: ${JSON.stringify(answer.failure)}`);
+  return answer.value;
+}
+
+// The board as the page shows it: each column's titles in position order.
+function board(tasks) {
+  const columns = {};
+  for (const task of tasks) (columns[task.status] ??= []).push(task.title);
+  return columns;
+}
+
+test('a hive and its reordered board read back after a restart', async () => {
+  const home = makeHome();
+  const first = await startApp({ home });
+  let hive;
+  let before;
+  try {
+    hive = await must(first, 'hive_create', { input: { name: '  Apollo ', path: home.root, color: 'jade' } });
+    assert.equal(hive.name, 'Apollo');
+    const created = [];
+    for (const title of ['Write the spec', 'Build it', 'Ship it']) {
+      created.push(await must(first, 'tasks_create', { input: { title, hive_id: hive.id } }));
+    }
+    assert.deepEqual(created.map((t) => t.position), [1024, 2048, 3072]);
+
+    // Drag "Ship it" to the top of the backlog, then "Build it" into the active column.
+    await must(first, 'tasks_reorder', { input: { task_id: created[2].id, new_status: 'backlog', new_position: 512 } });
+    const moved = await must(first, 'tasks_reorder', {
+      input: { task_id: created[1].id, new_status: 'active', new_position: 1024 },
+    });
+    assert.equal(typeof moved.started_at, 'number');
+    await must(first, 'tasks_update', {
+      input: { id: created[0].id, acceptance_criteria: [{ text: 'reviewed', done: true }], tags: ['docs'] },
+    });
+    await must(first, 'hive_link_task', { hiveId: hive.id, taskId: created[1].id });
+
+    before = await must(first, 'tasks_list', { hiveId: hive.id });
+    assert.deepEqual(board(before), { active: ['Build it'], backlog: ['Ship it', 'Write the spec'] });
+  } finally {
+    await first.close({ keepHome: true });
+  }
+
+  const second = await startApp({ home });
+  try {
+    const hives = await must(second, 'hive_list');
+    assert.deepEqual(hives.map((h) => [h.id, h.name, h.current_task_id]), [[hive.id, 'Apollo', before[0].id]]);
+    const after = await must(second, 'tasks_list', { hiveId: hive.id });
+    assert.deepEqual(after, before);
+    const spec = after.find((t) => t.title === 'Write the spec');
+    assert.deepEqual(spec.acceptance_criteria, [{ text: 'reviewed', done: true }]);
+    assert.deepEqual(spec.tags, ['docs']);
+    assert.deepEqual(await must(second, 'task_start_working', { taskId: spec.id }), { kind: 'resume_hive', hive_id: hive.id });
+  } finally {
+    await second.close();
+  }
+});
+
+test('an attachment and the session token are still there after a restart', async () => {
+  const home = makeHome();
+  const keyring = await startSecretService(home);
+  try {
+    const first = await startApp({ home, secretService: keyring });
+    let attachment;
+    try {
+      const task = await must(first, 'tasks_create', { input: { title: 'With a file' } });
+      attachment = await must(first, 'task_attachments_upload', {
+        input: { task_id: task.id, filename: '../notes.txt', mime_type: 'text/plain', data_base64: 'aGVsbG8gd29ybGQ=' },
+      });
+      assert.equal(attachment.filename, '..notes.txt');
+      assert.equal(await must(first, 'auth_token_set', { token: 'session-token-value ' }), null);
+    } finally {
+      await first.close({ keepHome: true });
+    }
+
+    assert.ok(attachment.local_path.startsWith(`${home.env.XDG_DATA_HOME}/quellorn/attachments/`));
+    assert.equal(readFileSync(attachment.local_path, 'utf8'), 'hello world');
+    assert.equal(statSync(attachment.local_path).mode & 0o777, 0o600);
+
+    const second = await startApp({ home, secretService: keyring });
+    try {
+      assert.deepEqual(await must(second, 'task_attachments_list', { taskId: attachment.task_id }), [attachment]);
+      assert.equal(await must(second, 'auth_token_get'), 'session-token-value ');
+      assert.equal(await must(second, 'auth_token_clear'), null);
+      assert.equal(await must(second, 'auth_token_get'), null);
+    } finally {
+      await second.close();
+    }
+  } finally {
+    await keyring.stop();
+    home.remove();
+  }
+});
