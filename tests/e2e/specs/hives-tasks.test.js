@@ -44,6 +44,14 @@ test('a hive and its reordered board read back after a restart', async () => {
     });
     await must(first, 'hive_link_task', { hiveId: hive.id, taskId: created[1].id });
 
+    // A second hive, archived: it leaves the list but can still be read.
+    const zeus = await must(first, 'hive_create', { input: { id: 'zeus', name: 'Zeus', path: home.root, color: '#a1B2c3' } });
+    assert.equal(await must(first, 'hive_archive', { id: zeus.id }), null);
+    assert.deepEqual(await first.invoke('hive_archive', { id: zeus.id }), {
+      ok: false,
+      failure: { kind: 'not_found', message: 'hive zeus' },
+    });
+
     before = await must(first, 'tasks_list', { hiveId: hive.id });
     assert.deepEqual(board(before), { active: ['Build it'], backlog: ['Ship it', 'Write the spec'] });
   } finally {
@@ -54,6 +62,7 @@ test('a hive and its reordered board read back after a restart', async () => {
   try {
     const hives = await must(second, 'hive_list');
     assert.deepEqual(hives.map((h) => [h.id, h.name, h.current_task_id]), [[hive.id, 'Apollo', before[0].id]]);
+    assert.equal(typeof (await must(second, 'hive_get', { id: 'zeus' })).archived_at, 'number');
     const after = await must(second, 'tasks_list', { hiveId: hive.id });
     assert.deepEqual(after, before);
     const spec = after.find((t) => t.title === 'Write the spec');
