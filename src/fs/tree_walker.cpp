@@ -100,9 +100,8 @@ public:
         for (IgnoreMatch m : {dot, git, exclude}) {
             if (m != IgnoreMatch::None) return m == IgnoreMatch::Ignore;
         }
-        if (!global_.empty() && path.size() > global_base_.size() && is_within(global_base_, path)) {
-            return global_.match(relative_to(global_base_, path), is_dir) == IgnoreMatch::Ignore;
-        }
+        // The base is the walk's root or a folder above it, so every path lies below it.
+        if (!global_.empty()) return global_.match(relative_to(global_base_, path), is_dir) == IgnoreMatch::Ignore;
         return false;
     }
 
