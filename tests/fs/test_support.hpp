@@ -113,7 +113,7 @@ inline std::optional<std::string> run_unprivileged(const std::function<std::stri
     if (child < 0) return std::nullopt;
     if (child == 0) {
         ::close(fds[0]);
-        std::string result = "\x01cannot drop privileges";
+        std::string result = "\x01" "cannot drop privileges";
         if (::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 && ::setresuid(65534, 65534, 65534) == 0)
             result = body();
         (void)!::write(fds[1], result.data(), result.size());
