@@ -15,9 +15,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <condition_variable>
-#include <cstdio>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -85,56 +85,67 @@ private:
     bool exited_ = false;
 };
 
-double g_pool_seconds = 0, g_bare_seconds = 0;
-
-void BM_PoolToEventSink(benchmark::State& state) {
-    const auto file = text_file();
-    const std::size_t size = std::filesystem::file_size(file);
-    for (auto _ : state) {
-        auto app = std::make_shared<CountingApp>();
-        pty::PtyPool pool(std::make_shared<pty::AppPtyEventSink>(app), 64);
-        const auto start = std::chrono::steady_clock::now();
-        auto id = pool.spawn(pty::SpawnOpts{"bench", "/bin/sh", {"-c", command_for(file)}, "/", {}, 80, 24});
-        if (!id) {
-            state.SkipWithError(id.error().display().c_str());
-            return;
-        }
-        app->wait_for(size);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        g_pool_seconds = seconds;
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+// Seconds for the pool to carry `file` from a child to the event sink.
+double pool_run(const std::filesystem::path& file, std::size_t size) {
+    auto app = std::make_shared<CountingApp>();
+    pty::PtyPool pool(std::make_shared<pty::AppPtyEventSink>(app), 64);
+    const auto start = std::chrono::steady_clock::now();
+    auto id = pool.spawn(pty::SpawnOpts{"bench", "/bin/sh", {"-c", command_for(file)}, "/", {}, 80, 24});
+    if (!id) return -1;
+    app->wait_for(size);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The reference: a blocking read loop on a bare pty, nothing else.
-void BM_BarePtyReader(benchmark::State& state) {
+// The reference: a blocking read loop on a bare pty running the same command, nothing else.
+double bare_run(const std::filesystem::path& file, std::size_t size) {
+    std::string buffer(65536, '\0');
+    const auto start = std::chrono::steady_clock::now();
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        ::execl("/bin/sh", "sh", "-c", command_for(file).c_str(), nullptr);
+        ::_exit(127);
+    }
+    std::size_t total = 0;
+    for (;;) {
+        const ssize_t n = ::read(master, buffer.data(), buffer.size());
+        if (n > 0) total += static_cast<std::size_t>(n);
+        else if (n < 0 && errno == EINTR) continue;
+        else break;
+    }
+    ::close(master);
+    ::waitpid(pid, nullptr, 0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return total < size ? -1 : seconds;
+}
+
+// Runs the two side by side, alternately, and reports the median of the
+// per-pair time ratios: the load of the machine changes between runs, not
+// within a pair.
+void BM_PoolVersusBarePty(benchmark::State& state) {
     const auto file = text_file();
     const std::size_t size = std::filesystem::file_size(file);
-    std::string buffer(65536, '\0');
+    std::vector<double> ratios, pool_times, bare_times;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        int master = -1;
-        const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-        if (pid == 0) {
-            ::execl("/bin/sh", "sh", "-c", command_for(file).c_str(), nullptr);
-            ::_exit(127);
+        const double bare = bare_run(file, size);
+        const double pool = pool_run(file, size);
+        if (bare <= 0 || pool <= 0) {
+            state.SkipWithError("a run failed");
+            return;
         }
-        std::size_t total = 0;
-        for (;;) {
-            const ssize_t n = ::read(master, buffer.data(), buffer.size());
-            if (n > 0) total += static_cast<std::size_t>(n);
-            else if (n < 0 && errno == EINTR) continue;
-            else break;
-        }
-        ::close(master);
-        ::waitpid(pid, nullptr, 0);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        g_bare_seconds = seconds;
-        if (total < size) state.SkipWithError("short read");
+        bare_times.push_back(bare);
+        pool_times.push_back(pool);
+        ratios.push_back(pool / bare);
+        state.SetIterationTime(pool);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["MB"] = static_cast<double>(size) / 1e6;
+    state.counters["pool_MB_per_s"] = static_cast<double>(size) / 1e6 / median(pool_times);
+    state.counters["bare_MB_per_s"] = static_cast<double>(size) / 1e6 / median(bare_times);
+    state.counters["time_ratio_median"] = median(ratios);
 }
 
 long status_field(const char* name) {
@@ -168,15 +179,7 @@ void BM_HeldSessionsAtDefaultLimit(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BarePtyReader)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PoolToEventSink)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PoolVersusBarePty)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeldSessionsAtDefaultLimit)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_pool_seconds > 0 && g_bare_seconds > 0)
-        std::printf("pool / bare pty reader, time of the last run: %.2f\n", g_pool_seconds / g_bare_seconds);
-    return 0;
-}
+BENCHMARK_MAIN();

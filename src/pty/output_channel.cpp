@@ -19,9 +19,8 @@ void OutputChannel::push(std::string_view bytes) {
         pending_.append(bytes);
         deliver_now = pending_.size() > kImmediateBatch || (was_empty && bytes.size() <= kSmallRead);
     }
-    if (!deliver_now) return;
-    pending_changed_.notify_one();
-    take_and_deliver();
+    // The flusher is not woken for this: it would only find the pile taken.
+    if (deliver_now) take_and_deliver();
 }
 
 void OutputChannel::close() {

@@ -70,6 +70,14 @@ std::string utf8_lossy(std::string_view bytes) {
     text.reserve(bytes.size());
     std::size_t at = 0;
     while (at < bytes.size()) {
+        // Terminal output is mostly ASCII: copy such runs whole.
+        std::size_t run = at;
+        while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;
+        if (run > at) {
+            text.append(bytes.substr(at, run - at));
+            at = run;
+            continue;
+        }
         std::size_t prefix = 0;
         const std::size_t length = well_formed_at(bytes, at, prefix);
         if (length != 0) {
