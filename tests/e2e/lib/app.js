@@ -54,11 +54,13 @@ async function waitForPort(port, child, timeoutMs = 20000) {
 }
 
 // Starts the program (through the driver) and waits until the page's bridge answers.
-export async function startApp({ home = makeHome(), args = [], env = {} } = {}) {
+// `secretService` (from lib/secrets.js) puts the program on that keyring's D-Bus session.
+export async function startApp({ home = makeHome(), args = [], env = {}, secretService = null } = {}) {
   const port = await freePort();
   const driverEnv = {
     ...process.env,
     ...home.env,
+    ...(secretService?.env ?? {}),
     ...env,
     // As root in a container WebKit's own sandbox cannot start; tests only.
     WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: '1',
