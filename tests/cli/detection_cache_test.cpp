@@ -44,7 +44,7 @@ struct CacheTest : ::testing::Test {
         auto opened = db::db_open_and_migrate(dir / "data" / "quellorn.db");
         ASSERT_TRUE(opened) << opened.error().display();
         database = *opened;
-        auto loaded = cli::load_cli_registry(std::filesystem::path(QUELLORN_RESOURCE_DIR));
+        auto loaded = cli::load_cli_registry_file(std::filesystem::path(QUELLORN_RESOURCE_DIR) / "cli-registry.json");
         ASSERT_TRUE(loaded);
         // The bundled entries, each pointed at a fake program that counts its runs.
         auto file = cli::CliRegistryFile{1, loaded->entries()};

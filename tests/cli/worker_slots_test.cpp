@@ -19,7 +19,7 @@ struct WorkerSlotsTest : ::testing::Test {
         auto opened = db::db_open_and_migrate(dir / "quellorn.db");
         ASSERT_TRUE(opened) << opened.error().display();
         database = *opened;
-        auto registry = cli::load_cli_registry(std::filesystem::path(QUELLORN_RESOURCE_DIR));
+        auto registry = cli::load_cli_registry_file(std::filesystem::path(QUELLORN_RESOURCE_DIR) / "cli-registry.json");
         ASSERT_TRUE(registry);
         h.states.manage(database);
         h.states.manage(std::make_shared<cli::CliRegistry>(std::move(*registry)));

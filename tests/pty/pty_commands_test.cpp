@@ -84,6 +84,7 @@ TEST_F(PtyCommandsTest, ShellInARegisteredRootEchoesTypedInputAsDataEvents) {
     EXPECT_EQ(written.json, "null");
     ASSERT_TRUE(eventually([&] { return output(id).find("caf\xC3\xA9-42") != std::string::npos; })) << output(id);
 
+    EXPECT_EQ(h.call("pty_write", R"({"id":")" + id + R"(","data":[]})").json, "null") << "an empty write only flushes";
     EXPECT_EQ(h.call("pty_resize", R"({"id":")" + id + R"(","cols":132,"rows":41})").json, "null");
     h.call("pty_write", R"({"id":")" + id + R"(","data":)" + bytes_json("stty size\n") + "}");
     ASSERT_TRUE(eventually([&] { return output(id).find("41 132") != std::string::npos; })) << output(id);

@@ -123,9 +123,9 @@ std::expected<CliRegistryFile, RegistryLoadError> parse_cli_registry(std::string
 // Reads, parses and checks the file at `path`.
 std::expected<CliRegistry, RegistryLoadError> load_cli_registry_file(const std::filesystem::path& path);
 
-// The whole load from the program's resource folder, or the resolver's error
-// when that folder could not be found.
+// The whole load, given where the resource resolver found the file (or why it
+// could not): start-up passes platform::find_resource(kRegistryFileName).
 std::expected<CliRegistry, RegistryLoadError> load_cli_registry(
-    const std::expected<std::filesystem::path, std::string>& resource_dir);
+    const std::expected<std::filesystem::path, std::string>& registry_file);
 
 }  // namespace quellorn::cli
