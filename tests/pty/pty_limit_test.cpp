@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "pty/pty_limit.hpp"
+#include "pty/pty_pool.hpp"
+#include "recording_sink.hpp"
+#include "test_support.hpp"
 
 namespace quellorn::testing {
 namespace {
@@ -32,6 +35,22 @@ TEST(PtyLimit, ReadsDigitsWithAnOptionalPlusAndFallsBackToTheDefaultOtherwise) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(pty::parse_pty_limit(c.value), c.limit) << (c.value ? std::string(*c.value) : "(unset)");
+    }
+}
+
+// The pool reads the variable once, when it is made.
+TEST(PtyLimit, ThePoolTakesItsLimitFromTheEnvironment) {
+    auto sink = std::make_shared<RecordingSink>();
+    {
+        ScopedEnv limit(pty::kPtyLimitVariable, "+3");
+        pty::PtyPool pool(sink);
+        ::setenv(pty::kPtyLimitVariable, "9", 1);
+        EXPECT_EQ(pool.limit(), 3u);
+        EXPECT_EQ(pool.stats().limit, 3u);
+    }
+    {
+        ScopedEnv limit(pty::kPtyLimitVariable, std::nullopt);
+        EXPECT_EQ(pty::PtyPool(sink).limit(), 64u);
     }
 }
 
