@@ -28,7 +28,7 @@ std::string load_error(const std::string& text) {
 }
 
 TEST(CliRegistryFile, TheBundledFileLoadsWithTheSevenIdsInOrder) {
-    auto loaded = cli::load_cli_registry_file(kResources / "cli-registry.json");
+    auto loaded = cli::load_cli_registry(kResources);
     ASSERT_TRUE(loaded) << loaded.error().joined();
     std::vector<std::string> ids;
     for (const auto& e : loaded->entries()) ids.push_back(e.id);
@@ -166,10 +166,10 @@ TEST(CliRegistryFile, ThePositionalFormReadsLikeTheObjectForm) {
 
 TEST(CliRegistryFile, LoadFailuresNameTheStepAndThePath) {
     TempDir dir;
-    EXPECT_EQ(cli::load_cli_registry(dir / "cli-registry.json").error().joined(),
+    EXPECT_EQ(cli::load_cli_registry(dir.path()).error().joined(),
               "read registry file " + (dir / "cli-registry.json").string() + ": No such file or directory");
     write_file(dir / "cli-registry.json", "{\"schema_version\":1,\"entries\":[\"\xff\"]}");
-    EXPECT_EQ(cli::load_cli_registry(dir / "cli-registry.json").error().joined(),
+    EXPECT_EQ(cli::load_cli_registry(dir.path()).error().joined(),
               "read registry file " + (dir / "cli-registry.json").string() + ": stream did not contain valid UTF-8");
     auto unresolved = cli::load_cli_registry(std::unexpected(std::string("no resource folder")));
     EXPECT_EQ(unresolved.error().messages,

@@ -162,10 +162,10 @@ std::expected<CliRegistry, RegistryLoadError> load_cli_registry_file(const std::
 }
 
 std::expected<CliRegistry, RegistryLoadError> load_cli_registry(
-    const std::expected<std::filesystem::path, std::string>& registry_file) {
-    if (!registry_file)
-        return std::unexpected(RegistryLoadError{{"resolve cli-registry.json resource path", registry_file.error()}});
-    return load_cli_registry_file(*registry_file);
+    const std::expected<std::filesystem::path, std::string>& resource_dir) {
+    if (!resource_dir)
+        return std::unexpected(RegistryLoadError{{"resolve cli-registry.json resource path", resource_dir.error()}});
+    return load_cli_registry_file(*resource_dir / kRegistryFileName);
 }
 
 }  // namespace quellorn::cli

@@ -123,9 +123,9 @@ std::expected<CliRegistryFile, RegistryLoadError> parse_cli_registry(std::string
 // Reads, parses and checks the file at `path`.
 std::expected<CliRegistry, RegistryLoadError> load_cli_registry_file(const std::filesystem::path& path);
 
-// The whole load, given where the resource resolver found the file (or why it
-// could not): start-up passes platform::find_resource(kRegistryFileName).
+// The whole load from the program's resource folder (the folder that holds
+// kRegistryFileName), or the resolver's error when it could not be found.
 std::expected<CliRegistry, RegistryLoadError> load_cli_registry(
-    const std::expected<std::filesystem::path, std::string>& registry_file);
+    const std::expected<std::filesystem::path, std::string>& resource_dir);
 
 }  // namespace quellorn::cli
