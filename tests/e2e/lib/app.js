@@ -25,7 +25,9 @@ export function makeHome() {
   };
   for (const dir of Object.values(env).slice(1)) mkdirSync(dir, { recursive: true });
   chmodSync(env.XDG_RUNTIME_DIR, 0o700);
-  return { root, env, remove: () => rmSync(root, { recursive: true, force: true }) };
+  // The web view's helper processes may still write their caches for a moment after
+  // the program has ended, so the removal retries instead of failing the test.
+  return { root, env, remove: () => rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }) };
 }
 
 function freePort() {

@@ -73,8 +73,6 @@ const byLabel = (browser, label) => browser.$(`aria/${label}`);
 // Numbers are shown for the user's locale; compare them without group separators.
 const ungrouped = (text) => text.replace(/(\d)[,.\u00a0\u202f' ](?=\d{3}(?!\d))/g, '$1');
 
-// Removes a test home once every process that wrote into it has ended.
-const removeHome = (home) => rmSync(home.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 
 async function waitForLoginScreen(browser) {
   await browser.$('button=Continue in browser').waitForDisplayed({ timeout: 20000 });
@@ -122,7 +120,7 @@ describe('signing in with e-mail, restart, settings and sign-out', () => {
   after(async () => {
     await app?.close({ keepHome: true }).catch(() => {});
     await secrets?.stop();
-    if (home) removeHome(home);
+    home?.remove();
   });
 
   test('a fresh start shows the sign-in screen', async () => {
@@ -258,7 +256,7 @@ describe('browser sign-in hand-off', () => {
     } finally {
       await app?.close({ keepHome: true });
       await secrets.stop();
-      removeHome(home);
+      home.remove();
     }
   });
 
@@ -272,7 +270,7 @@ describe('browser sign-in hand-off', () => {
     } finally {
       await app?.close({ keepHome: true });
       await secrets.stop();
-      removeHome(home);
+      home.remove();
     }
   });
 });
@@ -298,7 +296,7 @@ describe("the title bar's window buttons", () => {
     await app?.close().catch(() => {});
     await secrets?.stop();
     await wm?.stop();
-    if (home) removeHome(home);
+    home?.remove();
   });
 
   const windowState = async (name) => (await app.invoke(`plugin:window|${name}`, { label: 'main' })).value;

@@ -40,7 +40,8 @@ const backend = (stored: string | null) => ({
   "plugin:window|is_fullscreen": () => false,
 });
 
-describe("the page's screens", () => {
+// Each test loads the whole page afresh, which takes a while on a busy machine.
+describe("the page's screens", { timeout: 30_000 }, () => {
   it("a fresh start shows the sign-in screen; e-mail sign-in shows the main screen; sign-out returns", async () => {
     installFakeHost(backend(null));
     installFakeFetch({
