@@ -65,7 +65,7 @@ TEST_F(UnlockedKeyring, NothingStoredReadsAsNullAndClearsWithoutError) {
 }
 
 TEST_F(UnlockedKeyring, TokensComeBackByteForByte) {
-    for (const std::string token : {std::string("abc"), std::string("trailing blank "), std::string("  both  "),
+    for (const std::string& token : {std::string("abc"), std::string("trailing blank "), std::string("  both  "),
                                     std::string("\xC3\xA9\xE2\x82\xAC \"quoted\" \\ slash"),
                                     std::string("nul\0inside", 10), std::string(4096, 'k')}) {
         EXPECT_EQ(set(token), "null");

@@ -101,7 +101,7 @@ TEST_F(Attachments, TheSameNameTwiceGivesTwoFiles) {
 
 TEST_F(Attachments, TaskIdsMustBeSafeFolderNames) {
     EXPECT_EQ(ok("task_attachments_list", R"({"taskId":")" + std::string(64, 'a') + "\"}"), "[]");
-    for (const std::string bad : {std::string(65, 'a'), std::string(""), std::string("a.b"), std::string("a b"),
+    for (const std::string& bad : {std::string(65, 'a'), std::string(""), std::string("a.b"), std::string("a b"),
                                   std::string("a/b"), std::string(".."), std::string("\xC3\xA9")}) {
         EXPECT_EQ(refused("task_attachments_list", R"({"taskId":)" + quoted(bad) + "}"),
                   db_error("invalid", "invalid task_id"))
