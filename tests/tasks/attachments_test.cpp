@@ -130,7 +130,13 @@ TEST_F(Attachments, FileNamesAreCleanedAndLimited) {
     EXPECT_EQ(upload_refused("t1", over, "AAAA"), db_error("invalid", "filename too long (max 255)"));
     EXPECT_EQ(upload_refused("t1", std::string(256, 'n'), "AAAA"), db_error("invalid", "filename too long (max 255)"));
     // A name that fits the file system next to its attachment id is stored whole.
-    EXPECT_EQ(member(upload("t1", std::string(200, 'n'), "AAAA"), "filename"), quoted(std::string(200, 'n')));
+    EXPECT_EQ(member(upload("t1", std::string(214, 'n'), "AAAA"), "filename"), quoted(std::string(214, 'n')));
+    // One that does not (the id and "-" take 41 of the 255 bytes a file name may
+    // have here) fails honestly and leaves nothing behind.
+    const auto files_before = files_of("t1");
+    EXPECT_EQ(upload_refused("t1", std::string(215, 'n'), "AAAA"), db_error("io", "File name too long"));
+    EXPECT_EQ(files_of("t1"), files_before);
+    EXPECT_EQ(count("SELECT count(*) FROM task_attachments WHERE length(filename) = 215"), 0);
 }
 
 TEST_F(Attachments, PayloadsMustBeStrictBase64) {
