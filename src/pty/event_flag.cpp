@@ -8,7 +8,9 @@
 
 namespace quellorn::pty {
 
-EventFlag::EventFlag() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+EventFlag::EventFlag() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (!fd_) creation_error_ = errno;
+}
 
 void EventFlag::raise() {
     if (!fd_) return;

@@ -11,6 +11,8 @@ public:
     EventFlag();
     // False when the system refused the descriptor; raise() then does nothing.
     bool valid() const { return static_cast<bool>(fd_); }
+    // Why the descriptor was refused (errno), 0 when it was not.
+    int creation_error() const { return creation_error_; }
     void raise();
     bool is_raised() const;
     // For poll(): readable once raised.
@@ -20,6 +22,7 @@ public:
 
 private:
     UniqueFd fd_;
+    int creation_error_ = 0;
 };
 
 }  // namespace quellorn::pty

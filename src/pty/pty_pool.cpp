@@ -148,7 +148,7 @@ std::expected<std::string, errors::PtyError> PtyPool::spawn(const SpawnOpts& opt
     auto session =
         std::make_shared<PtySession>(id, opts.hive_id, std::move(*master), std::move(*child), input, ended);
     if (!writer || !reader || !ended->valid()) {
-        const std::string text = !writer ? writer.error() : !reader ? reader.error() : std::strerror(EMFILE);
+        const std::string text = !writer ? writer.error() : !reader ? reader.error() : std::strerror(ended->creation_error());
         session->abort();
         return std::unexpected(PtyError::io(text));
     }
