@@ -65,6 +65,8 @@ PtyExitStatus PtySession::wait_for_exit() {
         {
             std::lock_guard lock(killer_mutex_);
             if (kill_requested_ && !escalated_) timeout = millis_until(kill_deadline_);
+            // Without a wake-up descriptor a kill request is only seen by looking again.
+            else if (!wake_.valid()) timeout = 100;
         }
         pollfd fds[2] = {{pidfd_.get(), POLLIN, 0}, {wake_.fd(), POLLIN, 0}};
         const int ready = ::poll(fds, wake_.valid() ? 2 : 1, timeout);
