@@ -68,12 +68,20 @@ function(quellorn_embed_ui)
       ${QUELLORN_UI_DIR}/vite.config.ts
       ${QUELLORN_UI_DIR}/tailwind.config.js
       ${QUELLORN_UI_DIR}/postcss.config.js)
+  # The page is built against the same service origins that the security policy admits;
+  # the file changes with them, so changing an origin rebuilds the page.
+  set(ui_env
+      QUELLORN_SERVICE_API_ORIGIN=${QUELLORN_SERVICE_API_ORIGIN}
+      QUELLORN_SERVICE_WS_ORIGIN=${QUELLORN_SERVICE_WS_ORIGIN}
+      QUELLORN_LANDING_ORIGIN=${QUELLORN_LANDING_ORIGIN})
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/ui-origins.txt CONTENT "${ui_env}")
+  list(APPEND ui_inputs ${CMAKE_CURRENT_BINARY_DIR}/ui-origins.txt ${QUELLORN_UI_DIR}/service-bases.config.ts)
   # The build output goes to this build folder, not to ui/dist, so that two build folders
   # never write the same files at once.
   set(dist ${CMAKE_CURRENT_BINARY_DIR}/ui-dist)
   add_custom_command(
     OUTPUT ${ARG_OUTPUT}
-    COMMAND ${QUELLORN_NPM} run --silent build -- --outDir ${dist} --emptyOutDir --logLevel warn
+    COMMAND ${CMAKE_COMMAND} -E env ${ui_env} ${QUELLORN_NPM} run --silent build -- --outDir ${dist} --emptyOutDir --logLevel warn
     COMMAND ${QUELLORN_NODE} ${QUELLORN_EMBED_SCRIPT} ${dist} ${ARG_OUTPUT}
     WORKING_DIRECTORY ${QUELLORN_UI_DIR}
     DEPENDS ${QUELLORN_EMBED_SCRIPT} ${ui_sources} ${ui_inputs}

@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libdouble-conversion-dev
   xvfb webkit2gtk-driver xdotool openbox dbus dbus-x11 gnome-keyring
   # tools the program runs
-  ripgrep git xdg-utils
+  ripgrep git xdg-utils openssl
 )
 # Node.js may come from another packaging that already carries npm; add Debian's only when missing.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

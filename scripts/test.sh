@@ -8,12 +8,20 @@ cd "$here"
 
 bash scripts/setup.sh
 
+# The page is built against the service stand-in on its default loopback port, as
+# scripts/run.sh does; the end-to-end tests start their own stand-in there.
+service="http://127.0.0.1:47810"
 build="${QUELLORN_BUILD_DIR:-$here/build}"
-cmake -G Ninja -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELLORN_BUILD_UI=ON
+cmake -G Ninja -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELLORN_BUILD_UI=ON \
+  -DQUELLORN_SERVICE_API_ORIGIN="$service" -DQUELLORN_SERVICE_WS_ORIGIN="ws://127.0.0.1:47810" \
+  -DQUELLORN_LANDING_ORIGIN="$service"
 cmake --build "$build"
 
 echo "== user interface tests"
 (cd ui && npm test --silent)
+
+echo "== service stand-in tests"
+(cd service && npm test --silent)
 
 echo "== end-to-end tests (real program, virtual display)"
 QUELLORN_BIN="$build/bin/quellorn" QUELLORN_ARTIFACTS="$build/e2e-artifacts" \

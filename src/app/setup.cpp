@@ -1,6 +1,7 @@
 #include "app/setup.hpp"
 
 #include "app/commands/fs_wrappers.hpp"
+#include "app/commands/git_wrappers.hpp"
 #include "db/startup.hpp"
 #include "fs/fs_watchers.hpp"
 #include "fs/hive_roots.hpp"
@@ -64,6 +65,7 @@ std::expected<void, std::string> setup_app(StateRegistry& states, const AppHandl
     if (auto ok = open_database(states); !ok) return ok;
     states.manage(std::make_shared<fs::HiveRoots>());
     states.manage(commands::make_fs_watchers(app));
+    states.manage(commands::make_repo_cache());
     if (auto ok = load_cli_registry(states); !ok) return ok;
     if (auto ok = load_room_presets(states); !ok) return ok;
     return {};

@@ -327,7 +327,9 @@ describe("the title bar's window buttons", () => {
 
   test('close ends the program', async () => {
     const { browser } = app;
-    await browser.$('button.titlebar__control--close').click();
+    const close = await browser.$('button.titlebar__control--close');
+    // The window may go away before the driver has answered the click itself.
+    await close.click().catch(() => {});
     await waitForProgramExit(home, 15000);
   });
 });
