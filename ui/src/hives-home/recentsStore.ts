@@ -1,0 +1,63 @@
+// The recent and bookmarked hives the home screen lists, read together and reloaded after each action.
+import { create } from "zustand";
+import { invoke } from "../contracts/bridge";
+import { BookmarkWithMetaSchema, RecentHiveSchema, keepValid, type BookmarkWithMeta, type RecentHive } from "./schemas";
+
+export const HOME_RECENT_LIMIT = 5;
+
+async function quiet(command: string, args: Record<string, unknown> = {}): Promise<unknown> {
+  try {
+    return await invoke(command, args);
+  } catch (error) {
+    console.error(`[hives] invoke ${command} failed`, error);
+    return null;
+  }
+}
+
+export interface RecentsState {
+  recents: RecentHive[];
+  bookmarks: BookmarkWithMeta[];
+  loading: boolean;
+  reload(): Promise<void>;
+  toggleBookmark(hiveId: string, bookmarked: boolean): Promise<void>;
+  removeRecent(hiveId: string): Promise<void>;
+}
+
+export const useRecentsStore = create<RecentsState>()((set, get) => ({
+  recents: [],
+  bookmarks: [],
+  loading: false,
+  async reload() {
+    set({ loading: true });
+    const [recents, bookmarks] = await Promise.all([
+      quiet("recent_hives_list", { limit: HOME_RECENT_LIMIT }),
+      quiet("bookmarks_list_with_meta"),
+    ]);
+    set({
+      recents: keepValid(RecentHiveSchema, recents, "recent hive"),
+      bookmarks: keepValid(BookmarkWithMetaSchema, bookmarks, "bookmark"),
+      loading: false,
+    });
+  },
+  async toggleBookmark(hiveId, bookmarked) {
+    await quiet(bookmarked ? "bookmarks_remove" : "bookmarks_add", { hiveId });
+    await get().reload();
+  },
+  async removeRecent(hiveId) {
+    await quiet("recent_hives_remove", { hiveId });
+    await get().reload();
+  },
+}));
+
+/** Ids in keyboard order: the shown recent rows, then the bookmark rows (a hive in both appears twice). */
+export function navigationOrder(recents: RecentHive[], bookmarks: BookmarkWithMeta[]): string[] {
+  return [...recents.slice(0, HOME_RECENT_LIMIT).map((r) => r.hive_id), ...bookmarks.map((b) => b.hive_id)];
+}
+
+/** The id an arrow key moves focus to, wrapping; from no focus Down goes first and Up last. */
+export function nextFocus(order: string[], focused: string | null, step: 1 | -1): string | null {
+  if (order.length === 0) return null;
+  const at = focused === null ? -1 : order.indexOf(focused);
+  if (at < 0) return (step === 1 ? order[0] : order[order.length - 1]) ?? null;
+  return order[(at + step + order.length) % order.length] ?? null;
+}
