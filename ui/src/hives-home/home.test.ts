@@ -99,8 +99,8 @@ describe("openHiveById", () => {
   it("names each missing CLI once, in slot order, and records the hive as recent", async () => {
     host.handlers.hive_get = (a) => hiveRecord(String(a.id));
     host.handlers.folder_validate = () => ({ status: "ok", canonical_path: "/work/a", basename: "a" });
-    host.handlers.cli_detect_all = () => [{ cli_id: "gemini", status: "installed" }, { cli_id: "claude", status: "not_installed" }];
-    host.handlers.hive_list_clis = () => [{ cli_name: "claude" }, { cli_name: "gemini" }, { cli_name: "codex" }, { cli_name: "claude" }];
+    host.handlers.cli_detect_all = () => [{ cli_id: "opencode", status: "installed" }, { cli_id: "claude", status: "not_installed" }];
+    host.handlers.hive_list_clis = () => [{ cli_name: "claude" }, { cli_name: "opencode" }, { cli_name: "codex" }, { cli_name: "claude" }];
     const toast = vi.fn();
     const opened = vi.fn();
     window.addEventListener("hive:opened", opened);

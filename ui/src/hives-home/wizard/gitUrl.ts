@@ -1,0 +1,23 @@
+// The clone field's check and the folder name a clone will get.
+const GIT_URL = /^(https:\/\/.+|git@.+:.+|ssh:\/\/.+)$/i;
+
+export function gitUrlError(text: string): string | null {
+  const url = text.trim();
+  if (url === "") return null;
+  return GIT_URL.test(url) ? null : "Not a valid Git URL";
+}
+
+export function repoNameOf(text: string): string | null {
+  const url = text.trim();
+  if (url === "" || gitUrlError(url) !== null) return null;
+  const last = url.split(/[/:]/).pop() ?? "";
+  const name = last.endsWith(".git") ? last.slice(0, -4) : last;
+  if (name === "" || name.includes("\\") || name.includes("\0")) return null;
+  return name;
+}
+
+export function formatBytes(n: number): string {
+  if (n < 1024) return `${n} B`;
+  if (n < 1024 * 1024) return `${(n / 1024).toFixed(1)} KB`;
+  return `${(n / 1048576).toFixed(1)} MB`;
+}

@@ -1,0 +1,300 @@
+// The new-hive wizard's state: three steps, a draft saved a quarter second after each change,
+// and the launch that turns it into a hive.
+import { create } from "zustand";
+import { invoke } from "../../contracts/bridge";
+import { z } from "../../contracts/zodSetup";
+import { FolderValidationSchema, type FolderValidation } from "../schemas";
+import { dispatchHiveOpened } from "../openHive";
+import { useOpenHivesStore } from "../../shell/hives/openHivesStore";
+import { isLaunchable, type WizardSlot } from "./slots";
+import { LayoutTreeSchema, paneCount, type LayoutTree } from "./layoutTree";
+
+export const DRAFT_DEBOUNCE_MS = 250;
+export const HIVE_NAME_MAX = 48;
+
+export type FolderSource = "browse" | "recent" | "bookmark" | "git-clone";
+export type Validation = { status: "idle" } | { status: "validating" } | FolderValidation;
+
+export interface Step1 {
+  folder_path: string | null;
+  source: FolderSource | null;
+  init_vrask_memory: boolean;
+  validation: Validation;
+}
+export interface Step2 {
+  layout_json: LayoutTree | null;
+  source: "grid-preset" | "custom" | "recent" | "room-preset" | null;
+  selected_room_preset_id: string | null;
+  terminal_count: number;
+}
+export interface Step3 {
+  slots: WizardSlot[];
+  hive_name: string;
+  hive_color: string;
+}
+
+const initialStep1 = (): Step1 => ({ folder_path: null, source: null, init_vrask_memory: true, validation: { status: "idle" } });
+const initialStep2 = (): Step2 => ({ layout_json: null, source: null, selected_room_preset_id: null, terminal_count: 0 });
+const initialStep3 = (): Step3 => ({ slots: [], hive_name: "", hive_color: "jade" });
+
+const SlotSchema = z.object({
+  cli_id: z.string(),
+  model_variant: z.string().nullable().optional(),
+  working_dir: z.string().nullable().optional(),
+  custom_command: z.string().nullable().optional(),
+});
+const DraftSchema = z.object({
+  step: z.int().min(1).max(3),
+  step1: z.object({
+    folder_path: z.string().nullable(),
+    source: z.enum(["browse", "recent", "bookmark", "git-clone"]).nullable(),
+    init_vrask_memory: z.boolean(),
+    validation: z.union([z.object({ status: z.enum(["idle", "validating"]) }), FolderValidationSchema]),
+  }),
+  step2: z
+    .object({
+      layout_json: LayoutTreeSchema.nullable(),
+      source: z.enum(["grid-preset", "custom", "recent", "room-preset"]).nullable(),
+      selected_room_preset_id: z.string().nullable(),
+      terminal_count: z.int().min(0),
+    })
+    .optional(),
+  step3: z.object({ slots: z.array(SlotSchema), hive_name: z.string().max(HIVE_NAME_MAX), hive_color: z.string() }).optional(),
+});
+
+async function quiet(command: string, args: Record<string, unknown> = {}): Promise<unknown> {
+  try {
+    return await invoke(command, args);
+  } catch (error) {
+    console.error(`[wizard] invoke ${command} failed`, error);
+    return null;
+  }
+}
+
+function newHiveId(): string {
+  if (typeof crypto !== "undefined" && typeof crypto.randomUUID === "function") return crypto.randomUUID();
+  return `hive_${Math.random().toString(36).slice(2)}_${Date.now()}`;
+}
+
+export function basenameOf(path: string): string {
+  return path.split(/[/\\]/).filter((p) => p !== "").pop() ?? "";
+}
+
+/** What an error says: its `message`, else its `code`, else its text. */
+export function errorText(error: unknown): string {
+  if (error && typeof error === "object") {
+    const e = error as { message?: unknown; code?: unknown };
+    if (typeof e.message === "string") return e.message;
+    if (typeof e.code === "string") return e.code;
+  }
+  return error instanceof Error ? error.message : String(error);
+}
+
+export interface WizardSeed {
+  presetId?: string | null;
+  name?: string | null;
+  taskId?: string | null;
+}
+
+export interface WizardState {
+  open: boolean;
+  draftLoaded: boolean;
+  resumePromptVisible: boolean;
+  seed: WizardSeed | null;
+  step: 1 | 2 | 3;
+  step1: Step1;
+  step2: Step2;
+  step3: Step3;
+  launching: boolean;
+  launchError: string | null;
+  /** Kept across retries of one wizard session, so a retried launch reuses the hive it half-made. */
+  pendingHiveId: string | null;
+  openWizard(seed?: WizardSeed): Promise<void>;
+  closeWizard(): void;
+  resumeDraft(): void;
+  discardDraft(): Promise<void>;
+  setStep(step: 1 | 2 | 3): void;
+  selectFolder(path: string, source: FolderSource): Promise<void>;
+  setInitMemory(flag: boolean): void;
+  setLayout(layout: LayoutTree, source: Step2["source"], roomPresetId?: string | null): void;
+  setSlots(slots: WizardSlot[]): void;
+  setName(name: string): void;
+  setColor(color: string): void;
+  launch(): Promise<boolean>;
+}
+
+export function launchableOf(s: Pick<WizardState, "step2" | "step3">): boolean {
+  return isLaunchable(s.step2.terminal_count, s.step3.slots.length, s.step3.hive_name);
+}
+
+/** The `hive_launch` argument; refuses a folder that did not pass validation. */
+export function buildLaunchConfig(s: Pick<WizardState, "step1" | "step2" | "step3">, hiveId: string) {
+  if (s.step1.validation.status !== "ok") throw new Error("step1 not validated");
+  if (!s.step2.layout_json) throw new Error("step2 layout missing");
+  const orNull = (v: string | null | undefined) => (v ? v : null);
+  return {
+    hive_id: hiveId,
+    name: s.step3.hive_name.trim(),
+    path: s.step1.validation.canonical_path,
+    color: s.step3.hive_color,
+    layout_json: JSON.stringify(s.step2.layout_json),
+    current_room_preset: s.step2.selected_room_preset_id,
+    init_vrask_memory: s.step1.init_vrask_memory,
+    slots: s.step3.slots.map((slot) => ({
+      cli_id: slot.cli_id,
+      model_variant: orNull(slot.model_variant),
+      working_dir: orNull(slot.working_dir),
+      custom_command: orNull(slot.custom_command),
+    })),
+  };
+}
+
+let selection = 0;
+let saveTimer: ReturnType<typeof setTimeout> | null = null;
+
+function cancelSave() {
+  if (saveTimer !== null) clearTimeout(saveTimer);
+  saveTimer = null;
+}
+
+export const useWizardStore = create<WizardState>()((set, get) => {
+  const scheduleSave = () => {
+    cancelSave();
+    const { step, step1, step2, step3 } = get();
+    const payloadJson = JSON.stringify({ step, step1, step2, step3 });
+    saveTimer = setTimeout(() => {
+      saveTimer = null;
+      void quiet("wizard_draft_save", { step, payloadJson });
+    }, DRAFT_DEBOUNCE_MS);
+  };
+  const change = (partial: Partial<WizardState>) => {
+    set(partial);
+    scheduleSave();
+  };
+
+  return {
+    open: false,
+    draftLoaded: false,
+    resumePromptVisible: false,
+    seed: null,
+    step: 1,
+    step1: initialStep1(),
+    step2: initialStep2(),
+    step3: initialStep3(),
+    launching: false,
+    launchError: null,
+    pendingHiveId: null,
+
+    async openWizard(seed) {
+      set({ open: true, draftLoaded: false, seed: seed ?? null, launchError: null, pendingHiveId: null });
+      if (seed) {
+        await quiet("wizard_draft_clear");
+        set({ step: 1, step1: initialStep1(), step2: initialStep2(), step3: { ...initialStep3(), hive_name: (seed.name ?? "").slice(0, HIVE_NAME_MAX) } });
+        set({ draftLoaded: true, resumePromptVisible: false });
+        return;
+      }
+      const draft = (await quiet("wizard_draft_get")) as { payload_json?: unknown } | null;
+      if (draft && typeof draft.payload_json === "string") {
+        let parsed: z.infer<typeof DraftSchema> | null = null;
+        try {
+          parsed = DraftSchema.parse(JSON.parse(draft.payload_json));
+        } catch {
+          void quiet("wizard_draft_clear");
+        }
+        if (parsed && (parsed.step1.folder_path !== null || parsed.step !== 1)) {
+          set({
+            step: parsed.step as 1 | 2 | 3,
+            step1: parsed.step1 as Step1,
+            ...(parsed.step2 ? { step2: parsed.step2 as Step2 } : {}),
+            ...(parsed.step3 ? { step3: parsed.step3 as Step3 } : {}),
+            resumePromptVisible: true,
+            draftLoaded: true,
+          });
+          return;
+        }
+      }
+      set({ draftLoaded: true, resumePromptVisible: false });
+    },
+
+    closeWizard() {
+      set({ open: false, resumePromptVisible: false });
+    },
+
+    resumeDraft() {
+      set({ resumePromptVisible: false });
+    },
+
+    async discardDraft() {
+      // A save still waiting would write the discarded state back.
+      cancelSave();
+      set({ step: 1, step1: initialStep1(), step2: initialStep2(), step3: initialStep3(), resumePromptVisible: false, pendingHiveId: null });
+      await quiet("wizard_draft_clear");
+    },
+
+    setStep(step) {
+      change({ step });
+    },
+
+    async selectFolder(path, source) {
+      const mine = ++selection;
+      change({ step1: { ...get().step1, folder_path: path, source, validation: { status: "validating" } } });
+      let validation: FolderValidation;
+      try {
+        const answer = FolderValidationSchema.safeParse(await invoke("folder_validate", { path }));
+        validation = answer.success ? answer.data : { status: "error", code: "does_not_exist", message: "validation failed" };
+      } catch (error) {
+        // The folder was not checked, so it is not known to be usable: it must not be launchable.
+        validation = { status: "error", code: "not_readable", message: `Could not check this folder: ${errorText(error)}` };
+      }
+      if (mine !== selection) return;
+      change({ step1: { ...get().step1, validation } });
+    },
+
+    setInitMemory(flag) {
+      change({ step1: { ...get().step1, init_vrask_memory: flag } });
+    },
+
+    setLayout(layout, source, roomPresetId = null) {
+      change({ step2: { layout_json: layout, source, selected_room_preset_id: roomPresetId, terminal_count: paneCount(layout) } });
+    },
+
+    setSlots(slots) {
+      change({ step3: { ...get().step3, slots } });
+    },
+
+    setName(name) {
+      change({ step3: { ...get().step3, hive_name: name.slice(0, HIVE_NAME_MAX) } });
+    },
+
+    setColor(color) {
+      change({ step3: { ...get().step3, hive_color: color } });
+    },
+
+    async launch() {
+      const s = get();
+      if (s.launching || !launchableOf(s)) return false;
+      set({ launching: true, launchError: null });
+      const hiveId = s.pendingHiveId ?? newHiveId();
+      set({ pendingHiveId: hiveId });
+      try {
+        const config = buildLaunchConfig(s, hiveId);
+        const launched = await invoke("hive_launch", { config });
+        const taskId = s.seed?.taskId;
+        if (taskId) {
+          await quiet("task_set_primary_hive", { taskId, hiveId });
+          await quiet("hive_link_task", { hiveId, taskId });
+          await useOpenHivesStore.getState().resume(hiveId);
+          useOpenHivesStore.getState().setCurrentTaskId(hiveId, taskId);
+        }
+        window.dispatchEvent(new CustomEvent("hive:launched", { detail: launched }));
+        dispatchHiveOpened(hiveId);
+        await get().discardDraft();
+        set({ open: false, launching: false });
+        return true;
+      } catch (error) {
+        set({ launchError: `Launch failed: ${errorText(error)}`, launching: false });
+        return false;
+      }
+    },
+  };
+});
