@@ -18,10 +18,12 @@ std::span<const CommandEntry> hive_commands();
 std::span<const CommandEntry> task_commands();
 std::span<const CommandEntry> token_commands();
 std::span<const CommandEntry> git_commands();
+std::span<const CommandEntry> keybinding_commands();
 
-inline std::array<std::span<const CommandEntry>, 10> all_command_groups() {
-    return {shell_commands(), fs_commands(),   store_commands(), pty_commands(),  cli_commands(),
-            worker_commands(), hive_commands(), task_commands(),  token_commands(), git_commands()};
+inline std::array<std::span<const CommandEntry>, 11> all_command_groups() {
+    return {shell_commands(),  fs_commands(),   store_commands(), pty_commands(),   cli_commands(),
+            worker_commands(), hive_commands(), task_commands(),  token_commands(), git_commands(),
+            keybinding_commands()};
 }
 
 }  // namespace quellorn::app::commands
