@@ -42,12 +42,13 @@ describe("keyboard order", () => {
     const b = (id: string) => ({ id: "b" + id, hive_id: id, pinned_at: 1, name: id, path: "", color: "jade", is_hive: true, layout_json: null });
     const order = navigationOrder([r("a"), r("b")], [b("a")]);
     expect(order).toEqual(["a", "b", "a"]);
-    expect(nextFocus(order, null, 1)).toBe("a");
-    expect(nextFocus(order, null, -1)).toBe("a");
-    expect(nextFocus(order, "b", 1)).toBe("a");
-    expect(nextFocus(order, "a", -1)).toBe("a");
-    expect(nextFocus(["x", "y"], "y", 1)).toBe("x");
-    expect(nextFocus([], null, 1)).toBeNull();
+    expect(nextFocus(3, null, 1)).toBe(0);
+    expect(nextFocus(3, null, -1)).toBe(2);
+    // The hive in both lists does not trap focus on its first row.
+    expect(nextFocus(3, 1, 1)).toBe(2);
+    expect(nextFocus(3, 2, 1)).toBe(0);
+    expect(nextFocus(3, 0, -1)).toBe(2);
+    expect(nextFocus(0, null, 1)).toBeNull();
   });
 });
 

@@ -54,10 +54,13 @@ export function navigationOrder(recents: RecentHive[], bookmarks: BookmarkWithMe
   return [...recents.slice(0, HOME_RECENT_LIMIT).map((r) => r.hive_id), ...bookmarks.map((b) => b.hive_id)];
 }
 
-/** The id an arrow key moves focus to, wrapping; from no focus Down goes first and Up last. */
-export function nextFocus(order: string[], focused: string | null, step: 1 | -1): string | null {
-  if (order.length === 0) return null;
-  const at = focused === null ? -1 : order.indexOf(focused);
-  if (at < 0) return (step === 1 ? order[0] : order[order.length - 1]) ?? null;
-  return order[(at + step + order.length) % order.length] ?? null;
+/**
+ * The row an arrow key moves to, by position in the keyboard order, wrapping; from no
+ * focus Down goes first and Up last. Positions rather than ids, because a hive both recent
+ * and bookmarked appears twice and moving by id would stop at its first row.
+ */
+export function nextFocus(count: number, focused: number | null, step: 1 | -1): number | null {
+  if (count === 0) return null;
+  if (focused === null || focused < 0 || focused >= count) return step === 1 ? 0 : count - 1;
+  return (focused + step + count) % count;
 }

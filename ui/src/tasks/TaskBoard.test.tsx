@@ -1,0 +1,56 @@
+import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { installFakeHost, type FakeHost } from "../testing/fakeHost";
+import { TaskBoard, resolveDrop } from "./TaskBoard";
+import { useTasksStore } from "./tasksStore";
+import type { Task } from "./schemas";
+
+const row = (id: string, status: string, position: number, extra: Record<string, unknown> = {}) => ({ id, hive_id: "h", title: `T ${id}`, status, position, created_at: 1, ...extra });
+
+let host: FakeHost;
+beforeEach(() => {
+  host = installFakeHost({
+    tasks_list: () => [row("a", "backlog", 2048), row("b", "backlog", 1024), row("bad", "active", 1, { title: "" }), row("odd", "archived", 5)],
+  });
+  useTasksStore.setState({ tasks: [], loadedForHive: {}, filtersByHive: {}, loadingError: null });
+  vi.spyOn(console, "error").mockImplementation(() => {});
+});
+afterEach(() => {
+  cleanup();
+  delete window.__QUELLORN__;
+  vi.restoreAllMocks();
+});
+
+describe("TaskBoard", () => {
+  it("shows the valid tasks sorted by position, with an unknown status in the backlog", async () => {
+    host.handlers.tasks_list = () => [row("a", "backlog", 2048), row("b", "backlog", 1024), row("bad", "active", 1, { title: "" })];
+    render(<TaskBoard hiveId="h" />);
+    const backlog = screen.getByTestId("task-column-backlog");
+    await waitFor(() => expect(within(backlog).getAllByRole("button", { name: /priority/ }).map((b) => b.dataset.taskId)).toEqual(["b", "a"]));
+    expect(within(screen.getByTestId("task-column-active")).getByText("No tasks yet. Drag here or press ⇧⌘A to create.")).toBeTruthy();
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it("quick-adds through the dialog into the backlog", async () => {
+    host.handlers.tasks_list = () => [];
+    host.handlers.tasks_create = (a) => ({ ...(a.input as object), position: 1024, created_at: 1 });
+    render(<TaskBoard hiveId="h" />);
+    fireEvent.click(screen.getByTestId("task-quick-add"));
+    const create = await screen.findByTestId("quick-add-create");
+    expect((create as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.change(screen.getByTestId("quick-add-title"), { target: { value: "  Write docs " } });
+    fireEvent.click(create);
+    expect(await within(screen.getByTestId("task-column-backlog")).findByText("Write docs")).toBeTruthy();
+    expect(host.callsOf("tasks_create")[0]).toMatchObject({ input: { title: "Write docs", hive_id: "h", status: "backlog", priority: "medium" } });
+  });
+
+  it("resolves a drop on a column to its end and on a card to that card's place", () => {
+    const t = (id: string) => ({ id }) as Task;
+    const shown = { backlog: [t("a"), t("b")], active: [t("c")], review: [], done: [] };
+    expect(resolveDrop("column:review", shown)).toEqual({ status: "review", index: 0 });
+    expect(resolveDrop("column:backlog", shown)).toEqual({ status: "backlog", index: 2 });
+    expect(resolveDrop("card:c", shown)).toEqual({ status: "active", index: 0 });
+    expect(resolveDrop("column:nowhere", shown)).toBeNull();
+    expect(resolveDrop("card:zz", shown)).toBeNull();
+  });
+});
