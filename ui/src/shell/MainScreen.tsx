@@ -7,7 +7,10 @@ import { HomeScreen } from "../hives-home/HomeScreen";
 import { WizardDialog } from "../hives-home/wizard/WizardDialog";
 import { TaskBoard } from "../tasks/TaskBoard";
 import { TaskDetailDrawer } from "../tasks/TaskDetailDrawer";
+import { CommandPalette } from "./commands/CommandPalette";
+import { useWorkspaceCommands } from "./commands/shellCommands";
 import { AppFrame } from "./frame/AppFrame";
+import { PaneGrids } from "./grid/PaneGrids";
 import { currentHive, isHiveViewVisible, useOpenHivesStore } from "./hives/openHivesStore";
 import { useMainScreenEffects } from "./mainScreenEffects";
 import { StatusBar } from "./statusbar/StatusBar";
@@ -18,19 +21,26 @@ function MainArea() {
   const { visible, hive } = useOpenHivesStore(
     useShallow((s) => ({ visible: isHiveViewVisible(s), hive: currentHive(s) })),
   );
-  if (visible && hive) {
-    return (
-      <div className="flex min-h-0 flex-1 flex-col" data-dockview-host data-hive-id={hive.id}>
-        <TaskBoard hiveId={hive.id} />
-      </div>
-    );
-  }
-  return <HomeScreen />;
+  const shown = visible && hive !== null && hive !== undefined;
+  // The grids stay mounted under the home screen so their panes keep running.
+  return (
+    <div className="flex min-h-0 flex-1 flex-col">
+      <PaneGrids visible={shown} />
+      {shown ? (
+        <div className="flex h-2/5 min-h-0 flex-col border-t border-neutral-800" data-hive-id={hive.id}>
+          <TaskBoard hiveId={hive.id} />
+        </div>
+      ) : (
+        <HomeScreen />
+      )}
+    </div>
+  );
 }
 
 export function MainScreen() {
   const { toast } = useToast();
   useMainScreenEffects(toast);
+  useWorkspaceCommands();
   useWalletPolling();
   return (
     <div className="flex h-full w-full flex-col bg-neutral-950 font-sans text-neutral-200 antialiased" data-testid="main-screen">
@@ -43,6 +53,7 @@ export function MainScreen() {
         </AppFrame>
       </div>
       <SettingsDialog />
+      <CommandPalette />
       <WizardDialog />
       <TaskDetailDrawer />
       <StatusBar />

@@ -1,6 +1,7 @@
 // Every keyboard-reachable action of the page, by id: the key bindings and the
 // palette both run commands from here.
 import { create } from "zustand";
+import { usePaletteStore } from "../paletteStore";
 
 export type CommandCategory = "hive" | "queen" | "panes" | "settings" | "account";
 
@@ -14,7 +15,6 @@ export interface Command {
 
 interface RegistryState {
   commands: Map<string, Command>;
-  isOpen: boolean;
   register(command: Command): () => void;
   unregister(id: string): void;
   openPalette(): void;
@@ -26,7 +26,6 @@ interface RegistryState {
 
 export const useCommandRegistry = create<RegistryState>()((set, get) => ({
   commands: new Map(),
-  isOpen: false,
   register(command) {
     // Map.set on an existing key keeps its place, so a replaced command stays where it was.
     set((s) => ({ commands: new Map(s.commands).set(command.id, command) }));
@@ -40,9 +39,10 @@ export const useCommandRegistry = create<RegistryState>()((set, get) => ({
       return { commands };
     });
   },
-  openPalette: () => set({ isOpen: true }),
-  closePalette: () => set({ isOpen: false }),
-  togglePalette: () => set((s) => ({ isOpen: !s.isOpen })),
+  // The title bar's button shares the palette's open state through its own store.
+  openPalette: () => usePaletteStore.getState().setOpen(true),
+  closePalette: () => usePaletteStore.getState().setOpen(false),
+  togglePalette: () => usePaletteStore.getState().toggle(),
   async runCommand(id) {
     const command = get().commands.get(id);
     if (!command) return false;

@@ -4,6 +4,7 @@ import { create } from "zustand";
 import { immer } from "zustand/middleware/immer";
 import { invoke } from "../../contracts/bridge";
 import { HiveRecordSchema, readHiveList, type HiveRecord } from "../../contracts/hives";
+import { flushPendingLayout } from "../grid/layoutSaver";
 import { workerCountOf } from "./workerCounts";
 
 export const CURRENT_HIVE_KEY = "current_hive_id";
@@ -80,6 +81,8 @@ export const useOpenHivesStore = create<OpenHivesState>()(
       });
 
     const closeAndArchive = async (id: string) => {
+      // A layout change of the last 500 ms is stored before the archive stops the hive taking it.
+      flushPendingLayout(id);
       removeEntry(id);
       // A failed archive still closes the tab.
       await call("hive_archive", { id });

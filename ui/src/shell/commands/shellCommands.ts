@@ -1,0 +1,101 @@
+// The shell's own commands, and loading the key bindings that run them.
+import { useEffect } from "react";
+import { appBus } from "../appBus";
+import { useOpenHivesStore } from "../hives/openHivesStore";
+import { useBindingsStore } from "../keybindings/bindingsStore";
+import { detectMac } from "../keybindings/chords";
+import { loadBindings } from "../keybindings/merge";
+import { installKeyResolver } from "../keybindings/resolver";
+import { useCommandRegistry, type Command } from "./commandRegistry";
+
+function stepHive(delta: number) {
+  const { hives, currentHiveId, activate } = useOpenHivesStore.getState();
+  const at = hives.findIndex((h) => h.id === currentHiveId);
+  if (hives.length === 0 || at < 0) return;
+  const next = hives[(at + delta + hives.length) % hives.length]!;
+  activate(next.id);
+  requestAnimationFrame(() =>
+    document.querySelector<HTMLElement>(`.hive-tab[data-hive-id="${CSS.escape(next.id)}"]`)?.focus(),
+  );
+}
+
+export function shellCommands(): Command[] {
+  const reg = () => useCommandRegistry.getState();
+  return [
+    {
+      id: "hive.close",
+      label: "Close current Hive",
+      category: "hive",
+      run: async () => {
+        const id = useOpenHivesStore.getState().currentHiveId;
+        if (!id) return;
+        const { needsConfirmation } = await useOpenHivesStore.getState().requestClose(id);
+        if (needsConfirmation) appBus.emit("hive.close.confirm-requested", { id });
+      },
+    },
+    { id: "hive.tab.prev", label: "Previous Hive tab", category: "hive", run: () => stepHive(-1) },
+    { id: "hive.tab.next", label: "Next Hive tab", category: "hive", run: () => stepHive(1) },
+    { id: "panes.split-right", label: "Split right", category: "panes", shortcut: "Cmd+\\", run: () => appBus.emit("dockview.split", { dir: "right" }) },
+    { id: "panes.split-down", label: "Split down", category: "panes", shortcut: "Cmd+Shift+\\", run: () => appBus.emit("dockview.split", { dir: "down" }) },
+    { id: "panes.close-active", label: "Close active pane", category: "panes", shortcut: "Cmd+W", run: () => appBus.emit("dockview.close-active") },
+    { id: "permissions.open", label: "Open Permissions settings", category: "settings", run: () => appBus.emit("permissions.open") },
+    { id: "palette.open", label: "Open command palette", category: "settings", shortcut: "Cmd+K", run: () => reg().togglePalette() },
+    { id: "terminal.new", label: "New terminal", category: "panes", shortcut: "Cmd+T", run: () => appBus.emit("dockview.add-pane", { kind: "terminal" }) },
+    { id: "panes.memory.open", label: "Open Memory pane", category: "panes", run: () => appBus.emit("dockview.add-pane", { kind: "memory" }) },
+    { id: "terminal.search", label: "Search terminal output", category: "panes", shortcut: "Cmd+F", run: () => appBus.emit("terminal.search.open") },
+    ...Array.from({ length: 9 }, (_, i): Command => ({
+      id: `hive.switch-by-index.${i + 1}`,
+      label: `Switch to Hive ${i + 1}`,
+      category: "hive",
+      run: () => {
+        const hive = useOpenHivesStore.getState().hives[i];
+        if (hive) useOpenHivesStore.getState().activate(hive.id);
+      },
+    })),
+  ];
+}
+
+/** Registers the shell's commands and the per-hive switches, then binds the keys. */
+export function useWorkspaceCommands(): void {
+  useEffect(() => {
+    const offs = shellCommands().map((c) => useCommandRegistry.getState().register(c));
+    return () => offs.forEach((off) => off());
+  }, []);
+
+  const hives = useOpenHivesStore((s) => s.hives);
+  useEffect(() => {
+    const offs = hives.map((h) =>
+      useCommandRegistry.getState().register({
+        id: `hive.switch.${h.id}`,
+        label: `Switch to ${h.name}`,
+        category: "hive",
+        run: () => useOpenHivesStore.getState().activate(h.id),
+      }),
+    );
+    return () => offs.forEach((off) => off());
+  }, [hives]);
+
+  useEffect(() => {
+    let alive = true;
+    void loadBindings().then((bindings) => {
+      if (alive) useBindingsStore.getState().setBindings(bindings);
+    });
+    return () => {
+      alive = false;
+      useBindingsStore.getState().setBindings([]);
+    };
+  }, []);
+
+  const bindings = useBindingsStore((s) => s.bindings);
+  useEffect(
+    () =>
+      installKeyResolver({
+        bindings,
+        isMac: detectMac(),
+        hasCommand: (id) => useCommandRegistry.getState().commands.has(id),
+        runCommand: (id) => useCommandRegistry.getState().runCommand(id).catch(() => {}),
+        document,
+      }),
+    [bindings],
+  );
+}

@@ -1,0 +1,104 @@
+// One hive's grid of panes. Hidden hosts stay mounted so their terminals keep running,
+// but only the visible one answers the bus.
+import { useEffect, useMemo, useRef } from "react";
+import { DockviewReact, type DockviewApi, type DockviewReadyEvent, type IDockviewPanelProps } from "dockview";
+import "dockview/dist/styles/dockview.css";
+import { appBus } from "../appBus";
+import { useOpenHivesStore } from "../hives/openHivesStore";
+import { gridRegistry } from "./gridRegistry";
+import { restoreLayout } from "./layoutRestore";
+import { createDebouncedSave, trackLayoutSave } from "./layoutSaver";
+import { addPane, openDiff, splitPane } from "./paneCommands";
+import { widgetRegistry } from "./widgetRegistry";
+
+function useDockviewComponents(): Record<string, React.FunctionComponent<IDockviewPanelProps>> {
+  return useMemo(() => {
+    const out: Record<string, React.FunctionComponent<IDockviewPanelProps>> = {};
+    for (const [kind, Widget] of Object.entries(widgetRegistry.all())) {
+      out[kind] = (props: IDockviewPanelProps) => <Widget params={(props.params ?? {}) as Record<string, unknown>} />;
+    }
+    return out;
+  }, []);
+}
+
+export function PaneGridHost({ hiveId, layoutJson, visible }: { hiveId: string; layoutJson: string | null; visible: boolean }) {
+  const components = useDockviewComponents();
+  const apiRef = useRef<DockviewApi | null>(null);
+  const initialLayout = useRef(layoutJson);
+  const visibleRef = useRef(visible);
+  visibleRef.current = visible;
+  const cleanup = useRef<(() => void) | null>(null);
+
+  const onReady = (event: DockviewReadyEvent) => {
+    const api = event.api;
+    apiRef.current = api;
+    gridRegistry.set(hiveId, api);
+    restoreLayout(api as never, hiveId, initialLayout.current);
+    const saver = createDebouncedSave((text) => useOpenHivesStore.getState().updateLayout(hiveId, text));
+    const untrack = trackLayoutSave(hiveId, saver);
+    const sub = api.onDidLayoutChange(() => saver.schedule(() => JSON.stringify(api.toJSON())));
+    cleanup.current = () => {
+      try {
+        sub.dispose();
+      } catch (error) {
+        console.error("[dockview] layout-change sub dispose failed", error);
+      }
+      try {
+        // A change inside the last 500 ms is still saved when the host goes away.
+        saver.flush();
+        untrack();
+        if (gridRegistry.get(hiveId) === api) gridRegistry.delete(hiveId);
+      } catch (error) {
+        console.error("[dockview] cleanup failed", error);
+      }
+    };
+  };
+
+  useEffect(() => () => cleanup.current?.(), []);
+
+  useEffect(() => {
+    const api = () => (visibleRef.current ? apiRef.current : null);
+    const offs = [
+      appBus.on("dockview.add-pane", ({ kind, hiveId: target, filePath }) => {
+        const a = api();
+        if (a && (!target || target === hiveId)) addPane(a, hiveId, kind, filePath);
+      }),
+      appBus.on("dockview.split", (p) => {
+        const a = api();
+        if (a) splitPane(a, hiveId, p?.dir ?? "right");
+      }),
+      appBus.on("dockview.close-active", () => {
+        api()?.activePanel?.api.close();
+      }),
+      appBus.on("dockview.set-active", () => {
+        const a = api();
+        a?.activePanel?.api.setActive();
+        a?.focus();
+      }),
+      appBus.on("diff-viewer.open", (p) => {
+        const a = api();
+        if (a && p.hiveId === hiveId) openDiff(a, hiveId, p);
+      }),
+    ];
+    return () => offs.forEach((off) => off());
+  }, [hiveId]);
+
+  return (
+    <div
+      className="absolute inset-0"
+      style={{ display: visible ? "block" : "none" }}
+      aria-hidden={!visible}
+      data-dockview-host
+      data-hive-id={hiveId}
+    >
+      <DockviewReact
+        className="dockview-theme-quellorn dockview-theme-dark locked"
+        components={components}
+        onReady={onReady}
+        disableFloatingGroups
+        disableDnd
+        locked
+      />
+    </div>
+  );
+}
