@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "fs/diagnostics.hpp"
-#include "fs/fs_text.hpp"
 #include "fs/trash.hpp"
+#include "util/utf8.hpp"
 
 namespace quellorn::fs {
 
@@ -14,7 +14,7 @@ std::expected<void, FsError> delete_to_trash(const HiveRoots& roots, std::string
     if (!entry) return std::unexpected(entry.error());
     const std::string full = entry->path();
     if (roots.holds_root(full)) return std::unexpected(FsError::io("a hive root cannot be deleted"));
-    if (auto moved = move_to_trash(full); !moved) return std::unexpected(FsError::trash(to_ui_text(moved.error())));
+    if (auto moved = move_to_trash(full); !moved) return std::unexpected(FsError::trash(util::utf8_lossy(moved.error())));
     diag::emit(diag::Level::Debug, "fs_delete (trash)", {{"path", full}, {"duration_ms", diag::elapsed_ms(start)}});
     return {};
 }

@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
-#include "fs/fs_text.hpp"
 #include "fs/io_error.hpp"
 #include "fs/path_rules.hpp"
 #include "fs/temp_names.hpp"
-#include "fs/unique_fd.hpp"
 #include "util/text.hpp"
+#include "util/unique_fd.hpp"
+#include "util/utf8.hpp"
 
 namespace quellorn::fs {
 namespace {
@@ -26,7 +26,7 @@ bool can_write_in(int dir_fd) {
     std::string name(kWriteProbeName);
     for (int attempt = 0; attempt < kProbeAttempts; ++attempt) {
         if (attempt > 0) name = std::string(kWriteProbeName) + "." + random_hex();
-        UniqueFd probe(::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        util::UniqueFd probe(::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (probe) {
             probe.reset();
             (void)::unlinkat(dir_fd, name.c_str(), 0);
@@ -55,7 +55,7 @@ FolderValidation validate_folder(std::string_view path) {
         return FolderValidation::failure(FolderErrorCode::NotReadable, "cannot read metadata: " + os_error_text(errno));
     if (!S_ISDIR(st.st_mode))
         return FolderValidation::failure(FolderErrorCode::NotADirectory, "path is a file, not a directory");
-    UniqueFd dir(::open(trimmed.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    util::UniqueFd dir(::open(trimmed.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir) return FolderValidation::failure(FolderErrorCode::NotReadable, "directory is not readable");
     if (!can_write_in(dir.get()))
         return FolderValidation::failure(FolderErrorCode::NotWritable, "directory is not writable");
@@ -63,7 +63,7 @@ FolderValidation validate_folder(std::string_view path) {
     std::string canonical = trimmed;
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(trimmed.c_str(), nullptr), &std::free);
     if (real) canonical = real.get();
-    return FolderValidation::success(to_ui_text(canonical), to_ui_text(last_name_as_typed(trimmed)));
+    return FolderValidation::success(util::utf8_lossy(canonical), util::utf8_lossy(last_name_as_typed(trimmed)));
 }
 
 }  // namespace quellorn::fs

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fs/path_rules.hpp"
-#include "fs/unique_fd.hpp"
+#include "util/unique_fd.hpp"
 
 namespace quellorn::fs {
 namespace {
@@ -76,7 +76,7 @@ std::optional<std::string> excludes_file_setting(std::string_view text) {
 }  // namespace
 
 std::optional<std::string> read_small_file_at(int dir_fd, const char* name) {
-    UniqueFd fd(::openat(dir_fd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    util::UniqueFd fd(::openat(dir_fd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd) return std::nullopt;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > kMaxIgnoreFileBytes)

@@ -13,9 +13,9 @@
 #include <climits>
 
 #include "fs/diagnostics.hpp"
-#include "fs/fs_text.hpp"
 #include "fs/io_error.hpp"
 #include "fs/path_rules.hpp"
+#include "util/utf8.hpp"
 
 namespace quellorn::fs {
 namespace {
@@ -48,9 +48,9 @@ InotifyWatch::InotifyWatch(std::string path, std::string handle, std::shared_ptr
 std::expected<std::unique_ptr<InotifyWatch>, std::string> InotifyWatch::start(std::string path, std::string handle,
                                                                               std::shared_ptr<FsEventSink> sink) {
     std::unique_ptr<InotifyWatch> watch(new InotifyWatch(std::move(path), std::move(handle), std::move(sink)));
-    watch->inotify_ = UniqueFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    watch->inotify_ = util::UniqueFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (!watch->inotify_) return std::unexpected(watch_error_text(errno));
-    watch->stop_ = UniqueFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    watch->stop_ = util::UniqueFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
     if (!watch->stop_) return std::unexpected(os_error_text(errno));
 
     struct stat st {};
@@ -214,7 +214,7 @@ void InotifyWatch::read_events() {
 
 void InotifyWatch::deliver(Clock::time_point now) {
     for (auto& change : debouncer_.take_ready(now)) {
-        for (const auto& path : change.paths) sink_->emit(FsChangeEvent{handle_, to_ui_text(path), change.kind});
+        for (const auto& path : change.paths) sink_->emit(FsChangeEvent{handle_, util::utf8_lossy(path), change.kind});
     }
 }
 

@@ -15,7 +15,7 @@
 
 #include "fs/change_debouncer.hpp"
 #include "fs/records.hpp"
-#include "fs/unique_fd.hpp"
+#include "util/unique_fd.hpp"
 
 namespace quellorn::fs {
 
@@ -66,8 +66,8 @@ private:
     std::string root_;
     std::string handle_;
     std::shared_ptr<FsEventSink> sink_;
-    UniqueFd inotify_;
-    UniqueFd stop_;
+    util::UniqueFd inotify_;
+    util::UniqueFd stop_;
     int root_wd_ = -1;
     std::unordered_map<int, std::string> folders_;  // watch descriptor -> folder path
     std::unordered_map<std::uint32_t, HalfMove> half_moves_;  // by cookie

@@ -13,7 +13,8 @@
 #include "fs/fs_text.hpp"
 #include "fs/io_error.hpp"
 #include "fs/path_rules.hpp"
-#include "fs/unique_fd.hpp"
+#include "util/unique_fd.hpp"
+#include "util/utf8.hpp"
 
 namespace quellorn::fs {
 namespace {
@@ -26,8 +27,8 @@ struct DirCloser {
 
 DirEntry make_dir_entry(std::string_view folder_path, std::string_view name, const struct stat& st) {
     DirEntry entry;
-    entry.name = to_ui_text(name);
-    entry.path = to_ui_text(join_path(folder_path, name));
+    entry.name = util::utf8_lossy(name);
+    entry.path = util::utf8_lossy(join_path(folder_path, name));
     if (S_ISLNK(st.st_mode)) entry.kind = EntryKind::Symlink;
     else if (S_ISDIR(st.st_mode)) entry.kind = EntryKind::Dir;
     else entry.kind = EntryKind::File;
@@ -50,7 +51,7 @@ std::expected<std::string, FsError> read_text_file(const HiveRoots& roots, std::
     if (static_cast<std::uint64_t>(st.st_size) > kMaxReadFileBytes)
         return std::unexpected(FsError::file_too_large(static_cast<std::uint64_t>(st.st_size)));
 
-    UniqueFd fd(::open(resolved->c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    util::UniqueFd fd(::open(resolved->c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (!fd) return std::unexpected(from_io(errno));
     // The entry may have been swapped since the stat above.
     if (::fstat(fd.get(), &st) != 0) return std::unexpected(from_io(errno));
@@ -76,7 +77,7 @@ std::expected<std::string, FsError> read_text_file(const HiveRoots& roots, std::
         filled += static_cast<std::size_t>(n);
     }
     content.resize(filled);
-    if (!is_valid_utf8(content)) return std::unexpected(FsError::invalid_utf8());
+    if (!util::is_valid_utf8(content)) return std::unexpected(FsError::invalid_utf8());
     diag::emit(diag::Level::Debug, "fs_read_file",
                {{"path", *resolved}, {"bytes", std::to_string(metadata_size)}, {"duration_ms", diag::elapsed_ms(start)}});
     return content;

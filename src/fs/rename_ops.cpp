@@ -11,15 +11,15 @@
 #include "fs/io_error.hpp"
 #include "fs/temp_names.hpp"
 #include "fs/tree_copy.hpp"
-#include "fs/unique_fd.hpp"
+#include "util/unique_fd.hpp"
 
 namespace quellorn::fs {
 namespace {
 
 constexpr int kTempNameAttempts = 16;
 
-std::expected<UniqueFd, FsError> open_folder(const std::string& folder) {
-    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+std::expected<util::UniqueFd, FsError> open_folder(const std::string& folder) {
+    util::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd) return std::unexpected(from_io(errno));
     return fd;
 }

@@ -12,9 +12,9 @@
 #include <optional>
 #include <vector>
 
-#include "fs/fs_text.hpp"
 #include "fs/io_error.hpp"
-#include "fs/unique_fd.hpp"
+#include "util/unique_fd.hpp"
+#include "util/utf8.hpp"
 
 namespace quellorn::fs {
 namespace {
@@ -33,7 +33,7 @@ enum class ReadOutcome { Text, Unreadable, TooLarge };
 // Reads a regular file of at most kSnapshotFileLimit bytes as UTF-8 text.
 // `buffer` is reused from file to file, so it is never cleared or shrunk.
 ReadOutcome read_text(int dir_fd, const char* name, std::vector<char>& buffer, std::string& text) {
-    UniqueFd fd(::openat(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    util::UniqueFd fd(::openat(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd) return ReadOutcome::Unreadable;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ReadOutcome::Unreadable;
@@ -52,7 +52,7 @@ ReadOutcome read_text(int dir_fd, const char* name, std::vector<char>& buffer, s
     // It grew past the limit since its size was read.
     if (filled > kSnapshotFileLimit) return ReadOutcome::TooLarge;
     std::string_view bytes(buffer.data(), filled);
-    if (!is_valid_utf8(bytes)) return ReadOutcome::Unreadable;
+    if (!util::is_valid_utf8(bytes)) return ReadOutcome::Unreadable;
     text.assign(bytes);
     return ReadOutcome::Text;
 }
@@ -116,7 +116,7 @@ DirectorySnapshot snapshot_tree(const std::string& root) {
         if (::fstatat(dir_fd, d->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
 
         SnapshotEntry entry;
-        entry.path = to_ui_text(relative);
+        entry.path = util::utf8_lossy(relative);
         entry.size = static_cast<std::uint64_t>(st.st_size);
         if (entry.size > kSnapshotFileLimit || total > kSnapshotTotalLimit) {
             entry.truncated = true;

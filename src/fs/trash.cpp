@@ -11,7 +11,7 @@
 
 #include "fs/io_error.hpp"
 #include "fs/path_rules.hpp"
-#include "fs/unique_fd.hpp"
+#include "util/unique_fd.hpp"
 
 namespace quellorn::fs {
 namespace {
@@ -152,8 +152,8 @@ std::expected<void, std::string> move_to_trash(const std::string& path) {
     const std::string info = join_path(place->dir, "info");
     if (!make_private_dir(files) || !make_private_dir(info))
         return std::unexpected("cannot create the trash folders in " + place->dir);
-    UniqueFd files_fd(::open(files.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    UniqueFd info_fd(::open(info.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    util::UniqueFd files_fd(::open(files.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    util::UniqueFd info_fd(::open(info.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!files_fd || !info_fd) return std::unexpected(place->dir + ": " + os_error_text(errno));
 
     const std::string base(file_name_of(path));
@@ -166,7 +166,7 @@ std::expected<void, std::string> move_to_trash(const std::string& path) {
         const std::string name = attempt == 1 ? base : base + "." + std::to_string(attempt);
         const std::string info_name = name + ".trashinfo";
         // Creating the info file exclusively reserves the name.
-        UniqueFd info_file(::openat(info_fd.get(), info_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        util::UniqueFd info_file(::openat(info_fd.get(), info_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!info_file) {
             if (errno == EEXIST) continue;
             return std::unexpected(join_path(info, info_name) + ": " + os_error_text(errno));

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "fs/unique_fd.hpp"
+#include "util/unique_fd.hpp"
 
 namespace quellorn::fs {
 namespace {
@@ -46,12 +46,12 @@ std::expected<std::vector<std::string>, int> names_in(int dir_fd) {
 
 std::expected<void, int> copy_file(int src_dir, const char* src_name, int dst_dir, const char* dst_name,
                                    const struct stat& st) {
-    UniqueFd in(::openat(src_dir, src_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    util::UniqueFd in(::openat(src_dir, src_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!in) return std::unexpected(errno);
     struct stat in_st {};
     if (::fstat(in.get(), &in_st) != 0) return std::unexpected(errno);
     if (!S_ISREG(in_st.st_mode)) return std::unexpected(EINVAL);
-    UniqueFd out(::openat(dst_dir, dst_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    util::UniqueFd out(::openat(dst_dir, dst_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out) return std::unexpected(errno);
     off_t offset = 0;
     while (true) {
@@ -90,10 +90,10 @@ std::expected<void, int> copy_any(int src_dir, const char* src_name, int dst_dir
 
 std::expected<void, int> copy_folder(int src_dir, const char* src_name, int dst_dir, const char* dst_name,
                                      const struct stat& st) {
-    UniqueFd src(::openat(src_dir, src_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    util::UniqueFd src(::openat(src_dir, src_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!src) return std::unexpected(errno);
     if (::mkdirat(dst_dir, dst_name, 0700) != 0) return std::unexpected(errno);
-    UniqueFd dst(::openat(dst_dir, dst_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    util::UniqueFd dst(::openat(dst_dir, dst_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dst) return std::unexpected(errno);
     auto names = names_in(src.get());
     if (!names) return std::unexpected(names.error());
@@ -138,7 +138,7 @@ std::expected<void, int> remove_entry(int dir, const char* name) {
         if (::unlinkat(dir, name, 0) != 0) return std::unexpected(errno);
         return {};
     }
-    UniqueFd folder(::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    util::UniqueFd folder(::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder) return std::unexpected(errno);
     auto names = names_in(folder.get());
     if (!names) return std::unexpected(names.error());

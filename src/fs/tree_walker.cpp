@@ -16,7 +16,7 @@
 #include "fs/io_error.hpp"
 #include "fs/path_rules.hpp"
 #include "fs/read_ops.hpp"
-#include "fs/unique_fd.hpp"
+#include "util/unique_fd.hpp"
 
 namespace quellorn::fs {
 namespace {
@@ -67,7 +67,7 @@ public:
         std::string dir = "/";
         for (std::size_t i = 0; i <= names.size(); ++i) {
             if (i > 0) dir = join_path(dir, names[i - 1]);
-            UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            util::UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (!fd) {
                 frames_.push_back(Frame{dir, {}, {}, {}, false});
                 continue;

@@ -11,7 +11,7 @@
 #include "fs/io_error.hpp"
 #include "fs/path_rules.hpp"
 #include "fs/temp_names.hpp"
-#include "fs/unique_fd.hpp"
+#include "util/unique_fd.hpp"
 
 namespace quellorn::fs {
 namespace {
@@ -62,7 +62,7 @@ std::expected<void, FsError> write_file_atomic(const HiveRoots& roots, std::stri
 
     struct stat folder_st {};
     if (::stat(folder.c_str(), &folder_st) != 0) return std::unexpected(FsError::not_found());
-    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    util::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir) return std::unexpected(from_io(errno));
 
     struct stat old_st {};
@@ -70,10 +70,10 @@ std::expected<void, FsError> write_file_atomic(const HiveRoots& roots, std::stri
         ::fstatat(dir.get(), name.c_str(), &old_st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old_st.st_mode);
 
     std::string temp;
-    UniqueFd file;
+    util::UniqueFd file;
     for (int attempt = 0; attempt < kTempNameAttempts && !file; ++attempt) {
         temp = temp_name_for(name);
-        file = UniqueFd(::openat(dir.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        file = util::UniqueFd(::openat(dir.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (!file && errno != EEXIST) return std::unexpected(from_io(errno));
     }
     if (!file) return std::unexpected(from_io(EEXIST));
@@ -107,10 +107,10 @@ std::expected<void, FsError> create_empty_file(const HiveRoots& roots, std::stri
     const std::string full = entry->path();
     struct stat st {};
     if (::lstat(full.c_str(), &st) == 0) return std::unexpected(FsError::already_exists());
-    UniqueFd dir(::open(entry->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    util::UniqueFd dir(::open(entry->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir) return std::unexpected(FsError::not_found());
     // O_EXCL also refuses a link that appeared meanwhile instead of following it.
-    UniqueFd file(::openat(dir.get(), entry->name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    util::UniqueFd file(::openat(dir.get(), entry->name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!file) return std::unexpected(from_io(errno));
     if (file.close_checked() != 0) return std::unexpected(from_io(errno));
     diag::emit(diag::Level::Debug, "fs_create_file", {{"path", full}});
@@ -127,7 +127,7 @@ std::expected<void, FsError> make_dir(const HiveRoots& roots, std::string_view p
     if (!recursive) {
         if (::mkdir(full.c_str(), 0777) != 0) return std::unexpected(from_io(errno));
     } else {
-        UniqueFd current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        util::UniqueFd current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!current) return std::unexpected(from_io(errno));
         for (const auto& name : split_components(full)) {
             int next = ::openat(current.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -137,7 +137,7 @@ std::expected<void, FsError> make_dir(const HiveRoots& roots, std::string_view p
                 next = ::openat(current.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             }
             if (next < 0) return std::unexpected(from_io(errno));
-            current = UniqueFd(next);
+            current = util::UniqueFd(next);
         }
     }
     diag::emit(diag::Level::Debug, "fs_create_dir", {{"path", full}, {"recursive", recursive ? "true" : "false"}});

@@ -1,6 +1,6 @@
 #include "git/git_text.hpp"
 
-#include "fs/fs_text.hpp"
+#include "util/utf8.hpp"
 
 namespace quellorn::git {
 namespace {
@@ -29,13 +29,13 @@ bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 
 
 }  // namespace
 
-std::string lossy_text(const char* bytes) { return bytes ? fs::to_ui_text(bytes) : std::string(); }
-std::string lossy_text(std::string_view bytes) { return fs::to_ui_text(bytes); }
+std::string lossy_text(const char* bytes) { return bytes ? util::utf8_lossy(bytes) : std::string(); }
+std::string lossy_text(std::string_view bytes) { return util::utf8_lossy(bytes); }
 
 std::string utf8_or_empty(const char* bytes) {
     if (bytes == nullptr) return {};
     std::string_view view(bytes);
-    return fs::is_valid_utf8(view) ? std::string(view) : std::string();
+    return util::is_valid_utf8(view) ? std::string(view) : std::string();
 }
 
 std::vector<std::string_view> split_words(std::string_view text) {

@@ -1,14 +1,14 @@
 #include "pty/app_pty_event_sink.hpp"
 
 #include "json/writer.hpp"
-#include "pty/utf8_batches.hpp"
+#include "util/utf8.hpp"
 
 namespace quellorn::pty {
 
 void AppPtyEventSink::on_data(std::string_view session_id, std::string_view bytes) {
     std::string payload;
     payload.reserve(bytes.size() + bytes.size() / 8 + 2);
-    json::escape_text(payload, utf8_lossy(bytes));
+    json::escape_text(payload, util::utf8_lossy(bytes));
     emit("pty:data:", session_id, std::move(payload));
 }
 

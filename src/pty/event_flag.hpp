@@ -2,7 +2,7 @@
 // readable, so every thread that polls it sees it, however late it looks.
 #pragma once
 
-#include "pty/unique_fd.hpp"
+#include "util/unique_fd.hpp"
 
 namespace quellorn::pty {
 
@@ -21,7 +21,7 @@ public:
     void consume();
 
 private:
-    UniqueFd fd_;
+    util::UniqueFd fd_;
     int creation_error_ = 0;
 };
 

@@ -50,8 +50,8 @@ struct SpawnSetup {
 
 }  // namespace
 
-std::expected<UniqueFd, PtyOpenError> open_pty_master(std::uint16_t rows, std::uint16_t cols) {
-    UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+std::expected<util::UniqueFd, PtyOpenError> open_pty_master(std::uint16_t rows, std::uint16_t cols) {
+    util::UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!master) {
         const int error = errno;
         return std::unexpected(PtyOpenError{error == ENOENT || error == ENODEV, error_text(error)});

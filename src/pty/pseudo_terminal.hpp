@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "pty/unique_fd.hpp"
+#include "util/unique_fd.hpp"
 
 namespace quellorn::pty {
 
@@ -23,7 +23,7 @@ struct PtyOpenError {
 
 // The controlling side of a new pty, close-on-exec and non-blocking, with its
 // window set to rows x cols.
-std::expected<UniqueFd, PtyOpenError> open_pty_master(std::uint16_t rows, std::uint16_t cols);
+std::expected<util::UniqueFd, PtyOpenError> open_pty_master(std::uint16_t rows, std::uint16_t cols);
 
 // Sets the window size; the kernel tells the foreground job with SIGWINCH.
 std::expected<void, std::string> resize_pty(int master, std::uint16_t rows, std::uint16_t cols);
@@ -34,7 +34,7 @@ std::vector<std::string> merged_environment(char** base, const std::map<std::str
 
 struct PtyChild {
     pid_t pid = -1;
-    UniqueFd pidfd;  // the only handle through which the child is signalled and reaped
+    util::UniqueFd pidfd;  // the only handle through which the child is signalled and reaped
 };
 
 struct PtyCommand {

@@ -10,7 +10,7 @@
 
 namespace quellorn::pty {
 
-PtyInput::PtyInput(UniqueFd fd, std::shared_ptr<EventFlag> ended, std::string session_id,
+PtyInput::PtyInput(util::UniqueFd fd, std::shared_ptr<EventFlag> ended, std::string session_id,
                    std::shared_ptr<PtyEventSink> sink)
     : fd_(std::move(fd)), ended_(std::move(ended)), session_id_(std::move(session_id)), sink_(std::move(sink)) {}
 

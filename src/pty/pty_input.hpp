@@ -14,7 +14,7 @@
 
 #include "pty/event_flag.hpp"
 #include "pty/pty_events.hpp"
-#include "pty/unique_fd.hpp"
+#include "util/unique_fd.hpp"
 
 namespace quellorn::pty {
 
@@ -25,7 +25,7 @@ class PtyInput : public std::enable_shared_from_this<PtyInput> {
 public:
     // `fd`: a non-blocking descriptor of the pty's controlling side; `ended`:
     // raised when the session is over, which drops whatever still waits.
-    PtyInput(UniqueFd fd, std::shared_ptr<EventFlag> ended, std::string session_id,
+    PtyInput(util::UniqueFd fd, std::shared_ptr<EventFlag> ended, std::string session_id,
              std::shared_ptr<PtyEventSink> sink);
 
     // Writes `bytes` after everything written before. A write error is reported
@@ -39,7 +39,7 @@ private:
     std::expected<void, std::string> write_queue_locked();
     void feed();  // the helper thread: waits for room, writes, ends when the queue is empty
 
-    UniqueFd fd_;
+    util::UniqueFd fd_;
     std::shared_ptr<EventFlag> ended_;
     const std::string session_id_;
     std::shared_ptr<PtyEventSink> sink_;

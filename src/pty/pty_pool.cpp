@@ -38,8 +38,8 @@ std::string new_session_id() {
     return text;
 }
 
-std::expected<UniqueFd, std::string> duplicate(int fd) {
-    UniqueFd copy(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+std::expected<util::UniqueFd, std::string> duplicate(int fd) {
+    util::UniqueFd copy(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
     if (!copy) return std::unexpected(std::string(std::strerror(errno)));
     return copy;
 }
@@ -155,7 +155,7 @@ std::expected<std::string, errors::PtyError> PtyPool::spawn(const SpawnOpts& opt
 
     sessions_->insert(session);
     auto channel = std::make_shared<OutputChannel>(id, sink_);
-    auto reader_fd = std::make_shared<UniqueFd>(std::move(*reader));
+    auto reader_fd = std::make_shared<util::UniqueFd>(std::move(*reader));
     const char* stage = "spawn pty flusher thread";
     try {
         start_thread(stage, [channel, ticket = ThreadTicket(sessions_), id] {

@@ -29,7 +29,7 @@ std::string signal_name(int signal) {
 
 }  // namespace
 
-PtySession::PtySession(std::string id, std::string hive_id, UniqueFd master, PtyChild child,
+PtySession::PtySession(std::string id, std::string hive_id, util::UniqueFd master, PtyChild child,
                        std::shared_ptr<PtyInput> input, std::shared_ptr<EventFlag> ended)
     : id_(std::move(id)),
       hive_id_(std::move(hive_id)),
@@ -104,7 +104,7 @@ void PtySession::finish() {
             }
             deadline = kill_deadline_;
         }
-        std::vector<UniqueFd> others = session_members(pid_);
+        std::vector<util::UniqueFd> others = session_members(pid_);
         if (others.empty()) break;
         if (Clock::now() >= deadline) {
             std::lock_guard lock(killer_mutex_);

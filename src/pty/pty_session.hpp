@@ -17,7 +17,7 @@
 #include "pty/pseudo_terminal.hpp"
 #include "pty/pty_events.hpp"
 #include "pty/pty_input.hpp"
-#include "pty/unique_fd.hpp"
+#include "util/unique_fd.hpp"
 
 namespace quellorn::pty {
 
@@ -26,7 +26,7 @@ inline constexpr std::chrono::milliseconds kKillGrace{2000};
 
 class PtySession {
 public:
-    PtySession(std::string id, std::string hive_id, UniqueFd master, PtyChild child, std::shared_ptr<PtyInput> input,
+    PtySession(std::string id, std::string hive_id, util::UniqueFd master, PtyChild child, std::shared_ptr<PtyInput> input,
                std::shared_ptr<EventFlag> ended);
     PtySession(const PtySession&) = delete;
     PtySession& operator=(const PtySession&) = delete;
@@ -63,14 +63,14 @@ private:
     const std::string hive_id_;
 
     std::mutex master_mutex_;
-    UniqueFd master_;
+    util::UniqueFd master_;
 
     std::shared_ptr<PtyInput> input_;
     std::shared_ptr<EventFlag> ended_;
 
     // The child: signalled only while unreaped, reaped only by the exit watcher.
     const pid_t pid_;
-    UniqueFd pidfd_;
+    util::UniqueFd pidfd_;
     EventFlag wake_;  // tells the exit watcher that a kill was requested
 
     std::mutex killer_mutex_;

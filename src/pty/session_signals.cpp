@@ -22,7 +22,7 @@ namespace {
 std::optional<pid_t> session_of(pid_t pid) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-    UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
+    util::UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
     if (!fd) return std::nullopt;
     char buffer[1024];
     ssize_t n;
@@ -53,10 +53,10 @@ std::optional<pid_t> session_of(pid_t pid) {
 
 }  // namespace
 
-UniqueFd open_pidfd(pid_t pid) {
+util::UniqueFd open_pidfd(pid_t pid) {
     // pidfds are close-on-exec by the kernel's rule.
     // Raw system calls: glibc 2.36 declares its wrappers without C linkage for C++.
-    return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    return util::UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
 }
 
 bool pidfd_has_exited(int pidfd) {
@@ -72,8 +72,8 @@ bool pidfd_signal(int pidfd, int signal) {
     return ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0) == 0;
 }
 
-std::vector<UniqueFd> session_members(pid_t leader) {
-    std::vector<UniqueFd> members;
+std::vector<util::UniqueFd> session_members(pid_t leader) {
+    std::vector<util::UniqueFd> members;
     DIR* proc = ::opendir("/proc");
     if (proc == nullptr) return members;
     while (const dirent* entry = ::readdir(proc)) {
@@ -83,7 +83,7 @@ std::vector<UniqueFd> session_members(pid_t leader) {
         if (ec != std::errc() || ptr != name.data() + name.size() || pid <= 0) continue;
         // Take the handle first, then check the session: if the process is still
         // alive after the check, the check read that very process.
-        UniqueFd pidfd = open_pidfd(pid);
+        util::UniqueFd pidfd = open_pidfd(pid);
         if (!pidfd) continue;
         if (session_of(pid) != leader) continue;
         if (pidfd_has_exited(pidfd.get())) continue;
@@ -95,7 +95,7 @@ std::vector<UniqueFd> session_members(pid_t leader) {
 
 std::size_t signal_session(pid_t leader, int signal) {
     std::size_t signalled = 0;
-    for (const UniqueFd& member : session_members(leader))
+    for (const util::UniqueFd& member : session_members(leader))
         if (pidfd_signal(member.get(), signal)) ++signalled;
     return signalled;
 }

@@ -14,18 +14,18 @@
 
 #include <vector>
 
-#include "pty/unique_fd.hpp"
+#include "util/unique_fd.hpp"
 
 namespace quellorn::pty {
 
 // pidfds of the live processes whose session id is `leader`, the leader itself included.
-std::vector<UniqueFd> session_members(pid_t leader);
+std::vector<util::UniqueFd> session_members(pid_t leader);
 
 // Sends `signal` to every live member of the session; answers how many were signalled.
 std::size_t signal_session(pid_t leader, int signal);
 
 // A pidfd for `pid`, or an empty handle when the kernel refuses one.
-UniqueFd open_pidfd(pid_t pid);
+util::UniqueFd open_pidfd(pid_t pid);
 
 // True once the process behind `pidfd` has ended (it may still be a zombie).
 bool pidfd_has_exited(int pidfd);

@@ -64,32 +64,4 @@ std::size_t incomplete_utf8_tail(std::string_view bytes) {
     return 0;
 }
 
-std::string utf8_lossy(std::string_view bytes) {
-    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-    std::string text;
-    text.reserve(bytes.size());
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        // Terminal output is mostly ASCII: copy such runs whole.
-        std::size_t run = at;
-        while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;
-        if (run > at) {
-            text.append(bytes.substr(at, run - at));
-            at = run;
-            continue;
-        }
-        std::size_t prefix = 0;
-        const std::size_t length = well_formed_at(bytes, at, prefix);
-        if (length != 0) {
-            text.append(bytes.substr(at, length));
-            at += length;
-        } else {
-            // The maximal subpart: the bytes that still fitted, or the one bad byte.
-            text.append(kReplacement);
-            at += prefix == 0 ? 1 : prefix;
-        }
-    }
-    return text;
-}
-
 }  // namespace quellorn::pty

@@ -1,11 +1,10 @@
 // Terminal output travels to the page as text, one batch at a time. A batch cut
 // inside a multi-byte character would show that character as two replacement
 // marks, so each session holds back the incomplete tail of a batch and sends it
-// in front of the next one.
+// in front of the next one; util::utf8_lossy then turns each batch into text.
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace quellorn::pty {
@@ -14,8 +13,5 @@ namespace quellorn::pty {
 // is not complete yet (0 to 3). Bytes that can never become a valid character
 // are not held back: they turn into replacement marks whatever follows them.
 std::size_t incomplete_utf8_tail(std::string_view bytes);
-
-// Text with every maximal ill-formed subsequence replaced by one U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
 
 }  // namespace quellorn::pty

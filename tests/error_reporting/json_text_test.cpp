@@ -3,10 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/error_reporting/json_text.hpp"
-#include "platform/error_reporting/utf8.hpp"
+#include "util/utf8.hpp"
 
 namespace quellorn::platform::error_reporting {
 namespace {
+
+using util::is_valid_utf8;
 
 TEST(JsonTextTest, EscapesStringsIntoValidJson) {
     struct Case {

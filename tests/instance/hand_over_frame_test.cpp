@@ -3,10 +3,13 @@
 #include <cstdint>
 
 #include "platform/instance/hand_over.hpp"
-#include "platform/instance/utf8.hpp"
+#include "util/utf8.hpp"
 
 namespace quellorn::platform {
 namespace {
+
+using util::is_valid_utf8;
+using util::utf8_lossy;
 
 std::string u32(std::uint32_t v) {
     std::string out;

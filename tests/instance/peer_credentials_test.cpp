@@ -4,7 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "platform/instance/unique_fd.hpp"
+#include "util/unique_fd.hpp"
 
 namespace quellorn::platform {
 namespace {
@@ -23,7 +23,7 @@ TEST(PeerCredentials, OnlyOurOwnUserMayHandOver) {
 TEST(PeerCredentials, ReadsTheConnectedProcess) {
     int pair[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    UniqueFd a(pair[0]), b(pair[1]);
+    util::UniqueFd a(pair[0]), b(pair[1]);
     auto peer = read_peer_credentials(a.get());
     ASSERT_TRUE(peer) << peer.error();
     EXPECT_EQ(peer->uid, ::geteuid());
@@ -34,7 +34,7 @@ TEST(PeerCredentials, ReadsTheConnectedProcess) {
 TEST(PeerCredentials, FailsOnSomethingThatIsNoSocket) {
     int pipe_fds[2];
     ASSERT_EQ(::pipe(pipe_fds), 0);
-    UniqueFd r(pipe_fds[0]), w(pipe_fds[1]);
+    util::UniqueFd r(pipe_fds[0]), w(pipe_fds[1]);
     EXPECT_FALSE(read_peer_credentials(r.get()));
 }
 

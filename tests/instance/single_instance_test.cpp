@@ -30,20 +30,20 @@ std::string u32(std::uint32_t v) {
     return out;
 }
 
-UniqueFd connect_to(const fs::path& path) {
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+util::UniqueFd connect_to(const fs::path& path) {
+    util::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const auto address = unix_socket_address(path);
     if (!address || ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
-        return UniqueFd();
+        return util::UniqueFd();
     return fd;
 }
 
-UniqueFd listen_on(const fs::path& path) {
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+util::UniqueFd listen_on(const fs::path& path) {
+    util::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const auto address = unix_socket_address(path);
     if (!address || ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
         ::listen(fd.get(), 8) != 0)
-        return UniqueFd();
+        return util::UniqueFd();
     return fd;
 }
 
@@ -69,7 +69,7 @@ std::string read_frame(int fd) {
 }
 
 bool lock_is_free(const fs::path& lock_path) {
-    UniqueFd fd(::open(lock_path.c_str(), O_RDWR | O_CLOEXEC));
+    util::UniqueFd fd(::open(lock_path.c_str(), O_RDWR | O_CLOEXEC));
     return fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
 }
 
@@ -146,7 +146,7 @@ TEST_F(SingleInstance, SecondStartsHandOverToTheRunningInstanceAndWaitForIt) {
 TEST_F(SingleInstance, LockTakenButNobodyListeningMeansAFullInstance) {
     for (const bool stale_socket : {false, true}) {
         SCOPED_TRACE(stale_socket ? "socket file of a gone instance" : "no socket file");
-        UniqueFd holder(::open((dir / kInstanceLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        util::UniqueFd holder(::open((dir / kInstanceLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
         ASSERT_EQ(::flock(holder.get(), LOCK_EX | LOCK_NB), 0);
         if (stale_socket) listen_on(dir / kInstanceSocketName);  // closed at once, the file stays
 
@@ -201,7 +201,7 @@ TEST_F(SingleInstance, RefusedFramesGetNoAcknowledgementAndServingGoesOn) {
         MainLoop loop;
         ssize_t reply = -2;
         std::thread sender([&] {
-            UniqueFd fd = connect_to(dir / kInstanceSocketName);
+            util::UniqueFd fd = connect_to(dir / kInstanceSocketName);
             if (fd && send_all(fd.get(), c.bytes)) {
                 if (c.close_after) ::shutdown(fd.get(), SHUT_WR);
                 char ack = 0;
@@ -237,13 +237,13 @@ TEST(HandOverClient, SucceedsOnlyWhenTheReceiverAcknowledges) {
     for (const bool acknowledge : {true, false}) {
         SCOPED_TRACE(acknowledge ? "acknowledged" : "closed without acknowledgement");
         fs::remove(socket_path);
-        UniqueFd listening = listen_on(socket_path);
+        util::UniqueFd listening = listen_on(socket_path);
         ASSERT_TRUE(listening);
         std::atomic<bool> sender_returned = false;
         bool returned_before_ack = true;
         std::string frame;
         std::thread receiver([&] {
-            UniqueFd connection(::accept(listening.get(), nullptr, nullptr));
+            util::UniqueFd connection(::accept(listening.get(), nullptr, nullptr));
             frame = read_frame(connection.get());
             returned_before_ack = sender_returned;
             if (acknowledge) send_all(connection.get(), "\x01");
@@ -260,7 +260,7 @@ TEST(HandOverClient, SucceedsOnlyWhenTheReceiverAcknowledges) {
 TEST(HandOverClient, DoesNotSendWhatTheReceiverWouldRefuse) {
     TempDir root;
     const fs::path socket_path = root.path() / "fake.sock";
-    UniqueFd listening = listen_on(socket_path);
+    util::UniqueFd listening = listen_on(socket_path);
     ASSERT_TRUE(listening);
     // Several arguments, as one argument of the command line can hold at most 128 KiB.
     HandOver huge{"/w", {"/q"}};

@@ -9,9 +9,9 @@
 
 #include "json/writer.hpp"
 #include "pty/pty_pool.hpp"
-#include "pty/utf8_batches.hpp"
 #include "recording_sink.hpp"
 #include "test_support.hpp"
+#include "util/utf8.hpp"
 
 namespace quellorn::testing {
 namespace {
@@ -278,7 +278,7 @@ TEST_F(PoolTest, MultiByteCharactersAreNeverCutBetweenBatches) {
     EXPECT_TRUE(sink->output(id) == text);
     const auto batches = sink->batches(id);
     EXPECT_GT(batches.size(), 2u);
-    for (const auto& batch : batches) EXPECT_EQ(pty::utf8_lossy(batch), batch) << "a batch holds a cut character";
+    for (const auto& batch : batches) EXPECT_EQ(util::utf8_lossy(batch), batch) << "a batch holds a cut character";
 }
 
 // A child that never reads its input must not hold the caller of write.

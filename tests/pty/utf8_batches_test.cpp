@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "pty/utf8_batches.hpp"
+#include "util/utf8.hpp"
 
 namespace quellorn::testing {
 namespace {
@@ -49,7 +50,7 @@ TEST(Utf8Batches, LossyTextReplacesEachMaximalIllFormedPartOnce) {
         {"\xFF", r},
         {std::string("a\0b", 3), std::string("a\0b", 3)},
     };
-    for (const auto& c : cases) EXPECT_EQ(pty::utf8_lossy(c.bytes), c.text) << ::testing::PrintToString(c.bytes);
+    for (const auto& c : cases) EXPECT_EQ(util::utf8_lossy(c.bytes), c.text) << ::testing::PrintToString(c.bytes);
 }
 
 }  // namespace

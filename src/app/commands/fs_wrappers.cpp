@@ -6,13 +6,13 @@
 #include "app/invocation.hpp"
 #include "fs/delete_ops.hpp"
 #include "fs/folder_validation.hpp"
-#include "fs/fs_text.hpp"
 #include "fs/read_ops.hpp"
 #include "fs/rename_ops.hpp"
 #include "fs/snapshot.hpp"
 #include "fs/tree_walker.hpp"
 #include "fs/write_ops.hpp"
 #include "json/writer.hpp"
+#include "util/utf8.hpp"
 
 namespace quellorn::app::commands {
 
@@ -36,7 +36,7 @@ void invoke_fs_register_hive_root(CommandCall call, const CommandEnv& env) {
     if (!roots) return;
     auto canonical = roots->register_root(std::move(*hive_id), *root);
     if (!canonical) return inv.fail(canonical.error());
-    inv.succeed(fs::to_ui_text(*canonical));
+    inv.succeed(util::utf8_lossy(*canonical));
 }
 
 void invoke_fs_unregister_hive_root(CommandCall call, const CommandEnv& env) {

@@ -11,6 +11,7 @@
 #include "db/store/records_json.hpp"
 #include "db/store/text_rules.hpp"
 #include "json/decode.hpp"
+#include "util/utf8.hpp"
 
 namespace quellorn::store {
 
@@ -33,7 +34,7 @@ std::expected<std::string, std::string> read_whole_file(const std::filesystem::p
         text.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    if (!is_valid_utf8(text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+    if (!util::is_valid_utf8(text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
     return text;
 }
 

@@ -16,9 +16,6 @@ bool is_blank(std::string_view text);
 // The number of Unicode scalar values of a UTF-8 text.
 std::size_t char_count(std::string_view text);
 
-// Whether `text` is well-formed UTF-8.
-bool is_valid_utf8(std::string_view text);
-
 // Invalid "<what> is not valid JSON: <reader's message at line L column C>" when
 // `text` is not exactly one JSON value; nothing otherwise.
 db::DbResult<void> check_json_text(std::string_view what, std::string_view text);

@@ -13,7 +13,7 @@
 #include "platform/error_reporting/hub.hpp"
 #include "platform/error_reporting/release.hpp"
 #include "platform/error_reporting/terminate_handler.hpp"
-#include "platform/error_reporting/utf8.hpp"
+#include "util/utf8.hpp"
 
 namespace quellorn::platform {
 
@@ -25,7 +25,7 @@ constexpr const char* kDsnVariable = "QUELLORN_SENTRY_DSN";
 
 std::string environment_name() {
     const char* name = std::getenv("SENTRY_ENVIRONMENT");
-    if (name != nullptr && name[0] != '\0' && is_valid_utf8(name)) return name;
+    if (name != nullptr && name[0] != '\0' && util::is_valid_utf8(name)) return name;
     return "production";
 }
 
@@ -44,7 +44,7 @@ ErrorReportGuard::~ErrorReportGuard() {
 
 std::unique_ptr<ErrorReportGuard> init_error_tracking() {
     const char* value = std::getenv(kDsnVariable);
-    if (value == nullptr || value[0] == '\0' || !is_valid_utf8(value)) return nullptr;
+    if (value == nullptr || value[0] == '\0' || !util::is_valid_utf8(value)) return nullptr;
 
     auto dsn = parse_dsn(value);
     if (!dsn) {

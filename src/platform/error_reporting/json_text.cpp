@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/error_reporting/utf8.hpp"
+#include "util/utf8.hpp"
 
 namespace quellorn::platform::error_reporting {
 
@@ -12,7 +12,7 @@ void append_json_string(std::string& out, std::string_view text) {
     while (!text.empty()) {
         const auto c = static_cast<unsigned char>(text.front());
         if (c >= 0x80) {
-            const std::size_t length = utf8_sequence_length(text);
+            const std::size_t length = util::utf8_sequence_length(text);
             if (length == 0) {
                 out += "\xEF\xBF\xBD";
                 text.remove_prefix(1);

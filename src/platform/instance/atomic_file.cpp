@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/instance/unique_fd.hpp"
+#include "util/unique_fd.hpp"
 
 namespace quellorn::platform {
 namespace {
@@ -51,7 +51,7 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
                                                        mode_t mode) {
     const auto dir = path.parent_path();
     std::string pattern = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
-    UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
+    util::UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
     if (!fd) return std::unexpected(errno_text("cannot create a temporary file in", dir));
     TemporaryFile temporary(pattern);
 
@@ -65,7 +65,7 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
 
     // The rename itself is durable only once the folder is synced; the new contents are
     // in place either way, so a failure here is not reported.
-    if (UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir_fd) ::fsync(dir_fd.get());
+    if (util::UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir_fd) ::fsync(dir_fd.get());
     return {};
 }
 

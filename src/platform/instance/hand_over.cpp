@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/instance/utf8.hpp"
+#include "util/utf8.hpp"
 
 namespace quellorn::platform {
 namespace {
@@ -30,7 +30,7 @@ std::string current_working_dir() {
         buffer.resize(buffer.size() * 2);
     }
     std::string dir(buffer.data());
-    return is_valid_utf8(dir) ? dir : std::string();
+    return util::is_valid_utf8(dir) ? dir : std::string();
 }
 
 }  // namespace
@@ -93,8 +93,8 @@ std::expected<HandOver, std::string> decode_hand_over(std::string_view frame) {
     if (pos != payload.size()) return std::unexpected("hand-over has bytes after its last string");
 
     HandOver result;
-    result.working_dir = is_valid_utf8(strings[0]) ? std::move(strings[0]) : std::string();
-    for (std::size_t i = 1; i < strings.size(); ++i) result.args.push_back(utf8_lossy(strings[i]));
+    result.working_dir = util::is_valid_utf8(strings[0]) ? std::move(strings[0]) : std::string();
+    for (std::size_t i = 1; i < strings.size(); ++i) result.args.push_back(util::utf8_lossy(strings[i]));
     return result;
 }
 

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "platform/instance/unique_fd.hpp"
 #include "platform/instance/unix_socket.hpp"
+#include "util/unique_fd.hpp"
 
 namespace quellorn::platform {
 
@@ -16,7 +16,7 @@ HandOverOutcome send_hand_over(const std::filesystem::path& socket_path, const H
     // A frame the receiver would refuse unread is not sent at all.
     if (frame.size() - kHandOverHeaderSize > kMaxHandOverPayload) return HandOverOutcome::not_acknowledged;
 
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    util::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd) return HandOverOutcome::no_listener;
     int connected = 0;
     do {

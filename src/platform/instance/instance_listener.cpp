@@ -13,7 +13,7 @@
 
 namespace quellorn::platform {
 
-InstanceListener::InstanceListener(UniqueFd lock, UniqueFd listening_socket, std::filesystem::path socket_path)
+InstanceListener::InstanceListener(util::UniqueFd lock, util::UniqueFd listening_socket, std::filesystem::path socket_path)
     : lock_(std::move(lock)), listening_(std::move(listening_socket)), socket_path_(std::move(socket_path)) {}
 
 InstanceListener::~InstanceListener() {
@@ -39,7 +39,7 @@ gboolean InstanceListener::on_incoming(gint, GIOCondition, gpointer self) {
 
 void InstanceListener::accept_pending() {
     for (;;) {
-        UniqueFd fd(::accept4(listening_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        util::UniqueFd fd(::accept4(listening_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
         if (!fd) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return;  // EAGAIN: the backlog is empty

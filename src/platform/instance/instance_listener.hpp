@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "platform/instance/hand_over.hpp"
-#include "platform/instance/unique_fd.hpp"
+#include "util/unique_fd.hpp"
 
 namespace quellorn::platform {
 
@@ -18,7 +18,7 @@ class InstanceListener {
 public:
     // Takes over a held lock and a socket that already listens; starts can connect and
     // queue from now on, but nothing is read before start().
-    InstanceListener(UniqueFd lock, UniqueFd listening_socket, std::filesystem::path socket_path);
+    InstanceListener(util::UniqueFd lock, util::UniqueFd listening_socket, std::filesystem::path socket_path);
     InstanceListener(const InstanceListener&) = delete;
     InstanceListener& operator=(const InstanceListener&) = delete;
     // Closes the socket and every open connection, removes the socket file and only
@@ -37,7 +37,7 @@ public:
 private:
     struct Connection {
         InstanceListener* owner = nullptr;
-        UniqueFd fd;
+        util::UniqueFd fd;
         std::string received;
         guint source = 0;
     };
@@ -49,8 +49,8 @@ private:
     ReadState read_from(Connection& connection);
     std::unique_ptr<Connection> release(Connection& connection);
 
-    UniqueFd lock_;
-    UniqueFd listening_;
+    util::UniqueFd lock_;
+    util::UniqueFd listening_;
     std::filesystem::path socket_path_;
     guint listening_source_ = 0;
     std::function<void(HandOver)> on_hand_over_;

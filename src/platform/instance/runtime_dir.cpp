@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/instance/unique_fd.hpp"
+#include "util/unique_fd.hpp"
 
 namespace quellorn::platform {
 namespace {
@@ -28,7 +28,7 @@ std::expected<std::filesystem::path, std::string> ensure_private_dir(const std::
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(errno_text(dir, "cannot create"));
     // Opened without following links, then checked through the descriptor, so that the
     // folder checked is the folder found.
-    UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    util::UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd) return std::unexpected(errno_text(dir, "cannot open folder"));
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return std::unexpected(errno_text(dir, "cannot inspect"));

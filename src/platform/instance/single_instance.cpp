@@ -21,12 +21,12 @@ std::string errno_text(const char* what, const std::filesystem::path& path) {
 
 // Called with the lock held, so any socket file found is a leftover of an instance that
 // ended without removing it.
-std::expected<UniqueFd, std::string> listen_at(const std::filesystem::path& socket_path) {
+std::expected<util::UniqueFd, std::string> listen_at(const std::filesystem::path& socket_path) {
     const auto address = unix_socket_address(socket_path);
     if (!address) return std::unexpected(socket_path.string() + " is too long for a socket path");
     if (::unlink(socket_path.c_str()) != 0 && errno != ENOENT)
         return std::unexpected(errno_text("cannot remove", socket_path));
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    util::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd) return std::unexpected(std::string("cannot create a socket: ") + std::strerror(errno));
     if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
         return std::unexpected(errno_text("cannot bind", socket_path));
@@ -45,7 +45,7 @@ std::expected<InstanceRole, std::string> acquire_single_instance_in(const std::f
     const auto lock_path = dir / kInstanceLockName;
     const auto socket_path = dir / kInstanceSocketName;
 
-    UniqueFd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    util::UniqueFd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!lock) return std::unexpected(errno_text("cannot open", lock_path));
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
         auto listening = listen_at(socket_path);

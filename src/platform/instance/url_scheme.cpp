@@ -13,8 +13,8 @@
 #include "platform/instance/atomic_file.hpp"
 #include "platform/instance/desktop_entry.hpp"
 #include "platform/instance/mimeapps.hpp"
-#include "platform/instance/unique_fd.hpp"
-#include "platform/instance/utf8.hpp"
+#include "util/unique_fd.hpp"
+#include "util/utf8.hpp"
 
 namespace quellorn::platform {
 namespace {
@@ -47,7 +47,7 @@ std::expected<void, std::string> ensure_dir(const std::filesystem::path& dir) {
 }
 
 std::expected<std::string, std::string> read_if_present(const std::filesystem::path& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    util::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) {
         if (errno == ENOENT) return std::string();
         return std::unexpected("cannot read " + path.string() + ": " + std::strerror(errno));
@@ -108,7 +108,7 @@ std::expected<std::filesystem::path, std::string> running_executable_path() {
 std::expected<void, std::string> register_url_scheme(const std::filesystem::path& exe_path) {
     if (!exe_path.is_absolute()) return std::unexpected("executable path " + exe_path.string() + " is not absolute");
     // Desktop entries are UTF-8 text; any other path could not be read back.
-    if (!is_valid_utf8(exe_path.native())) return std::unexpected(std::string("executable path is not valid UTF-8"));
+    if (!util::is_valid_utf8(exe_path.native())) return std::unexpected(std::string("executable path is not valid UTF-8"));
     if (auto written = write_desktop_entry(exe_path); !written) return written;
     return set_default_handler();
 }

@@ -8,9 +8,9 @@
 #include "json/writer.hpp"
 #include "platform/xdg_dirs.hpp"
 #include "pty/executable_lookup.hpp"
-#include "pty/utf8_batches.hpp"
 #include "services/cli_detection/version_probe.hpp"
 #include "util/text.hpp"
+#include "util/utf8.hpp"
 
 namespace quellorn::cli {
 
@@ -53,14 +53,14 @@ CliDetection probe_cli_version(const CliRegistryEntry& entry, const DetectOption
     switch (outcome.kind) {
         case VersionProbeOutcome::Kind::Ok:
             record.status = kInstalled;
-            record.binary_path = pty::utf8_lossy(executable);
+            record.binary_path = util::utf8_lossy(executable);
             record.version = outcome.version;
             record.source = std::string(source);
             break;
         case VersionProbeOutcome::Kind::Timeout:
         case VersionProbeOutcome::Kind::Unparseable:
             record.status = outcome.kind == VersionProbeOutcome::Kind::Timeout ? kTimeout : kVersionUnparseable;
-            record.binary_path = pty::utf8_lossy(executable);
+            record.binary_path = util::utf8_lossy(executable);
             record.source = std::string(source);
             break;
         case VersionProbeOutcome::Kind::NonZeroExit:
@@ -126,7 +126,7 @@ std::optional<std::string> extract_version(const std::string& version_regex, con
                                            const std::string& stderr_bytes) {
     const RE2 expression(version_regex, engine_options());
     if (!expression.ok()) return std::nullopt;
-    const std::string text = pty::utf8_lossy(stdout_bytes) + "\n" + pty::utf8_lossy(stderr_bytes);
+    const std::string text = util::utf8_lossy(stdout_bytes) + "\n" + util::utf8_lossy(stderr_bytes);
     const int groups = expression.NumberOfCapturingGroups();
     std::vector<re2::StringPiece> matches(static_cast<std::size_t>(groups) + 1);
     if (!expression.Match(text, 0, text.size(), RE2::UNANCHORED, matches.data(), groups + 1)) return std::nullopt;

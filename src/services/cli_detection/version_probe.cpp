@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "pty/session_signals.hpp"
-#include "pty/unique_fd.hpp"
+#include "util/unique_fd.hpp"
 
 extern char** environ;
 
@@ -20,7 +20,7 @@ namespace quellorn::cli {
 
 namespace {
 
-using pty::UniqueFd;
+using util::UniqueFd;
 using Clock = std::chrono::steady_clock;
 
 struct Pipe {

@@ -10,8 +10,8 @@
 #include <set>
 
 #include "json/decode.hpp"
-#include "pty/utf8_batches.hpp"
 #include "util/text.hpp"
+#include "util/utf8.hpp"
 
 namespace quellorn::cli {
 
@@ -41,7 +41,7 @@ std::expected<std::string, std::string> read_text_file(const std::filesystem::pa
         text.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    if (pty::utf8_lossy(text) != text) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+    if (!util::is_valid_utf8(text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
     return text;
 }
 

@@ -1,11 +1,11 @@
-// An owned file descriptor, closed when it goes out of scope.
+// An owned file descriptor, closed exactly once when its owner goes away.
 #pragma once
 
 #include <unistd.h>
 
 #include <utility>
 
-namespace quellorn::fs {
+namespace quellorn::util {
 
 class UniqueFd {
 public:
@@ -14,10 +14,7 @@ public:
     ~UniqueFd() { reset(); }
     UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
+        if (this != &other) reset(std::exchange(other.fd_, -1));
         return *this;
     }
     UniqueFd(const UniqueFd&) = delete;
@@ -26,9 +23,9 @@ public:
     int get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
     int release() { return std::exchange(fd_, -1); }
-    void reset() {
+    void reset(int fd = -1) {
         if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
+        fd_ = fd;
     }
     // Closes now and reports the close's own result, which is where some file
     // systems first report a failed write; -1 with errno set on failure.
@@ -41,4 +38,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace quellorn::fs
+}  // namespace quellorn::util

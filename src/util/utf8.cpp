@@ -1,14 +1,12 @@
-#include "platform/instance/utf8.hpp"
+#include "util/utf8.hpp"
 
-#include <cstddef>
-
-namespace quellorn::platform {
+namespace quellorn::util {
 namespace {
 
 // Length of the well-formed sequence at `pos`, or 0 when it is ill-formed; then
-// `ill_formed_length` tells how many bytes form the maximal ill-formed subpart (at least
-// 1), so that a truncated sequence is replaced once, not byte by byte.
-std::size_t sequence_at(std::string_view s, std::size_t pos, std::size_t& ill_formed_length) {
+// `ill_formed_length` tells how many bytes form the maximal ill-formed subpart
+// (at least 1), which is what one replacement character stands for.
+std::size_t sequence_at(std::string_view s, std::size_t pos, std::size_t& ill_formed_length) noexcept {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
     const unsigned char lead = byte(pos);
     ill_formed_length = 1;
@@ -43,10 +41,15 @@ std::size_t sequence_at(std::string_view s, std::size_t pos, std::size_t& ill_fo
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view bytes) {
+std::size_t utf8_sequence_length(std::string_view text) noexcept {
+    std::size_t ill = 0;
+    return text.empty() ? 0 : sequence_at(text, 0, ill);
+}
+
+bool is_valid_utf8(std::string_view text) noexcept {
     std::size_t pos = 0, ill = 0;
-    while (pos < bytes.size()) {
-        const std::size_t n = sequence_at(bytes, pos, ill);
+    while (pos < text.size()) {
+        const std::size_t n = sequence_at(text, pos, ill);
         if (n == 0) return false;
         pos += n;
     }
@@ -58,6 +61,14 @@ std::string utf8_lossy(std::string_view bytes) {
     out.reserve(bytes.size());
     std::size_t pos = 0, ill = 0;
     while (pos < bytes.size()) {
+        // Most text is ASCII: copy such runs whole.
+        std::size_t run = pos;
+        while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;
+        if (run > pos) {
+            out.append(bytes.substr(pos, run - pos));
+            pos = run;
+            continue;
+        }
         const std::size_t n = sequence_at(bytes, pos, ill);
         if (n == 0) {
             out += "\xEF\xBF\xBD";
@@ -70,4 +81,4 @@ std::string utf8_lossy(std::string_view bytes) {
     return out;
 }
 
-}  // namespace quellorn::platform
+}  // namespace quellorn::util
