@@ -1,0 +1,217 @@
+// The user's way in, in the real program signed in against the service stand-in: the
+// New Hive wizard makes a hive from a temporary folder with a two-pane grid and two agent
+// slots (fake agent CLIs on PATH), the home screen lists it after a restart and keeps its
+// bookmark, and a task is quick-added, dragged to another column, edited in the drawer and
+// given an attachment, all of it still there after a restart.
+import { test, before, after, describe } from 'node:test';
+import assert from 'node:assert/strict';
+import { chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { makeHome, startApp } from '../lib/app.js';
+import { startSecretService } from '../lib/secrets.js';
+import { createService } from '../../../service/src/server.js';
+
+const serviceUrl = new URL(process.env.QUELLORN_SERVICE_URL ?? 'http://127.0.0.1:47810');
+const EMAIL = 'hive@example.com';
+const PASSWORD = 'a long enough password';
+
+let service;
+let serviceData;
+
+before(async () => {
+  serviceData = mkdtempSync(path.join(os.tmpdir(), 'quellorn-e2e-service-'));
+  service = createService({ dataDir: serviceData, log: () => {} });
+  const base = await service.listen(Number(serviceUrl.port));
+  const answer = await fetch(`${base}/v1/auth/sign-up/email`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ email: EMAIL, password: PASSWORD, name: 'Hive Keeper' }),
+  });
+  assert.equal(answer.status, 200);
+});
+
+after(async () => {
+  await service?.close();
+  rmSync(serviceData, { recursive: true, force: true });
+});
+
+async function settle(browser) {
+  await browser.execute(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 300)))));
+}
+
+async function signIn(browser) {
+  await browser.$('#login-email').waitForDisplayed({ timeout: 20000 });
+  await browser.$('#login-email').setValue(EMAIL);
+  await browser.$('#login-password').setValue(PASSWORD);
+  await browser.$('button=Sign in').click();
+  await browser.$('header.titlebar').waitForDisplayed({ timeout: 20000 });
+}
+
+// Agent CLIs that only answer their version probe.
+function fakeClis(root) {
+  const bin = path.join(root, 'fake-bin');
+  mkdirSync(bin, { recursive: true });
+  for (const [name, version] of [['claude', '1.4.2'], ['codex', '0.9.0']]) {
+    const file = path.join(bin, name);
+    writeFileSync(file, `#!/bin/sh\necho "${name} ${version}"\n`);
+    chmodSync(file, 0o755);
+  }
+  return bin;
+}
+
+const testId = (browser, id) => browser.$(`[data-testid="${id}"]`);
+
+describe('home screen, wizard and task board', () => {
+  let home;
+  let secrets;
+  let app;
+  let env;
+  let folder;
+  let hiveId;
+  let taskId;
+
+  before(async () => {
+    home = makeHome();
+    secrets = await startSecretService(home);
+    folder = path.join(home.root, 'projects', 'orchard');
+    mkdirSync(folder, { recursive: true });
+    env = { PATH: `${fakeClis(home.root)}:${process.env.PATH}` };
+  });
+  after(async () => {
+    await app?.close({ keepHome: true }).catch(() => {});
+    await secrets?.stop();
+    home?.remove();
+  });
+
+  test('the wizard makes a hive with a two-pane grid and two agent slots', async () => {
+    app = await startApp({ home, secretService: secrets, env });
+    // The folder reaches the wizard as a recent entry: the system folder picker is GTK's own window.
+    const seeded = await app.invoke('recent_hives_add', { input: { hive_id: 'seed-orchard', path: folder, name: 'orchard', color: 'jade' } });
+    assert.equal(seeded.ok, true, JSON.stringify(seeded));
+    const { browser } = app;
+    await signIn(browser);
+    await testId(browser, 'home-view').waitForDisplayed();
+    await browser.$('button=Create your first Hive').waitForDisplayed();
+    await settle(browser);
+    await app.screenshot('home-screen');
+
+    await testId(browser, 'home-new-hive').click();
+    const wizard = testId(browser, 'new-hive-wizard');
+    await wizard.waitForDisplayed();
+    await wizard.$(`button*=${folder}`).click();
+    await browser.waitUntil(async () => (await testId(browser, 'wizard-folder-validation').getText()) === 'OK · orchard', {
+      timeoutMsg: 'the folder was never validated',
+    });
+    await testId(browser, 'wizard-next').click();
+    await testId(browser, 'grid-preset-2').click();
+    await testId(browser, 'step2-summary').waitForDisplayed();
+    assert.match(await testId(browser, 'step2-summary').getText(), /2 panes selected/);
+    await testId(browser, 'wizard-next').click();
+    await browser.waitUntil(async () => (await testId(browser, 'cli-card-codex').getText()).includes('Installed'), {
+      timeout: 20000,
+      timeoutMsg: 'the fake codex was not detected',
+    });
+    // Only the two fake CLIs are installed, so one of each fills the two panes.
+    await testId(browser, 'quick-fill-one-of-each').click();
+    await browser.waitUntil(async () => (await testId(browser, 'slots-progress-bar').getAttribute('aria-label')) === '2 of 2 slots filled');
+    await browser.waitUntil(async () => (await testId(browser, 'wizard-hive-name').getValue()) === 'orchard');
+    await settle(browser);
+    await app.screenshot('new-hive-wizard');
+    await testId(browser, 'wizard-launch').click();
+    await wizard.waitForDisplayed({ reverse: true, timeout: 20000 });
+
+    await browser.waitUntil(async () => (await browser.$$('.hive-tab')).length === 1, { timeoutMsg: 'no hive tab after launch' });
+    hiveId = await browser.$('.hive-tab').getAttribute('data-hive-id');
+    const slots = await app.invoke('hive_list_clis', { hiveId });
+    assert.equal(slots.ok, true, JSON.stringify(slots));
+    assert.deepEqual(slots.value.map((s) => s.cli_name), ['claude', 'codex']);
+    const hive = await app.invoke('hive_get', { id: hiveId });
+    assert.equal(hive.value.path, folder);
+    assert.equal(JSON.stringify(JSON.parse(hive.value.layout_json).root.children.map((c) => c.id)), '["t0","t1"]');
+    // The seeded entry has done its work; the launch recorded the hive itself as recent.
+    assert.equal((await app.invoke('recent_hives_remove', { hiveId: 'seed-orchard' })).ok, true);
+  });
+
+  test('a task is quick-added, dragged to Review, edited in the drawer and given an attachment', async () => {
+    const { browser } = app;
+    await testId(browser, 'task-board').waitForDisplayed();
+    await testId(browser, 'task-quick-add').click();
+    await testId(browser, 'quick-add-title').setValue('Prune the apple trees');
+    await testId(browser, 'quick-add-create').click();
+    const card = browser.$('[data-testid="task-column-backlog"] [data-task-id]');
+    await card.waitForDisplayed();
+    taskId = await card.getAttribute('data-task-id');
+
+    const handle = testId(browser, `task-handle-${taskId}`);
+    const target = testId(browser, 'task-column-review');
+    await browser
+      .action('pointer')
+      .move({ origin: handle })
+      .down()
+      .move({ origin: 'pointer', x: 10, y: 0, duration: 100 })
+      .move({ origin: target, duration: 400 })
+      .move({ origin: target, x: 2, y: 2, duration: 100 })
+      .up()
+      .perform();
+    await browser.waitUntil(async () => (await app.invoke('tasks_get', { id: taskId })).value?.status === 'review', {
+      timeoutMsg: 'the drop did not move the task',
+    });
+
+    await testId(browser, `task-card-${taskId}`).click();
+    await testId(browser, 'task-detail-drawer').waitForDisplayed();
+    const title = testId(browser, 'task-detail-title');
+    await title.clearValue();
+    await title.setValue('Prune the pear trees');
+    await browser.keys('Enter');
+    await testId(browser, 'task-detail-description').setValue('Only the old branches.');
+    await browser.waitUntil(async () => (await app.invoke('tasks_get', { id: taskId })).value?.description === 'Only the old branches.', {
+      timeoutMsg: 'the description was never saved',
+    });
+    const file = path.join(home.root, 'notes.txt');
+    writeFileSync(file, 'ladder by the shed\n');
+    const input = testId(browser, 'task-attachment-input');
+    // The input stays hidden behind the "Attach" button; WebDriver can only type into a shown one.
+    await browser.execute((el) => {
+      el.hidden = false;
+    }, await input);
+    await input.setValue(file);
+    await browser.$('ul[aria-label="Attachments"] li').waitForDisplayed({ timeout: 10000 });
+    await settle(browser);
+    await app.screenshot('task-board');
+  });
+
+  test('after a restart the task, the hive and a bookmark are all there', async () => {
+    await app.close({ keepHome: true });
+    app = await startApp({ home, secretService: secrets, env });
+    const { browser } = app;
+    await browser.$('header.titlebar').waitForDisplayed({ timeout: 20000 });
+    const card = testId(browser, `task-card-${taskId}`);
+    await card.waitForDisplayed({ timeout: 20000 });
+    assert.equal(await card.getAttribute('aria-label'), 'Prune the pear trees — medium priority — review');
+    assert.equal(await browser.$(`[data-testid="task-column-review"] [data-task-id="${taskId}"]`).isExisting(), true);
+    await card.click();
+    await browser.waitUntil(async () => (await browser.$('ul[aria-label="Attachments"]').getText()).includes('notes.txt'), {
+      timeout: 10000,
+      timeoutMsg: 'the attachment is gone after the restart',
+    });
+    await browser.$('aria/Close task details').click();
+
+    await browser.$('aria/Go to welcome screen').click();
+    const recent = browser.$(`aria/Resume orchard at ${folder}`);
+    await recent.waitForDisplayed({ timeout: 10000 });
+    await browser.$('aria/Bookmark orchard').click();
+    await browser.$('ul[aria-label="Bookmarked Hives"]').waitForDisplayed();
+
+    await app.close({ keepHome: true });
+    app = await startApp({ home, secretService: secrets, env });
+    await app.browser.$('header.titlebar').waitForDisplayed({ timeout: 20000 });
+    await app.browser.$('aria/Go to welcome screen').click();
+    const marks = app.browser.$('ul[aria-label="Bookmarked Hives"]');
+    await marks.waitForDisplayed({ timeout: 10000 });
+    const row = marks.$(`button[data-hive-id="${hiveId}"]`);
+    assert.equal(await row.getAttribute('aria-label'), `Resume orchard at ${folder}`);
+    await settle(app.browser);
+    await app.screenshot('home-screen-bookmarked');
+  });
+});
