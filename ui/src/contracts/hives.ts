@@ -1,11 +1,12 @@
 // The hive record as the page accepts it from `hive_list` and `hive_get`.
 import { z } from "./zodSetup";
+import { codePointText } from "./text";
 
 export const HIVE_COLOR_PATTERN = /^(jade|queen|sky|yellow|red|cream|neutral|purple|teal|rose|lime|indigo|#[0-9A-Fa-f]{6})$/;
 
 export const HiveRecordSchema = z.object({
   id: z.string().min(1),
-  name: z.string().min(1).max(100),
+  name: codePointText(1, 100),
   path: z.string(),
   color: z.string().regex(HIVE_COLOR_PATTERN),
   layout_json: z.string().nullable(),

@@ -1,0 +1,12 @@
+// Text lengths as the backend counts them: in Unicode code points, so an emoji is one
+// character here too (a UTF-16 length would count it twice).
+import { z } from "./zodSetup";
+
+export const codePointLength = (text: string): number => [...text].length;
+
+export function codePointText(min: number, max?: number) {
+  return z.string().check(
+    z.refine((s) => codePointLength(s) >= min, { message: `Too short: expected at least ${min} characters` }),
+    z.refine((s) => max === undefined || codePointLength(s) <= max, { message: `Too long: expected at most ${max} characters` }),
+  );
+}
