@@ -28,16 +28,8 @@ std::expected<void, std::string> make_private_dir(const std::filesystem::path& d
     return {};
 }
 
-// An XDG variable counts only when it holds an absolute path.
-std::expected<std::filesystem::path, std::string> base_dir(const char* variable, const char* fallback_under_home) {
-    if (const char* v = std::getenv(variable); v != nullptr && v[0] == '/') return std::filesystem::path(v);
-    auto home = home_dir();
-    if (!home) return std::unexpected(home.error());
-    return *home / fallback_under_home;
-}
-
 std::expected<std::filesystem::path, std::string> app_dir(const char* variable, const char* fallback_under_home) {
-    auto base = base_dir(variable, fallback_under_home);
+    auto base = xdg_base_dir(variable, fallback_under_home);
     if (!base) return base;
     auto dir = *base / kFolderName;
     if (auto made = make_private_dir(dir); !made) return std::unexpected(made.error());
@@ -56,6 +48,14 @@ std::expected<std::filesystem::path, std::string> home_dir() {
         found->pw_dir != nullptr && found->pw_dir[0] == '/')
         return std::filesystem::path(found->pw_dir);
     return std::unexpected(std::string("home folder unknown"));
+}
+
+// An XDG variable counts only when it holds an absolute path.
+std::expected<std::filesystem::path, std::string> xdg_base_dir(const char* variable, const char* fallback_under_home) {
+    if (const char* v = std::getenv(variable); v != nullptr && v[0] == '/') return std::filesystem::path(v);
+    auto home = home_dir();
+    if (!home) return std::unexpected(home.error());
+    return *home / fallback_under_home;
 }
 
 std::expected<std::filesystem::path, std::string> app_data_dir() { return app_dir("XDG_DATA_HOME", ".local/share"); }

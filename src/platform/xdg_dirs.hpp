@@ -18,6 +18,10 @@ std::expected<std::filesystem::path, std::string> app_config_dir();
 // $XDG_CACHE_HOME/quellorn (default ~/.cache/quellorn). Created with mode 0700 when missing.
 std::expected<std::filesystem::path, std::string> app_cache_dir();
 
+// An XDG base folder: $`variable` when it holds an absolute path, else
+// `fallback_under_home` inside the home folder. Nothing is created.
+std::expected<std::filesystem::path, std::string> xdg_base_dir(const char* variable, const char* fallback_under_home);
+
 // The user's home folder: $HOME, else the account's entry in the password database.
 std::expected<std::filesystem::path, std::string> home_dir();
 

@@ -1,43 +1,21 @@
 #include "platform/instance/url_scheme.hpp"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "platform/instance/atomic_file.hpp"
 #include "platform/instance/desktop_entry.hpp"
 #include "platform/instance/mimeapps.hpp"
+#include "platform/xdg_dirs.hpp"
 #include "util/unique_fd.hpp"
 #include "util/utf8.hpp"
 
 namespace quellorn::platform {
 namespace {
-
-std::expected<std::filesystem::path, std::string> home() {
-    if (const char* h = std::getenv("HOME"); h != nullptr && h[0] == '/') return std::filesystem::path(h);
-    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-        found->pw_dir != nullptr && found->pw_dir[0] == '/')
-        return std::filesystem::path(found->pw_dir);
-    return std::unexpected(std::string("home folder unknown"));
-}
-
-// An XDG base variable counts only when it holds an absolute path.
-std::expected<std::filesystem::path, std::string> xdg_base(const char* variable, const char* under_home) {
-    if (const char* v = std::getenv(variable); v != nullptr && v[0] == '/') return std::filesystem::path(v);
-    auto h = home();
-    if (!h) return h;
-    return *h / under_home;
-}
 
 std::expected<void, std::string> ensure_dir(const std::filesystem::path& dir) {
     std::error_code ec;
@@ -66,7 +44,7 @@ std::expected<std::string, std::string> read_if_present(const std::filesystem::p
 }
 
 std::expected<void, std::string> write_desktop_entry(const std::filesystem::path& exe_path) {
-    auto data_home = xdg_base("XDG_DATA_HOME", ".local/share");
+    auto data_home = xdg_base_dir("XDG_DATA_HOME", ".local/share");
     if (!data_home) return std::unexpected(data_home.error());
     const auto dir = *data_home / "applications";
     if (auto made = ensure_dir(dir); !made) return made;
@@ -74,7 +52,7 @@ std::expected<void, std::string> write_desktop_entry(const std::filesystem::path
 }
 
 std::expected<void, std::string> set_default_handler() {
-    auto config_home = xdg_base("XDG_CONFIG_HOME", ".config");
+    auto config_home = xdg_base_dir("XDG_CONFIG_HOME", ".config");
     if (!config_home) return std::unexpected(config_home.error());
     if (auto made = ensure_dir(*config_home); !made) return made;
     auto path = *config_home / "mimeapps.list";
