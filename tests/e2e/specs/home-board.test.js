@@ -128,7 +128,9 @@ describe('home screen, wizard and task board', () => {
     assert.deepEqual(slots.value.map((s) => s.cli_name), ['claude', 'codex']);
     const hive = await app.invoke('hive_get', { id: hiveId });
     assert.equal(hive.value.path, folder);
-    assert.equal(JSON.stringify(JSON.parse(hive.value.layout_json).root.children.map((c) => c.id)), '["t0","t1"]');
+    // The open hive's grid rewrites its own layout, so the wizard's tree is read from the recent layouts.
+    const layouts = await app.invoke('recent_layouts_list', { limit: 5 });
+    assert.equal(JSON.stringify(JSON.parse(layouts.value[0].layout_json).root.children.map((c) => c.id)), '["t0","t1"]');
     // The seeded entry has done its work; the launch recorded the hive itself as recent.
     assert.equal((await app.invoke('recent_hives_remove', { hiveId: 'seed-orchard' })).ok, true);
   });
@@ -158,7 +160,9 @@ describe('home screen, wizard and task board', () => {
       timeoutMsg: 'the drop did not move the task',
     });
 
-    await testId(browser, `task-card-${taskId}`).click();
+    // Enter on a focused card opens it too, and does not depend on what the drop animation still covers.
+    await browser.execute((el) => el.focus(), await testId(browser, `task-card-${taskId}`));
+    await browser.keys('Enter');
     await testId(browser, 'task-detail-drawer').waitForDisplayed();
     const title = testId(browser, 'task-detail-title');
     await title.clearValue();
@@ -190,7 +194,8 @@ describe('home screen, wizard and task board', () => {
     await card.waitForDisplayed({ timeout: 20000 });
     assert.equal(await card.getAttribute('aria-label'), 'Prune the pear trees — medium priority — review');
     assert.equal(await browser.$(`[data-testid="task-column-review"] [data-task-id="${taskId}"]`).isExisting(), true);
-    await card.click();
+    await browser.execute((el) => el.focus(), await card);
+    await browser.keys('Enter');
     await browser.waitUntil(async () => (await browser.$('ul[aria-label="Attachments"]').getText()).includes('notes.txt'), {
       timeout: 10000,
       timeoutMsg: 'the attachment is gone after the restart',

@@ -5,8 +5,10 @@ import { useWalletPolling } from "../account-billing/walletPolling";
 import { SettingsDialog } from "../account-billing/settings/SettingsDialog";
 import { HomeScreen } from "../hives-home/HomeScreen";
 import { WizardDialog } from "../hives-home/wizard/WizardDialog";
+import { useWizardStore } from "../hives-home/wizard/wizardStore";
 import { TaskBoard } from "../tasks/TaskBoard";
 import { TaskDetailDrawer } from "../tasks/TaskDetailDrawer";
+import { registerTasksPane } from "../tasks/tasksPane";
 import { CommandPalette } from "./commands/CommandPalette";
 import { useWorkspaceCommands } from "./commands/shellCommands";
 import { AppFrame } from "./frame/AppFrame";
@@ -16,6 +18,10 @@ import { useMainScreenEffects } from "./mainScreenEffects";
 import { StatusBar } from "./statusbar/StatusBar";
 import { TitleBar } from "./titlebar/TitleBar";
 import { useToast } from "./toast/Toaster";
+
+registerTasksPane();
+
+const openWizard = () => void useWizardStore.getState().openWizard();
 
 function MainArea() {
   const { visible, hive } = useOpenHivesStore(
@@ -44,7 +50,7 @@ export function MainScreen() {
   useWalletPolling();
   return (
     <div className="flex h-full w-full flex-col bg-neutral-950 font-sans text-neutral-200 antialiased" data-testid="main-screen">
-      <TitleBar />
+      <TitleBar onNewHive={openWizard} />
       <div className="flex min-h-0 flex-1">
         <AppFrame>
           <section aria-label="Main" className="flex min-h-0 flex-1">
