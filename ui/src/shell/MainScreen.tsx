@@ -9,6 +9,7 @@ import { useWizardStore } from "../hives-home/wizard/wizardStore";
 import { TaskBoard } from "../tasks/TaskBoard";
 import { TaskDetailDrawer } from "../tasks/TaskDetailDrawer";
 import { registerTasksPane } from "../tasks/tasksPane";
+import { useHomeBoardCommands } from "../tasks/taskCommands";
 import { CommandPalette } from "./commands/CommandPalette";
 import { useWorkspaceCommands } from "./commands/shellCommands";
 import { AppFrame } from "./frame/AppFrame";
@@ -47,6 +48,7 @@ export function MainScreen() {
   const { toast } = useToast();
   useMainScreenEffects(toast);
   useWorkspaceCommands();
+  useHomeBoardCommands();
   useWalletPolling();
   return (
     <div className="flex h-full w-full flex-col bg-neutral-950 font-sans text-neutral-200 antialiased" data-testid="main-screen">

@@ -54,3 +54,13 @@ describe("TaskBoard", () => {
     expect(resolveDrop("card:zz", shown)).toBeNull();
   });
 });
+
+describe("quick add from the palette", () => {
+  it("opens the dialog on the command and lands in the backlog", async () => {
+    const { homeBoardCommands } = await import("./taskCommands");
+    host.handlers.tasks_list = () => [];
+    render(<TaskBoard hiveId="h" />);
+    homeBoardCommands().find((c) => c.id === "tasks.quickAdd")!.run();
+    expect(await screen.findByTestId("quick-add-title")).toBeTruthy();
+  });
+});

@@ -8,6 +8,7 @@ import { TASK_PRIORITIES, type Task, type TaskPriority, type TaskStatus } from "
 import { COLUMNS, PRIORITY_INFO, cardDescription, columnOf, hasFilters, matchesFilters, tagColor } from "./taskTexts";
 import { hiveKey, useTasksStore } from "./tasksStore";
 import { useTaskDetailStore } from "./taskDetailStore";
+import { QUICK_ADD_EVENT } from "./taskCommands";
 
 function reportFailure(failure: unknown, fallback: string) {
   shellToast({ title: "Tasks", description: failure instanceof Error ? failure.message : fallback, variant: "error" });
@@ -147,8 +148,8 @@ export function TaskBoard({ hiveId }: { hiveId: string | null }) {
       const target = (e as CustomEvent<{ hiveId?: string } | undefined>).detail?.hiveId;
       if (target === undefined || target === hiveId) setQuickOpen(true);
     };
-    window.addEventListener("tasks.quickAdd.open", onOpen);
-    return () => window.removeEventListener("tasks.quickAdd.open", onOpen);
+    window.addEventListener(QUICK_ADD_EVENT, onOpen);
+    return () => window.removeEventListener(QUICK_ADD_EVENT, onOpen);
   }, [hiveId]);
 
   const mine = useMemo(() => tasks.filter((t) => t.hive_id === hiveId), [tasks, hiveId]);
