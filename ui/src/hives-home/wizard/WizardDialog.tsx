@@ -10,7 +10,8 @@ import { detectAllClis, getCliRegistry, installedIds, type CliDetection, type Cl
 import { pickFolder } from "../folderPicker";
 import { useRecentsStore } from "../recentsStore";
 import { formatBytes, gitUrlError, repoNameOf } from "./gitUrl";
-import { GRID_SIZES, gridPreset, type LayoutNode } from "./layoutTree";
+import { GRID_SIZES, gridPreset, panesOf, removePane, splitPane, type LayoutNode, type LayoutTree } from "./layoutTree";
+import { useNameAvailability } from "./nameAvailability";
 import { quickFill, type QuickFillMode } from "./slots";
 import { errorText, launchableOf, useWizardStore } from "./wizardStore";
 
@@ -136,9 +137,57 @@ function StepFolder() {
   );
 }
 
+function CustomComposer() {
+  const { step2, setLayout } = useWizardStore();
+  const [start] = useState<LayoutTree>(() => step2.layout_json ?? gridPreset(4));
+  const [tree, setTree] = useState<LayoutTree>(start);
+  const [selected, setSelected] = useState<string | null>(() => panesOf(start.root)[0]?.id ?? null);
+  const apply = (next: LayoutTree, pick: string | null) => {
+    setTree(next);
+    setSelected(pick);
+    setLayout(next, "custom");
+  };
+  const split = (where: "right" | "down") => {
+    if (!selected) return;
+    const { tree: next, newId } = splitPane(tree, selected, where);
+    apply(next, newId);
+  };
+  const remove = () => {
+    if (!selected) return;
+    const next = removePane(tree, selected);
+    if (next) apply(next, panesOf(next.root)[0]?.id ?? null);
+  };
+  const draw = (n: LayoutNode): JSX.Element =>
+    n.type === "pane" ? (
+      <button key={n.id} type="button" data-testid={`custom-pane-${n.id}`} onClick={() => setSelected(n.id)}
+        className={`flex flex-1 items-center justify-center rounded border text-xs ${selected === n.id ? "border-emerald-500 bg-emerald-900/30" : "border-neutral-700"}`}>{n.id}</button>
+    ) : (
+      <div className={`flex flex-1 gap-1 ${n.direction === "vertical" ? "flex-row" : "flex-col"}`}>{n.children.map((c, i) => <div key={i} className="flex flex-1">{draw(c)}</div>)}</div>
+    );
+  const count = panesOf(tree.root).length;
+  return (
+    <div className="flex flex-col gap-2">
+      <div className="flex gap-2">
+        <button type="button" className={buttonClass.secondary} data-testid="custom-split-right" disabled={!selected} onClick={() => split("right")}>Split right</button>
+        <button type="button" className={buttonClass.secondary} data-testid="custom-split-down" disabled={!selected} onClick={() => split("down")}>Split down</button>
+        <button type="button" className={buttonClass.danger} data-testid="custom-remove" disabled={!selected || tree.root.type === "pane"} onClick={remove}>Remove pane</button>
+        <div className="flex-1" />
+        <button type="button" className="text-neutral-400" data-testid="custom-reset" onClick={() => {
+          setTree(start);
+          setSelected(panesOf(start.root)[0]?.id ?? null);
+          setLayout(gridPreset(4), "grid-preset");
+        }}>Reset</button>
+      </div>
+      <div role="application" aria-label="Custom layout composer" data-testid="custom-layout-canvas" className="flex h-40 rounded border border-neutral-800 p-1">{draw(tree.root)}</div>
+      <div className="text-xs text-neutral-500">{`${count} pane${count === 1 ? "" : "s"} · ${selected ? `selected: ${selected}` : "no pane selected"}`}</div>
+    </div>
+  );
+}
+
 function StepLayout() {
   const { step2, setLayout } = useWizardStore();
   const current = step2.layout_json ? JSON.stringify(step2.layout_json) : null;
+  const [custom, setCustom] = useState(step2.source === "custom");
   return (
     <div className="flex flex-col gap-4">
       <div>
@@ -160,6 +209,10 @@ function StepLayout() {
           );
         })}
       </div>
+      <div role="tablist" aria-label="Layout sources" className="flex gap-2 border-b border-neutral-800">
+        <button type="button" role="tab" aria-selected={custom} data-testid="step2-tab-custom" onClick={() => setCustom(!custom)} className={custom ? "border-b-2 border-emerald-500 px-2 py-1 text-neutral-100" : "px-2 py-1 text-neutral-500"}>Custom</button>
+      </div>
+      {custom && <CustomComposer />}
       {step2.layout_json && (
         <div data-testid="step2-summary" className="flex items-center gap-3">
           <Preview node={step2.layout_json.root} size={48} />
@@ -189,6 +242,7 @@ function StepAgents() {
     }
   }, [hiveCount]);
 
+  const nameState = useNameAvailability(step3.hive_name);
   const installed = installedIds(registry, detections);
   const total = step2.terminal_count;
   const filled = step3.slots.length;
@@ -232,7 +286,12 @@ function StepAgents() {
       </div>
       <label className="flex flex-col gap-1">
         Hive name
-        <input className={inputClass} data-testid="wizard-hive-name" maxLength={48} value={step3.hive_name} onChange={(e) => setName(e.target.value)} />
+        <input className={`${inputClass} ${nameState.status === "taken" ? "border-red-500" : ""}`} aria-invalid={nameState.status === "taken"} data-testid="wizard-hive-name" maxLength={48} value={step3.hive_name} onChange={(e) => setName(e.target.value)} />
+        {nameState.status === "taken" && (
+          <span className="text-xs text-red-400" data-testid="wizard-name-taken">
+            Already in use{nameState.suggestion ? ` — try "${nameState.suggestion}"` : ""}
+          </span>
+        )}
       </label>
       <div role="radiogroup" aria-label="Hive colour" className="flex gap-2">
         {PALETTE.map((c) => (
