@@ -1,6 +1,10 @@
 // The shell's own commands, and loading the key bindings that run them.
 import { useEffect } from "react";
+import { signOut } from "../../account-billing/signIn";
+import { useWizardStore } from "../../hives-home/wizard/wizardStore";
 import { appBus } from "../appBus";
+import { useQueenDrawerStore, useRightSidebarStore } from "../frame/frameStores";
+import { PANELS } from "../frame/panels";
 import { useOpenHivesStore } from "../hives/openHivesStore";
 import { useBindingsStore } from "../keybindings/bindingsStore";
 import { detectMac } from "../keybindings/chords";
@@ -22,6 +26,7 @@ function stepHive(delta: number) {
 export function shellCommands(): Command[] {
   const reg = () => useCommandRegistry.getState();
   return [
+    { id: "hive.new", label: "New Hive", category: "hive", shortcut: "Cmd+N", run: () => useWizardStore.getState().openWizard() },
     {
       id: "hive.close",
       label: "Close current Hive",
@@ -33,12 +38,19 @@ export function shellCommands(): Command[] {
         if (needsConfirmation) appBus.emit("hive.close.confirm-requested", { id });
       },
     },
+    { id: "queen.toggle", label: "Toggle Vidov Drawer", category: "queen", shortcut: "Cmd+Shift+Q", run: () => useQueenDrawerStore.getState().toggle() },
     { id: "hive.tab.prev", label: "Previous Hive tab", category: "hive", run: () => stepHive(-1) },
     { id: "hive.tab.next", label: "Next Hive tab", category: "hive", run: () => stepHive(1) },
     { id: "panes.split-right", label: "Split right", category: "panes", shortcut: "Cmd+\\", run: () => appBus.emit("dockview.split", { dir: "right" }) },
     { id: "panes.split-down", label: "Split down", category: "panes", shortcut: "Cmd+Shift+\\", run: () => appBus.emit("dockview.split", { dir: "down" }) },
     { id: "panes.close-active", label: "Close active pane", category: "panes", shortcut: "Cmd+W", run: () => appBus.emit("dockview.close-active") },
     { id: "permissions.open", label: "Open Permissions settings", category: "settings", run: () => appBus.emit("permissions.open") },
+    {
+      id: "account.signout",
+      label: "Sign out",
+      category: "account",
+      run: () => signOut().catch(() => {}),
+    },
     { id: "palette.open", label: "Open command palette", category: "settings", shortcut: "Cmd+K", run: () => reg().togglePalette() },
     { id: "terminal.new", label: "New terminal", category: "panes", shortcut: "Cmd+T", run: () => appBus.emit("dockview.add-pane", { kind: "terminal" }) },
     { id: "panes.memory.open", label: "Open Memory pane", category: "panes", run: () => appBus.emit("dockview.add-pane", { kind: "memory" }) },
@@ -51,6 +63,14 @@ export function shellCommands(): Command[] {
         const hive = useOpenHivesStore.getState().hives[i];
         if (hive) useOpenHivesStore.getState().activate(hive.id);
       },
+    })),
+    { id: "view.toggleLeftSidebar", label: "Toggle Vidov sidebar", category: "panes", shortcut: "Cmd+B", run: () => useQueenDrawerStore.getState().toggle() },
+    { id: "view.toggleRightSidebar", label: "Toggle right sidebar", category: "panes", shortcut: "Cmd+Alt+B", run: () => useRightSidebarStore.getState().toggle() },
+    ...PANELS.map((panel): Command => ({
+      id: `view.panel.${panel.id}`,
+      label: `Show ${panel.title}`,
+      category: "panes",
+      run: () => useRightSidebarStore.getState().showPanel(panel.id),
     })),
   ];
 }
