@@ -3,6 +3,7 @@ import { Paperclip, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { buttonClass, inputClass } from "../shell/Dialog";
 import { shellToast } from "../shell/toast/toastSink";
+import { parseChecklist, toggleChecklistItem } from "./checklist";
 import { listAttachments, uploadAttachment, type TaskAttachment } from "./attachments";
 import { TASK_PRIORITIES, TASK_STATUSES, type TaskPriority, type TaskStatus } from "./schemas";
 import { COLUMNS, PRIORITY_INFO, failureText } from "./taskTexts";
@@ -34,6 +35,8 @@ export function TaskDetailDrawer() {
 
   if (!task) return null;
 
+  const checklist = parseChecklist(description);
+  const doneCount = checklist.filter((i) => i.done).length;
   const save = async (input: Parameters<typeof update>[0]) => {
     setSaveState("saving");
     try {
@@ -88,6 +91,32 @@ export function TaskDetailDrawer() {
             {TASK_PRIORITIES.map((p) => <option key={p} value={p}>{PRIORITY_INFO[p].label}</option>)}
           </select>
         </label>
+      </div>
+      <div data-testid="task-checklist">
+        <div className="mb-1 flex justify-between text-xs text-neutral-400">
+          Checklist
+          {checklist.length > 0 && <span aria-label={`${doneCount} of ${checklist.length} complete`}>{`${doneCount}/${checklist.length} complete`}</span>}
+        </div>
+        {checklist.length === 0 ? (
+          <p className="text-xs text-neutral-500">Add `- [ ] item` lines in the description to track subtasks here.</p>
+        ) : (
+          <ul className="flex flex-col gap-1">
+            {checklist.map((item) => (
+              <li key={item.line} style={{ paddingLeft: item.indent.length * 8 }}>
+                <label className="flex items-center gap-2">
+                  <input type="checkbox" checked={item.done} aria-label={`${item.done ? "Uncheck" : "Check"}: ${item.text}`}
+                    onChange={() => {
+                      const next = toggleChecklistItem(description, item);
+                      setDescription(next);
+                      if (timer.current) clearTimeout(timer.current);
+                      void save({ id: task.id, description: next });
+                    }} />
+                  <span className={item.done ? "text-neutral-500 line-through" : ""}>{item.text}</span>
+                </label>
+              </li>
+            ))}
+          </ul>
+        )}
       </div>
       <label className="flex flex-col gap-1 text-xs">Description
         <textarea aria-label="Description" data-testid="task-detail-description" className={`${inputClass} min-h-32 font-mono`} value={description} onChange={(e) => onDescription(e.target.value)} />
