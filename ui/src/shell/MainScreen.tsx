@@ -10,6 +10,7 @@ import { TaskBoard } from "../tasks/TaskBoard";
 import { TaskDetailDrawer } from "../tasks/TaskDetailDrawer";
 import { registerTasksPane } from "../tasks/tasksPane";
 import { useHomeBoardCommands } from "../tasks/taskCommands";
+import { useFocusedTaskAutoStart } from "../tasks/autoStart";
 import { CommandPalette } from "./commands/CommandPalette";
 import { useWorkspaceCommands } from "./commands/shellCommands";
 import { AppFrame } from "./frame/AppFrame";
@@ -49,6 +50,7 @@ export function MainScreen() {
   useMainScreenEffects(toast);
   useWorkspaceCommands();
   useHomeBoardCommands();
+  useFocusedTaskAutoStart();
   useWalletPolling();
   return (
     <div className="flex h-full w-full flex-col bg-neutral-950 font-sans text-neutral-200 antialiased" data-testid="main-screen">

@@ -1,0 +1,29 @@
+// When a hive opens with a task in focus that still sits in the backlog, work on it has started.
+import { useEffect } from "react";
+import { useOpenHivesStore } from "../shell/hives/openHivesStore";
+import { useTasksStore } from "./tasksStore";
+
+export async function startFocusedTask(hiveId: string): Promise<void> {
+  const taskId = useOpenHivesStore.getState().hives.find((h) => h.id === hiveId)?.currentTaskId;
+  if (!taskId) return;
+  const tasks = useTasksStore.getState();
+  if (!tasks.tasks.some((t) => t.id === taskId)) await tasks.loadFor(hiveId);
+  const task = useTasksStore.getState().tasks.find((t) => t.id === taskId);
+  if (task?.status !== "backlog") return;
+  try {
+    await useTasksStore.getState().update({ id: taskId, status: "active" });
+  } catch (error) {
+    console.error("[tasks] auto-start of the focused task failed", error);
+  }
+}
+
+export function useFocusedTaskAutoStart(): void {
+  useEffect(() => {
+    const onOpened = (e: Event) => {
+      const hiveId = (e as CustomEvent<{ hive_id?: unknown }>).detail?.hive_id;
+      if (typeof hiveId === "string") void startFocusedTask(hiveId);
+    };
+    window.addEventListener("hive:opened", onOpened);
+    return () => window.removeEventListener("hive:opened", onOpened);
+  }, []);
+}
