@@ -12,6 +12,7 @@ import { useRecentsStore } from "../recentsStore";
 import { formatBytes, gitUrlError, repoNameOf } from "./gitUrl";
 import { GRID_SIZES, gridPreset, panesOf, removePane, splitPane, type LayoutNode, type LayoutTree } from "./layoutTree";
 import { useNameAvailability } from "./nameAvailability";
+import { loadLayoutChoices, sourceOfChoice, type LayoutChoice } from "./layoutLists";
 import { quickFill, type QuickFillMode } from "./slots";
 import { errorText, launchableOf, useWizardStore } from "./wizardStore";
 
@@ -187,7 +188,11 @@ function CustomComposer() {
 function StepLayout() {
   const { step2, setLayout } = useWizardStore();
   const current = step2.layout_json ? JSON.stringify(step2.layout_json) : null;
-  const [custom, setCustom] = useState(step2.source === "custom");
+  const [tab, setTab] = useState<"recent" | "custom">(step2.source === "custom" ? "custom" : "recent");
+  const [choices, setChoices] = useState<LayoutChoice[]>([]);
+  useEffect(() => {
+    void loadLayoutChoices().then(setChoices);
+  }, []);
   return (
     <div className="flex flex-col gap-4">
       <div>
@@ -210,9 +215,26 @@ function StepLayout() {
         })}
       </div>
       <div role="tablist" aria-label="Layout sources" className="flex gap-2 border-b border-neutral-800">
-        <button type="button" role="tab" aria-selected={custom} data-testid="step2-tab-custom" onClick={() => setCustom(!custom)} className={custom ? "border-b-2 border-emerald-500 px-2 py-1 text-neutral-100" : "px-2 py-1 text-neutral-500"}>Custom</button>
+        {(["recent", "custom"] as const).map((t) => (
+          <button key={t} type="button" role="tab" aria-selected={tab === t} data-testid={`step2-tab-${t}`} onClick={() => setTab(t)}
+            className={tab === t ? "border-b-2 border-emerald-500 px-2 py-1 text-neutral-100" : "px-2 py-1 text-neutral-500"}>{t === "recent" ? "Recent" : "Custom"}</button>
+        ))}
       </div>
-      {custom && <CustomComposer />}
+      {tab === "custom" ? (
+        <CustomComposer />
+      ) : choices.length === 0 ? (
+        <p className="text-xs text-neutral-500">Recent layouts will appear here after you launch a Hive.</p>
+      ) : (
+        <div className="flex flex-wrap gap-2">
+          {choices.map((c) => (
+            <button key={c.key} type="button" aria-pressed={current === JSON.stringify(c.layout)} onClick={() => setLayout(c.layout, sourceOfChoice(c.layout))}
+              className={`flex flex-col items-center gap-1 rounded-md border p-2 ${current === JSON.stringify(c.layout) ? "border-emerald-500" : "border-neutral-800"}`}>
+              <Preview node={c.layout.root} />
+              <span className="max-w-[72px] truncate text-xs">{c.name}</span>
+            </button>
+          ))}
+        </div>
+      )}
       {step2.layout_json && (
         <div data-testid="step2-summary" className="flex items-center gap-3">
           <Preview node={step2.layout_json.root} size={48} />
