@@ -1,10 +1,10 @@
 // The task detail drawer: title, status, priority, description, checklist and attachments.
-import { Paperclip, X } from "lucide-react";
+import { Paperclip, Trash2, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { buttonClass, inputClass } from "../shell/Dialog";
 import { shellToast } from "../shell/toast/toastSink";
 import { parseChecklist, toggleChecklistItem } from "./checklist";
-import { listAttachments, uploadAttachment, type TaskAttachment } from "./attachments";
+import { deleteAttachment, listAttachments, uploadAttachment, type TaskAttachment } from "./attachments";
 import { TASK_PRIORITIES, TASK_STATUSES, type TaskPriority, type TaskStatus } from "./schemas";
 import { COLUMNS, PRIORITY_INFO, failureText } from "./taskTexts";
 import { useTaskDetailStore } from "./taskDetailStore";
@@ -130,7 +130,20 @@ export function TaskDetailDrawer() {
           <input ref={fileInput} type="file" multiple hidden data-testid="task-attachment-input" onChange={(e) => void onFiles(e.target.files)} />
         </div>
         <ul aria-label="Attachments" className="flex flex-col gap-1">
-          {attachments.map((a) => <li key={a.id} className="truncate text-xs text-neutral-300">{a.filename} <span className="text-neutral-500">({a.size_bytes} B)</span></li>)}
+          {attachments.map((a) => (
+            <li key={a.id} className="flex items-center gap-2 text-xs text-neutral-300">
+              <span className="truncate" title={a.filename}>{a.filename}</span>
+              <span className="text-neutral-500">({a.size_bytes} B)</span>
+              <button type="button" aria-label={`Delete ${a.filename}`} className="ml-auto text-neutral-500 hover:text-red-400" onClick={async () => {
+                try {
+                  await deleteAttachment(a.id);
+                  setAttachments((list) => list.filter((x) => x.id !== a.id));
+                } catch (failure) {
+                  shellToast({ title: "Attachment", description: failureText(failure), variant: "error" });
+                }
+              }}><Trash2 className="h-3 w-3" /></button>
+            </li>
+          ))}
         </ul>
       </div>
     </aside>

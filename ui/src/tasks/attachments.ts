@@ -41,3 +41,7 @@ export async function listAttachments(taskId: string): Promise<TaskAttachment[]>
     return parsed.success ? [parsed.data] : [];
   });
 }
+
+export async function deleteAttachment(id: string): Promise<void> {
+  await invoke("task_attachments_delete", { id });
+}
