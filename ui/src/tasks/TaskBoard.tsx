@@ -8,7 +8,7 @@ import { TASK_PRIORITIES, type Task, type TaskPriority, type TaskStatus } from "
 import { COLUMNS, PRIORITY_INFO, cardDescription, columnOf, hasFilters, matchesFilters, tagColor } from "./taskTexts";
 import { hiveKey, useTasksStore } from "./tasksStore";
 import { useTaskDetailStore } from "./taskDetailStore";
-import { QUICK_ADD_EVENT } from "./taskCommands";
+import { appBus } from "../shell/appBus";
 
 function reportFailure(failure: unknown, fallback: string) {
   shellToast({ title: "Tasks", description: failure instanceof Error ? failure.message : fallback, variant: "error" });
@@ -144,12 +144,11 @@ export function TaskBoard({ hiveId }: { hiveId: string | null }) {
   }, [loaded, hiveId, loadFor]);
 
   useEffect(() => {
-    const onOpen = (e: Event) => {
-      const target = (e as CustomEvent<{ hiveId?: string } | undefined>).detail?.hiveId;
+    // The payload names no hive today; a board of another hive would stay closed if it did.
+    return appBus.on("tasks.quickAdd.open", (payload) => {
+      const target = (payload as { hiveId?: string }).hiveId;
       if (target === undefined || target === hiveId) setQuickOpen(true);
-    };
-    window.addEventListener(QUICK_ADD_EVENT, onOpen);
-    return () => window.removeEventListener(QUICK_ADD_EVENT, onOpen);
+    });
   }, [hiveId]);
 
   const mine = useMemo(() => tasks.filter((t) => t.hive_id === hiveId), [tasks, hiveId]);

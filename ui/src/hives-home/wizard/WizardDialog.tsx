@@ -12,7 +12,8 @@ import { useRecentsStore } from "../recentsStore";
 import { formatBytes, gitUrlError, repoNameOf } from "./gitUrl";
 import { GRID_SIZES, gridPreset, panesOf, removePane, splitPane, type LayoutNode, type LayoutTree } from "./layoutTree";
 import { useNameAvailability } from "./nameAvailability";
-import { loadLayoutChoices, sourceOfChoice, type LayoutChoice } from "./layoutLists";
+import { distributionSummary, loadLayoutChoices, loadRoomPresets, sourceOfChoice, type LayoutChoice, type RoomPreset } from "./layoutLists";
+import { distributeSlots } from "./slots";
 import { quickFill, type QuickFillMode } from "./slots";
 import { errorText, launchableOf, useWizardStore } from "./wizardStore";
 
@@ -188,10 +189,12 @@ function CustomComposer() {
 function StepLayout() {
   const { step2, setLayout } = useWizardStore();
   const current = step2.layout_json ? JSON.stringify(step2.layout_json) : null;
-  const [tab, setTab] = useState<"recent" | "custom">(step2.source === "custom" ? "custom" : "recent");
+  const [tab, setTab] = useState<"recent" | "rooms" | "custom">(step2.source === "custom" ? "custom" : step2.source === "room-preset" ? "rooms" : "recent");
   const [choices, setChoices] = useState<LayoutChoice[]>([]);
+  const [rooms, setRooms] = useState<RoomPreset[]>([]);
   useEffect(() => {
     void loadLayoutChoices().then(setChoices);
+    void loadRoomPresets().then(setRooms);
   }, []);
   return (
     <div className="flex flex-col gap-4">
@@ -215,13 +218,31 @@ function StepLayout() {
         })}
       </div>
       <div role="tablist" aria-label="Layout sources" className="flex gap-2 border-b border-neutral-800">
-        {(["recent", "custom"] as const).map((t) => (
+        {(["recent", "rooms", "custom"] as const).map((t) => (
           <button key={t} type="button" role="tab" aria-selected={tab === t} data-testid={`step2-tab-${t}`} onClick={() => setTab(t)}
-            className={tab === t ? "border-b-2 border-emerald-500 px-2 py-1 text-neutral-100" : "px-2 py-1 text-neutral-500"}>{t === "recent" ? "Recent" : "Custom"}</button>
+            className={tab === t ? "border-b-2 border-emerald-500 px-2 py-1 text-neutral-100" : "px-2 py-1 text-neutral-500"}>{t === "recent" ? "Recent" : t === "rooms" ? "Room presets" : "Custom"}</button>
         ))}
       </div>
       {tab === "custom" ? (
         <CustomComposer />
+      ) : tab === "rooms" ? (
+        rooms.length === 0 ? (
+          <p className="text-xs text-neutral-500">Room presets failed to load — check the app log.</p>
+        ) : (
+          <div className="grid grid-cols-[repeat(auto-fill,minmax(220px,1fr))] gap-2">
+            {rooms.map((r) => (
+              <button key={r.id} type="button" data-testid={`room-preset-${r.id}`} aria-pressed={step2.selected_room_preset_id === r.id} onClick={() => setLayout(r.layout, "room-preset", r.id)}
+                className={`flex gap-2 rounded-md border p-2 text-left ${step2.selected_room_preset_id === r.id ? "border-emerald-500" : "border-neutral-800"}`}>
+                <Preview node={r.layout.root} />
+                <span className="min-w-0">
+                  <span className="block font-medium text-neutral-100">{r.name}</span>
+                  <span className="block text-xs text-neutral-400">{r.description}</span>
+                  <span className="block text-xs text-neutral-500">{distributionSummary(r)}</span>
+                </span>
+              </button>
+            ))}
+          </div>
+        )
       ) : choices.length === 0 ? (
         <p className="text-xs text-neutral-500">Recent layouts will appear here after you launch a Hive.</p>
       ) : (
@@ -265,6 +286,10 @@ function StepAgents() {
   }, [hiveCount]);
 
   const nameState = useNameAvailability(step3.hive_name);
+  const [room, setRoom] = useState<RoomPreset | null>(null);
+  useEffect(() => {
+    if (step2.selected_room_preset_id) void loadRoomPresets().then((all) => setRoom(all.find((r) => r.id === step2.selected_room_preset_id) ?? null));
+  }, [step2.selected_room_preset_id]);
   const installed = installedIds(registry, detections);
   const total = step2.terminal_count;
   const filled = step3.slots.length;
@@ -289,6 +314,14 @@ function StepAgents() {
           <button type="button" className={buttonClass.secondary} disabled={noFill} data-testid="quick-fill-split-evenly" onClick={() => fill("split-evenly")}>Split evenly</button>
         </div>
       </div>
+      {room && (
+        <div className="flex items-center gap-2 rounded bg-neutral-800/60 px-3 py-2 text-xs">
+          <span>Using room preset: <b>{room.name}</b></span>
+          <button type="button" className={`${buttonClass.secondary} ml-auto text-xs`} data-testid="reapply-room-preset" onClick={() => setSlots(distributeSlots(room.distribution, total))}>
+            Re-apply preset&apos;s default CLI distribution
+          </button>
+        </div>
+      )}
       <div className="grid max-h-48 grid-cols-2 gap-2 overflow-auto">
         {registry.map((entry) => {
           const detection = detections.find((d) => d.cli_id === entry.id);

@@ -25,3 +25,18 @@ describe("layout choices", () => {
     expect(sourceOfChoice(choices[1]!.layout)).toBe("grid-preset");
   });
 });
+
+describe("room presets", () => {
+  it("keeps user presets with rp_ ids, drops malformed ones, and sums up the distribution", async () => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    const { loadRoomPresets, distributionSummary } = await import("./layoutLists");
+    const preset = (id: string, extra = {}) => ({
+      id, name: id, description: "d", layout_json: gridPreset(2), default_cli_distribution: [{ cli_id: "claude", count: 1 }, { cli_id: "codex", count: 2 }],
+      queen_mode: "active", is_builtin: false, ...extra,
+    });
+    installFakeHost({ room_presets_list: () => [preset("rp_0b6f"), preset("bad", { layout_json: { version: 2 } })] });
+    const presets = await loadRoomPresets();
+    expect(presets.map((p) => p.id)).toEqual(["rp_0b6f"]);
+    expect(distributionSummary(presets[0]!)).toBe("1× claude + 2× codex · Vidov active");
+  });
+});

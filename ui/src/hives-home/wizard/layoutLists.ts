@@ -55,3 +55,41 @@ export function sourceOfChoice(layout: LayoutTree): "grid-preset" | "recent" {
   const text = JSON.stringify(layout);
   return GRID_SIZES.some((n) => JSON.stringify(gridPreset(n)) === text) ? "grid-preset" : "recent";
 }
+
+// User presets carry ids such as "rp_<uuid>", so the id is any non-empty text here.
+const RoomPresetSchema = z.object({
+  id: z.string().min(1),
+  name: z.string(),
+  description: z.string(),
+  layout_json: LayoutTreeSchema,
+  default_cli_distribution: z.array(z.object({ cli_id: z.string(), count: z.int().min(0) })),
+  queen_mode: z.string(),
+  is_builtin: z.boolean(),
+});
+export interface RoomPreset {
+  id: string;
+  name: string;
+  description: string;
+  layout: LayoutTree;
+  distribution: { cli_id: string; count: number }[];
+  queenMode: string;
+}
+
+export async function loadRoomPresets(): Promise<RoomPreset[]> {
+  const presets: RoomPreset[] = [];
+  for (const p of await quietList("room_presets_list")) {
+    const parsed = RoomPresetSchema.safeParse(p);
+    if (!parsed.success) {
+      console.warn("[wizard] dropped invalid room preset", parsed.error);
+      continue;
+    }
+    const r = parsed.data;
+    presets.push({ id: r.id, name: r.name, description: r.description, layout: r.layout_json as LayoutTree, distribution: r.default_cli_distribution, queenMode: r.queen_mode });
+  }
+  return presets;
+}
+
+export function distributionSummary(preset: RoomPreset): string {
+  const parts = preset.distribution.map((d) => `${d.count}× ${d.cli_id}`).join(" + ");
+  return preset.queenMode === "active" ? `${parts} · Vidov active` : parts;
+}
