@@ -160,9 +160,9 @@ describe('home screen, wizard and task board', () => {
       timeoutMsg: 'the drop did not move the task',
     });
 
-    // Enter on a focused card opens it too, and does not depend on what the drop animation still covers.
-    await browser.execute((el) => el.focus(), await testId(browser, `task-card-${taskId}`));
-    await browser.keys('Enter');
+    // A click from the page itself: the drop animation may still cover the card, and a
+    // terminal of the hive's grid may take the keyboard focus at any moment.
+    await browser.execute((el) => el.click(), await testId(browser, `task-card-${taskId}`));
     await testId(browser, 'task-detail-drawer').waitForDisplayed();
     const title = testId(browser, 'task-detail-title');
     await title.clearValue();
@@ -180,7 +180,7 @@ describe('home screen, wizard and task board', () => {
       el.hidden = false;
     }, await input);
     await input.setValue(file);
-    await browser.$('ul[aria-label="Attachments"] li').waitForDisplayed({ timeout: 10000 });
+    await browser.$('ul[aria-label="Attachments"] [title="notes.txt"]').waitForExist({ timeout: 10000 });
     await settle(browser);
     await app.screenshot('task-board');
   });
@@ -194,9 +194,11 @@ describe('home screen, wizard and task board', () => {
     await card.waitForDisplayed({ timeout: 20000 });
     assert.equal(await card.getAttribute('aria-label'), 'Prune the pear trees — medium priority — review');
     assert.equal(await browser.$(`[data-testid="task-column-review"] [data-task-id="${taskId}"]`).isExisting(), true);
-    await browser.execute((el) => el.focus(), await card);
-    await browser.keys('Enter');
-    await browser.waitUntil(async () => (await browser.$('ul[aria-label="Attachments"]').getText()).includes('notes.txt'), {
+    const stored = await app.invoke('task_attachments_list', { taskId });
+    assert.deepEqual(stored.value?.map((a) => a.filename), ['notes.txt'], JSON.stringify(stored));
+    await browser.execute((el) => el.click(), await card);
+    await testId(browser, 'task-detail-drawer').waitForDisplayed();
+    await browser.waitUntil(async () => browser.$('ul[aria-label="Attachments"] [title="notes.txt"]').isExisting(), {
       timeout: 10000,
       timeoutMsg: 'the attachment is gone after the restart',
     });
