@@ -1,5 +1,5 @@
-// Moving entries to the desktop's trash (the freedesktop.org Trash
-// specification), from where a file manager can restore them.
+// Moving entries to the desktop's trash (the freedesktop.org trash layout:
+// files/ and info/*.trashinfo), from where a file manager can restore them.
 #pragma once
 
 #include <expected>

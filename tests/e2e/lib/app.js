@@ -27,7 +27,15 @@ export function makeHome() {
   chmodSync(env.XDG_RUNTIME_DIR, 0o700);
   // The web view's helper processes may still write their caches for a moment after
   // the program has ended, so the removal retries instead of failing the test.
-  return { root, env, remove: () => rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }) };
+  const remove = () => {
+    try {
+      rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    } catch (error) {
+      // A leftover temporary folder is not a test failure.
+      console.warn(`could not remove ${root}: ${error.message}`);
+    }
+  };
+  return { root, env, remove };
 }
 
 function freePort() {
@@ -106,12 +114,16 @@ export async function startApp({ home = makeHome(), args = [], env = {}, secretS
   return app;
 }
 
-// The program processes started for `home` (found by their HOME), still running.
+// The processes started for `home` (found by their HOME), still running: the program
+// and the web view's helper processes, which may write their caches a little longer.
 export function programPids(home) {
   const pids = [];
   for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    if (Number(pid) === process.pid) continue;
     try {
-      if (!readFileSync(`/proc/${pid}/cmdline`, 'utf8').startsWith(programPath)) continue;
+      const cmdline = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      const isProgram = cmdline.startsWith(programPath);
+      if (!isProgram && !/WebKit\w*Process/.test(cmdline)) continue;
       if (readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`HOME=${home.root}`)) pids.push(Number(pid));
     } catch {
       // the process ended while we looked

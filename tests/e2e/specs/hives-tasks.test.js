@@ -28,7 +28,7 @@ test('a hive and its reordered board read back after a restart', async () => {
     hive = await must(first, 'hive_create', { input: { name: '  Apollo ', path: home.root, color: 'jade' } });
     assert.equal(hive.name, 'Apollo');
     const created = [];
-    for (const title of ['Write the spec', 'Build it', 'Ship it']) {
+    for (const title of ['Write the plan', 'Build it', 'Ship it']) {
       created.push(await must(first, 'tasks_create', { input: { title, hive_id: hive.id } }));
     }
     assert.deepEqual(created.map((t) => t.position), [1024, 2048, 3072]);
@@ -53,7 +53,7 @@ test('a hive and its reordered board read back after a restart', async () => {
     });
 
     before = await must(first, 'tasks_list', { hiveId: hive.id });
-    assert.deepEqual(board(before), { active: ['Build it'], backlog: ['Ship it', 'Write the spec'] });
+    assert.deepEqual(board(before), { active: ['Build it'], backlog: ['Ship it', 'Write the plan'] });
   } finally {
     await first.close({ keepHome: true });
   }
@@ -65,10 +65,10 @@ test('a hive and its reordered board read back after a restart', async () => {
     assert.equal(typeof (await must(second, 'hive_get', { id: 'zeus' })).archived_at, 'number');
     const after = await must(second, 'tasks_list', { hiveId: hive.id });
     assert.deepEqual(after, before);
-    const spec = after.find((t) => t.title === 'Write the spec');
-    assert.deepEqual(spec.acceptance_criteria, [{ text: 'reviewed', done: true }]);
-    assert.deepEqual(spec.tags, ['docs']);
-    assert.deepEqual(await must(second, 'task_start_working', { taskId: spec.id }), { kind: 'resume_hive', hive_id: hive.id });
+    const plan = after.find((t) => t.title === 'Write the plan');
+    assert.deepEqual(plan.acceptance_criteria, [{ text: 'reviewed', done: true }]);
+    assert.deepEqual(plan.tags, ['docs']);
+    assert.deepEqual(await must(second, 'task_start_working', { taskId: plan.id }), { kind: 'resume_hive', hive_id: hive.id });
   } finally {
     await second.close();
   }
