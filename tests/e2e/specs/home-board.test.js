@@ -5,47 +5,26 @@
 // given an attachment, all of it still there after a restart.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import os from 'node:os';
+import { chmodSync, mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { makeHome, startApp } from '../lib/app.js';
 import { startSecretService } from '../lib/secrets.js';
-import { createService } from '../../../service/src/server.js';
+import { signIn, startServiceWithAccount } from '../lib/signed-in.js';
 
-const serviceUrl = new URL(process.env.QUELLORN_SERVICE_URL ?? 'http://127.0.0.1:47810');
 const EMAIL = 'hive@example.com';
-const PASSWORD = 'a long enough password';
 
 let service;
-let serviceData;
 
 before(async () => {
-  serviceData = mkdtempSync(path.join(os.tmpdir(), 'quellorn-e2e-service-'));
-  service = createService({ dataDir: serviceData, log: () => {} });
-  const base = await service.listen(Number(serviceUrl.port));
-  const answer = await fetch(`${base}/v1/auth/sign-up/email`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ email: EMAIL, password: PASSWORD, name: 'Hive Keeper' }),
-  });
-  assert.equal(answer.status, 200);
+  service = await startServiceWithAccount(EMAIL, 'Hive Keeper');
 });
 
 after(async () => {
   await service?.close();
-  rmSync(serviceData, { recursive: true, force: true });
 });
 
 async function settle(browser) {
   await browser.execute(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 300)))));
-}
-
-async function signIn(browser) {
-  await browser.$('#login-email').waitForDisplayed({ timeout: 20000 });
-  await browser.$('#login-email').setValue(EMAIL);
-  await browser.$('#login-password').setValue(PASSWORD);
-  await browser.$('button=Sign in').click();
-  await browser.$('header.titlebar').waitForDisplayed({ timeout: 20000 });
 }
 
 // Agent CLIs that only answer their version probe.
@@ -90,7 +69,7 @@ describe('home screen, wizard and task board', () => {
     const seeded = await app.invoke('recent_hives_add', { input: { hive_id: 'seed-orchard', path: folder, name: 'orchard', color: 'jade' } });
     assert.equal(seeded.ok, true, JSON.stringify(seeded));
     const { browser } = app;
-    await signIn(browser);
+    await signIn(browser, EMAIL);
     await testId(browser, 'home-view').waitForDisplayed();
     await browser.$('button=Create your first Hive').waitForDisplayed();
     await settle(browser);

@@ -4,45 +4,24 @@
 // keybindings.json through write_user_bindings is in force at the next start.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import os from 'node:os';
+import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { makeHome, startApp } from '../lib/app.js';
 import { startSecretService } from '../lib/secrets.js';
-import { createService } from '../../../service/src/server.js';
+import { signIn, startServiceWithAccount } from '../lib/signed-in.js';
 
-const serviceUrl = new URL(process.env.QUELLORN_SERVICE_URL ?? 'http://127.0.0.1:47810');
 const EMAIL = 'panes@example.com';
-const PASSWORD = 'a long enough password';
 const HIVE = 'ws-hive';
 
 let service;
-let serviceData;
 
 before(async () => {
-  serviceData = mkdtempSync(path.join(os.tmpdir(), 'quellorn-e2e-service-'));
-  service = createService({ dataDir: serviceData, log: () => {} });
-  const base = await service.listen(Number(serviceUrl.port));
-  const answer = await fetch(`${base}/v1/auth/sign-up/email`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ email: EMAIL, password: PASSWORD, name: 'Pane Keeper' }),
-  });
-  assert.equal(answer.status, 200);
+  service = await startServiceWithAccount(EMAIL, 'Pane Keeper');
 });
 
 after(async () => {
   await service?.close();
-  rmSync(serviceData, { recursive: true, force: true });
 });
-
-async function signIn(browser) {
-  await browser.$('#login-email').waitForDisplayed({ timeout: 20000 });
-  await browser.$('#login-email').setValue(EMAIL);
-  await browser.$('#login-password').setValue(PASSWORD);
-  await browser.$('button=Sign in').click();
-  await browser.$('header.titlebar').waitForDisplayed({ timeout: 20000 });
-}
 
 const paneTitles = (browser) =>
   browser.execute(
@@ -87,7 +66,7 @@ describe('workspace: pane grid, palette and key bindings', () => {
       input: { id: HIVE, name: 'Grid', path: path.join(home.root, 'projects', 'grid'), color: 'jade' },
     });
     assert.equal(made.ok, true, JSON.stringify(made));
-    await signIn(browser);
+    await signIn(browser, EMAIL);
     await showHive(browser);
     await browser.waitUntil(async () => (await paneTitles(browser)).length === 4, { timeout: 15000 });
     assert.deepEqual((await paneTitles(browser)).sort(), ['Terminal 1', 'Terminal 2', 'Terminal 3', 'Terminal 4']);

@@ -1,0 +1,38 @@
+// The service stand-in with one account, for specs that need the main screen:
+// start it before the tests, sign in through the page's own form.
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { createService } from '../../../service/src/server.js';
+
+const serviceUrl = new URL(process.env.QUELLORN_SERVICE_URL ?? 'http://127.0.0.1:47810');
+const PASSWORD = 'a long enough password';
+
+// Starts the stand-in on the port the page was built against and signs up `email`.
+export async function startServiceWithAccount(email, name) {
+  const dataDir = mkdtempSync(path.join(os.tmpdir(), 'quellorn-e2e-service-'));
+  const service = createService({ dataDir, log: () => {} });
+  const base = await service.listen(Number(serviceUrl.port));
+  const answer = await fetch(`${base}/v1/auth/sign-up/email`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ email, password: PASSWORD, name }),
+  });
+  assert.equal(answer.status, 200);
+  return {
+    async close() {
+      await service.close();
+      rmSync(dataDir, { recursive: true, force: true });
+    },
+  };
+}
+
+// Signs in with e-mail and password on the sign-in screen and waits for the main screen.
+export async function signIn(browser, email) {
+  await browser.$('#login-email').waitForDisplayed({ timeout: 20000 });
+  await browser.$('#login-email').setValue(email);
+  await browser.$('#login-password').setValue(PASSWORD);
+  await browser.$('button=Sign in').click();
+  await browser.$('header.titlebar').waitForDisplayed({ timeout: 20000 });
+}
