@@ -1,42 +1,18 @@
 #include "db/store/room_preset_registry.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <set>
 #include <string>
 
 #include "db/store/records_json.hpp"
 #include "db/store/text_rules.hpp"
 #include "json/decode.hpp"
-#include "util/utf8.hpp"
+#include "util/text_file.hpp"
 
 namespace quellorn::store {
 
 namespace {
 
-std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            return std::unexpected(std::string(std::strerror(error)));
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (!util::is_valid_utf8(text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
-    return text;
-}
 
 bool is_kebab_id(std::string_view id) {
     if (id.empty()) return false;
@@ -139,7 +115,7 @@ std::expected<RoomPresetRegistry, ErrorChain> room_presets_validate(std::string_
 }
 
 std::expected<RoomPresetRegistry, ErrorChain> room_presets_load(const std::filesystem::path& path) {
-    auto text = read_whole_file(path);
+    auto text = util::read_utf8_file(path);
     if (!text) return std::unexpected(ErrorChain::caused("read room presets file " + path.string(), text.error()));
     return room_presets_validate(*text);
 }

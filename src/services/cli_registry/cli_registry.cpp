@@ -1,17 +1,13 @@
 #include "services/cli_registry/cli_registry.hpp"
 
-#include <fcntl.h>
 #include <re2/re2.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <set>
 
 #include "json/decode.hpp"
 #include "util/text.hpp"
-#include "util/utf8.hpp"
+#include "util/text_file.hpp"
 
 namespace quellorn::cli {
 
@@ -24,26 +20,6 @@ RegistryLoadError within(std::string outer, RegistryLoadError inner) {
     return inner;
 }
 
-std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            return std::unexpected(std::string(std::strerror(error)));
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (!util::is_valid_utf8(text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
-    return text;
-}
 
 RE2::Options engine_options() {
     RE2::Options options;
@@ -154,7 +130,7 @@ std::expected<CliRegistryFile, RegistryLoadError> parse_cli_registry(std::string
 }
 
 std::expected<CliRegistry, RegistryLoadError> load_cli_registry_file(const std::filesystem::path& path) {
-    auto text = read_text_file(path);
+    auto text = util::read_utf8_file(path);
     if (!text) return std::unexpected(RegistryLoadError{{"read registry file " + path.string(), text.error()}});
     auto file = parse_cli_registry(*text);
     if (!file) return std::unexpected(std::move(file.error()));
