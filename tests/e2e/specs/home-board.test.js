@@ -140,9 +140,16 @@ describe('home screen, wizard and task board', () => {
     });
 
     // A click from the page itself: the drop animation may still cover the card, and a
-    // terminal of the hive's grid may take the keyboard focus at any moment.
-    await browser.execute((el) => el.click(), await testId(browser, `task-card-${taskId}`));
-    await testId(browser, 'task-detail-drawer').waitForDisplayed();
+    // terminal of the hive's grid may take the keyboard focus at any moment. The drag's
+    // pointer sensor swallows clicks for a moment after the drop, so the click is repeated
+    // until the drawer shows.
+    await browser.waitUntil(
+      async () => {
+        await browser.execute((el) => el.click(), await testId(browser, `task-card-${taskId}`));
+        return testId(browser, 'task-detail-drawer').isDisplayed();
+      },
+      { interval: 200, timeoutMsg: 'a click on the card never opened the drawer' },
+    );
     const title = testId(browser, 'task-detail-title');
     await title.clearValue();
     await title.setValue('Prune the pear trees');
