@@ -298,3 +298,12 @@ export const useWizardStore = create<WizardState>()((set, get) => {
     },
   };
 });
+
+/**
+ * Opens the wizard to start work on a task: any stored draft is dropped, the hive name and the
+ * task's room preset are filled in, and the launched hive becomes the task's primary hive and is
+ * linked to it. The arguments are those of a task's "open the wizard" start-working answer.
+ */
+export function openWizardForTask(seed: { taskId: string; name: string | null; presetId: string | null }): Promise<void> {
+  return useWizardStore.getState().openWizard({ taskId: seed.taskId, name: seed.name, presetId: seed.presetId });
+}
