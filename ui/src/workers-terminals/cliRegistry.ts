@@ -1,20 +1,47 @@
-// The agent CLI registry, read once per page and kept, and the detections of this machine.
-import { invoke } from "../contracts/bridge";
+// The agent CLI registry, read once per page and kept, the detections of this machine,
+// and which operating system the page runs on (for the install hints).
+import { useEffect, useState } from "react";
+import { invoke, osPlatform } from "../contracts/bridge";
 import { z } from "../contracts/zodSetup";
 
 export const CLI_IDS = ["claude", "codex", "opencode", "aider", "cline", "goose", "cursor"] as const;
+export type CliId = (typeof CLI_IDS)[number];
+
+/** CLIs that can be chosen and spawned already but whose integration is not finished. */
+export const POST_MVP_CLI_IDS: readonly string[] = ["cline", "goose", "cursor"];
+export const isPostMvpCli = (id: string): boolean => POST_MVP_CLI_IDS.includes(id);
+
+export const CAPABILITIES = ["code-gen", "code-edit", "refactor", "test-gen", "doc-gen", "chat", "agentic", "tool-use", "vision"] as const;
+
+export const CliInstallHintSchema = z.object({ macos: z.string(), linux: z.string(), windows: z.string() });
+export type CliInstallHint = z.infer<typeof CliInstallHintSchema>;
+
+const invocationTemplate = z
+  .string()
+  .min(1)
+  .refine((t) => t.includes("{{cwd}}"), "default_invocation_template must reference {{cwd}}")
+  .refine((t) => t.includes("{{model}}"), "default_invocation_template must reference {{model}}");
 
 export const CliRegistryEntrySchema = z.object({
-  id: z.string().min(1),
+  id: z.enum(CLI_IDS),
   display_name: z.string().min(1),
   detect_binaries: z.array(z.string().min(1)).min(1),
-  supported_models: z.array(z.string()),
-  homepage_url: z.string(),
-  install_hint: z.unknown(),
+  version_cmd: z.array(z.string()).min(1),
+  version_regex: z.string().min(1),
+  default_invocation_template: invocationTemplate,
+  supported_models: z.array(z.string()).min(1),
+  capabilities: z.array(z.enum(CAPABILITIES)).min(1),
+  min_version: z.string().regex(/^\d+\.\d+\.\d+$/),
+  homepage_url: z.url(),
+  install_hint: CliInstallHintSchema,
 });
 export type CliRegistryEntry = z.infer<typeof CliRegistryEntrySchema>;
 
-const RegistrySchema = z.object({ entries: z.array(CliRegistryEntrySchema) });
+export const CliRegistryFileSchema = z.object({
+  schema_version: z.literal(1),
+  entries: z.array(CliRegistryEntrySchema).length(CLI_IDS.length),
+});
+export type CliRegistryFile = z.infer<typeof CliRegistryFileSchema>;
 
 export const CliDetectionSchema = z.object({
   cli_id: z.string(),
@@ -27,22 +54,29 @@ export const CliDetectionSchema = z.object({
 });
 export type CliDetection = z.infer<typeof CliDetectionSchema>;
 
-let cached: Promise<CliRegistryEntry[]> | null = null;
+// Only a registry that was read and checked is kept; a failed read leaves the last good one.
+let cachedFile: CliRegistryFile | null = null;
 
-/** The whole registry; later calls share the first answer unless `force` asks again. A failure is not kept. */
-export function getCliRegistry(force = false): Promise<CliRegistryEntry[]> {
-  if (!cached || force) {
-    const loading = invoke("cli_registry_get", { id: null }).then((value) => RegistrySchema.parse(value).entries);
-    cached = loading;
-    loading.catch(() => {
-      if (cached === loading) cached = null;
-    });
-  }
-  return cached;
+/** The whole registry file; read from the backend when nothing is kept yet or when `force` asks. */
+export async function getCliRegistryFile(force = false): Promise<CliRegistryFile> {
+  if (cachedFile && !force) return cachedFile;
+  const file = CliRegistryFileSchema.parse(await invoke("cli_registry_get", { id: null }));
+  cachedFile = file;
+  return file;
+}
+
+/** The registry's entries in file order, from the same cache as `getCliRegistryFile`. */
+export async function getCliRegistry(force = false): Promise<CliRegistryEntry[]> {
+  return (await getCliRegistryFile(force)).entries;
+}
+
+/** One entry read fresh from the backend; nothing is kept. */
+export async function getCliRegistryEntry(cliId: string): Promise<CliRegistryEntry> {
+  return CliRegistryEntrySchema.parse(await invoke("cli_registry_get", { id: cliId }));
 }
 
 export function forgetCliRegistry(): void {
-  cached = null;
+  cachedFile = null;
 }
 
 export async function detectAllClis(force = false): Promise<CliDetection[]> {
@@ -53,4 +87,64 @@ export async function detectAllClis(force = false): Promise<CliDetection[]> {
 export function installedIds(registry: CliRegistryEntry[], detections: CliDetection[]): string[] {
   const installed = new Set(detections.filter((d) => d.status === "installed").map((d) => d.cli_id));
   return registry.map((e) => e.id).filter((id) => installed.has(id));
+}
+
+export type HostOs = "windows" | "macos" | "linux";
+
+interface NavigatorLike {
+  userAgentData?: { platform?: string };
+  platform?: string;
+  userAgent?: string;
+}
+
+/** The system as the browser describes it, for when the host does not say. */
+export function hostOsFromBrowser(nav: NavigatorLike | undefined = typeof navigator === "undefined" ? undefined : (navigator as NavigatorLike)): HostOs {
+  const text = (nav?.userAgentData?.platform || nav?.platform || nav?.userAgent || "").toLowerCase();
+  if (text.includes("mac")) return "macos";
+  if (text.includes("win")) return "windows";
+  return "linux";
+}
+
+function hostOsFromPlatform(readPlatform: () => string | undefined): HostOs {
+  try {
+    const name = readPlatform();
+    if (name === "macos" || name === "windows" || name === "linux") return name;
+  } catch {
+    // an unreadable platform name is no different from an unknown one
+  }
+  return hostOsFromBrowser();
+}
+
+let hostOs: HostOs | null = null;
+let hostOsLoading: Promise<HostOs> | null = null;
+const hostOsWatchers = new Set<(os: HostOs) => void>();
+
+/** The host system, found once per page and kept. */
+export function resolveHostOs(readPlatform: () => string | undefined = osPlatform): Promise<HostOs> {
+  if (hostOs) return Promise.resolve(hostOs);
+  hostOsLoading ??= Promise.resolve().then(() => {
+    const os = hostOsFromPlatform(readPlatform);
+    hostOs = os;
+    for (const watcher of hostOsWatchers) watcher(os);
+    return os;
+  });
+  return hostOsLoading;
+}
+
+export function forgetHostOs(): void {
+  hostOs = null;
+  hostOsLoading = null;
+}
+
+/** The host system found so far (the browser's guess until it is known), updated when it is. */
+export function useHostOs(): HostOs {
+  const [os, setOs] = useState<HostOs>(() => hostOs ?? hostOsFromBrowser());
+  useEffect(() => {
+    hostOsWatchers.add(setOs);
+    void resolveHostOs().then(setOs);
+    return () => {
+      hostOsWatchers.delete(setOs);
+    };
+  }, []);
+  return os;
 }
