@@ -2,8 +2,20 @@ import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/re
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeHost } from "../../testing/fakeHost";
 import { forgetCliRegistry } from "../../workers-terminals/cliRegistry";
+import { CLI_IDS } from "../../workers-terminals/cliRegistry";
+import { gridPreset, type LayoutTree } from "./layoutTree";
 import { WizardDialog } from "./WizardDialog";
 import { useWizardStore } from "./wizardStore";
+
+// A registry of every known CLI in the shape the backend answers.
+const registry = () => ({
+  schema_version: 1,
+  entries: CLI_IDS.map((id) => ({
+    id, display_name: id.toUpperCase(), detect_binaries: [id], version_cmd: [id, "--version"], version_regex: "(\\d+\\.\\d+\\.\\d+)",
+    default_invocation_template: `${id} --cwd {{cwd}} --model {{model}}`, supported_models: [`${id}-large`, `${id}-small`], capabilities: ["chat"],
+    min_version: "1.0.0", homepage_url: `https://example.com/${id}`, install_hint: { macos: "brew", linux: "apt", windows: "winget" },
+  })),
+});
 
 const initial = useWizardStore.getState();
 beforeEach(() => {
@@ -43,7 +55,7 @@ describe("WizardDialog", () => {
   it("fills the name from the folder and warns when it is taken", async () => {
     installFakeHost({
       wizard_draft_save: () => null,
-      cli_registry_get: () => ({ schema_version: 1, entries: [] }),
+      cli_registry_get: registry,
       cli_detect_all: () => [],
       hive_name_available: () => ({ available: false, suggestion: "app-2" }),
     });
@@ -53,8 +65,65 @@ describe("WizardDialog", () => {
       step1: { folder_path: "/p/app", source: "browse", init_vrask_memory: true, validation: { status: "ok", canonical_path: "/p/app", basename: "app" } },
     });
     render(<WizardDialog />);
-    await waitFor(() => expect((screen.getByTestId("wizard-hive-name") as HTMLInputElement).value).toBe("app"));
+    await waitFor(() => expect((screen.getByTestId("hive-name-input") as HTMLInputElement).value).toBe("app"));
     expect((await screen.findByTestId("wizard-name-taken")).textContent).toBe('Already in use — try "app-2"');
     expect((screen.getByTestId("wizard-launch") as HTMLButtonElement).disabled).toBe(true);
+  });
+
+  it("saves the chosen layout as a named preset, offers it in Recent and removes it again", async () => {
+    const host = installFakeHost({
+      wizard_draft_save: () => null,
+      layout_presets_create: (a) => ({ id: "lp_1", created_at: 3, ...(a.input as object) }),
+      layout_presets_delete: () => null,
+    });
+    useWizardStore.setState({ open: true, step: 2 });
+    render(<WizardDialog />);
+    const save = screen.getByTestId("step2-save-preset") as HTMLButtonElement;
+    expect(save.disabled).toBe(true);
+    fireEvent.click(screen.getByTestId("grid-preset-6"));
+    fireEvent.click(save);
+    const confirm = (await screen.findByTestId("save-preset-confirm")) as HTMLButtonElement;
+    expect(confirm.disabled).toBe(true);
+    fireEvent.change(screen.getByTestId("save-preset-name-input"), { target: { value: "   " } });
+    expect(confirm.disabled).toBe(true);
+    fireEvent.change(screen.getByTestId("save-preset-name-input"), { target: { value: " Wide " } });
+    fireEvent.click(confirm);
+    await waitFor(() => expect(screen.queryByTestId("save-preset-confirm")).toBeNull());
+    expect(host.callsOf("layout_presets_create")).toEqual([{ input: { name: "Wide", layout_json: JSON.stringify(gridPreset(6)) } }]);
+    const choice = screen.getByTestId("layout-choice-lp_1");
+    expect(choice.textContent).toBe("Wide");
+    expect(choice.getAttribute("aria-pressed")).toBe("true");
+    fireEvent.click(screen.getByRole("button", { name: "Delete preset Wide" }));
+    expect(screen.queryByTestId("layout-choice-lp_1")).toBeNull();
+    expect(host.callsOf("layout_presets_delete")).toEqual([{ id: "lp_1" }]);
+  });
+
+  it("asks before discarding progress and resumes a stored draft only on request", async () => {
+    const host = installFakeHost({
+      wizard_draft_save: () => null,
+      wizard_draft_clear: () => null,
+      wizard_draft_get: () => ({
+        user_id: "local", step: 2, updated_at: 1,
+        payload_json: JSON.stringify({
+          step: 2,
+          step1: { folder_path: "/p/app", source: "browse", init_vrask_memory: true, validation: { status: "ok", canonical_path: "/p/app", basename: "app" } },
+          step2: { layout_json: gridPreset(2) as LayoutTree, source: "grid-preset", selected_room_preset_id: null, terminal_count: 2 },
+        }),
+      }),
+    });
+    render(<WizardDialog />);
+    await useWizardStore.getState().openWizard();
+    expect((await screen.findByRole("alertdialog", { name: "Resume previous wizard?" })).textContent).toContain("We can pick up where you left off.");
+    fireEvent.click(screen.getByRole("button", { name: "Resume" }));
+    expect(screen.queryByRole("alertdialog")).toBeNull();
+    expect(screen.getByTestId("step2-summary").textContent).toContain("2 panes selected");
+    fireEvent.click(screen.getByRole("button", { name: "Close wizard" }));
+    expect(screen.getByRole("alertdialog", { name: "Discard changes?" })).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Keep editing" }));
+    expect(useWizardStore.getState().open).toBe(true);
+    fireEvent.click(screen.getByTestId("wizard-cancel"));
+    fireEvent.click(screen.getByRole("button", { name: "Discard" }));
+    await waitFor(() => expect(host.callsOf("wizard_draft_clear")).toHaveLength(1));
+    expect(useWizardStore.getState()).toMatchObject({ open: false, step: 1, step2: { layout_json: null } });
   });
 });

@@ -1,42 +1,37 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
-import { installFakeHost } from "../../testing/fakeHost";
+import { describe, expect, it, vi } from "vitest";
 import { gridPreset, splitPane } from "./layoutTree";
-import { loadLayoutChoices, sourceOfChoice } from "./layoutLists";
-
-afterEach(() => {
-  delete window.__QUELLORN__;
-  vi.restoreAllMocks();
-});
+import { distributionSummary, layoutChoices, roomPresetsOf, sourceOfChoice } from "./layoutLists";
 
 describe("layout choices", () => {
-  it("keeps presets that hold a layout tree and names recent layouts by their panes", async () => {
-    vi.spyOn(console, "error").mockImplementation(() => {});
+  it("lists presets holding a layout tree first, removable, then up to five recent layouts named by their panes", () => {
     const odd = splitPane(gridPreset(2), "t0", "down").tree;
-    installFakeHost({
-      layout_presets_list: () => [
-        { id: "lp1", name: "Mine", layout_json: JSON.stringify(odd), created_at: 1 },
-        { id: "lp2", name: "Broken", layout_json: "{not json", created_at: 1 },
-      ],
-      recent_layouts_list: () => [{ id: "r1", layout_json: JSON.stringify(gridPreset(1)), used_at: 1 }],
-    });
-    const choices = await loadLayoutChoices();
-    expect(choices.map((c) => c.name)).toEqual(["Mine", "1 pane"]);
+    const presets = [
+      { id: "lp1", name: "Mine", layout_json: JSON.stringify(odd), created_at: 1 },
+      { id: "lp2", name: "Broken", layout_json: "{not json", created_at: 1 },
+      { id: "lp3", name: "Not a tree", layout_json: "null", created_at: 1 },
+    ];
+    const recents = [1, 2, 4, 6, 8, 12].map((n, i) => ({ id: `r${i}`, layout_json: JSON.stringify(gridPreset(n)), used_at: 1 }));
+    const choices = layoutChoices(presets, recents);
+    expect(choices.map((c) => [c.name, c.presetId])).toEqual([
+      ["Mine", "lp1"], ["1 pane", null], ["2 panes", null], ["4 panes", null], ["6 panes", null], ["8 panes", null],
+    ]);
     expect(sourceOfChoice(choices[0]!.layout)).toBe("recent");
     expect(sourceOfChoice(choices[1]!.layout)).toBe("grid-preset");
   });
 });
 
 describe("room presets", () => {
-  it("keeps user presets with rp_ ids, drops malformed ones, and sums up the distribution", async () => {
-    vi.spyOn(console, "warn").mockImplementation(() => {});
-    const { loadRoomPresets, distributionSummary } = await import("./layoutLists");
+  it("keeps user presets with rp_ ids, drops malformed ones, and sums up the distribution", () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     const preset = (id: string, extra = {}) => ({
       id, name: id, description: "d", layout_json: gridPreset(2), default_cli_distribution: [{ cli_id: "claude", count: 1 }, { cli_id: "codex", count: 2 }],
       queen_mode: "active", is_builtin: false, ...extra,
     });
-    installFakeHost({ room_presets_list: () => [preset("rp_0b6f"), preset("bad", { layout_json: { version: 2 } })] });
-    const presets = await loadRoomPresets();
+    const presets = roomPresetsOf([preset("rp_0b6f"), preset("bad", { layout_json: { version: 2 } })])!;
     expect(presets.map((p) => p.id)).toEqual(["rp_0b6f"]);
+    expect(warn).toHaveBeenCalledWith("[wizard] dropped invalid room preset", expect.anything());
     expect(distributionSummary(presets[0]!)).toBe("1× claude + 2× codex · Vidov active");
+    expect(distributionSummary({ ...presets[0]!, queenMode: "off" })).toBe("1× claude + 2× codex");
+    expect(roomPresetsOf(null)).toBeNull();
   });
 });

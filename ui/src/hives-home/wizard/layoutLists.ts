@@ -1,18 +1,24 @@
-// Saved layout presets and recently launched layouts, as the wizard's Recent tab lists them.
-import { invoke } from "../../contracts/bridge";
+// Saved layout presets, recently launched layouts and room presets, as the wizard's layout step lists them.
 import { z } from "../../contracts/zodSetup";
 import { GRID_SIZES, LayoutTreeSchema, gridPreset, paneCount, type LayoutTree } from "./layoutTree";
 
-const PresetSchema = z.object({ id: z.string(), name: z.string(), layout_json: z.string(), created_at: z.int() });
-const RecentLayoutSchema = z.object({ id: z.string(), layout_json: z.string(), used_at: z.int() });
+export const LayoutPresetSchema = z.object({ id: z.string(), name: z.string(), layout_json: z.string(), created_at: z.int() });
+export type LayoutPreset = z.infer<typeof LayoutPresetSchema>;
+export const RecentLayoutSchema = z.object({ id: z.string(), layout_json: z.string(), used_at: z.int() });
+export type RecentLayout = z.infer<typeof RecentLayoutSchema>;
+
+export const RECENT_LAYOUTS_SHOWN = 5;
+export const PRESET_NAME_MAX = 80;
 
 export interface LayoutChoice {
   key: string;
   name: string;
   layout: LayoutTree;
+  /** Set for a saved preset, which the user can remove. */
+  presetId: string | null;
 }
 
-function treeOf(text: string): LayoutTree | null {
+export function treeOf(text: string): LayoutTree | null {
   try {
     const parsed = LayoutTreeSchema.safeParse(JSON.parse(text));
     return parsed.success ? (parsed.data as LayoutTree) : null;
@@ -21,31 +27,30 @@ function treeOf(text: string): LayoutTree | null {
   }
 }
 
-async function quietList(command: string, args: Record<string, unknown> = {}): Promise<unknown[]> {
-  try {
-    const value = await invoke(command, args);
-    return Array.isArray(value) ? value : [];
-  } catch (error) {
-    console.error(`[wizard] invoke ${command} failed`, error);
-    return [];
+/** The elements of a list answer that match the schema; anything else than a list is null, so the caller keeps its old list. */
+export function validElements<T>(schema: z.ZodType<T>, value: unknown, warning?: string): T[] | null {
+  if (!Array.isArray(value)) return null;
+  const kept: T[] = [];
+  for (const element of value) {
+    const parsed = schema.safeParse(element);
+    if (parsed.success) kept.push(parsed.data);
+    else if (warning) console.warn(warning, parsed.error);
   }
+  return kept;
 }
 
 /** Saved presets whose text is a layout tree, then the first five recent layouts named by their pane count. */
-export async function loadLayoutChoices(): Promise<LayoutChoice[]> {
-  const [presets, recents] = await Promise.all([quietList("layout_presets_list"), quietList("recent_layouts_list", { limit: 5 })]);
+export function layoutChoices(presets: LayoutPreset[], recents: RecentLayout[]): LayoutChoice[] {
   const choices: LayoutChoice[] = [];
   for (const p of presets) {
-    const parsed = PresetSchema.safeParse(p);
-    const layout = parsed.success ? treeOf(parsed.data.layout_json) : null;
-    if (parsed.success && layout) choices.push({ key: parsed.data.id, name: parsed.data.name, layout });
+    const layout = treeOf(p.layout_json);
+    if (layout) choices.push({ key: p.id, name: p.name, layout, presetId: p.id });
   }
-  for (const r of recents.slice(0, 5)) {
-    const parsed = RecentLayoutSchema.safeParse(r);
-    const layout = parsed.success ? treeOf(parsed.data.layout_json) : null;
-    if (!parsed.success || !layout) continue;
+  for (const r of recents.slice(0, RECENT_LAYOUTS_SHOWN)) {
+    const layout = treeOf(r.layout_json);
+    if (!layout) continue;
     const n = paneCount(layout);
-    choices.push({ key: parsed.data.id, name: `${n} pane${n === 1 ? "" : "s"}`, layout });
+    choices.push({ key: r.id, name: `${n} pane${n === 1 ? "" : "s"}`, layout, presetId: null });
   }
   return choices;
 }
@@ -75,18 +80,10 @@ export interface RoomPreset {
   queenMode: string;
 }
 
-export async function loadRoomPresets(): Promise<RoomPreset[]> {
-  const presets: RoomPreset[] = [];
-  for (const p of await quietList("room_presets_list")) {
-    const parsed = RoomPresetSchema.safeParse(p);
-    if (!parsed.success) {
-      console.warn("[wizard] dropped invalid room preset", parsed.error);
-      continue;
-    }
-    const r = parsed.data;
-    presets.push({ id: r.id, name: r.name, description: r.description, layout: r.layout_json as LayoutTree, distribution: r.default_cli_distribution, queenMode: r.queen_mode });
-  }
-  return presets;
+/** The room presets of a `room_presets_list` answer; a malformed one is dropped with a warning. Null when the answer is no list. */
+export function roomPresetsOf(value: unknown): RoomPreset[] | null {
+  const kept = validElements(RoomPresetSchema, value, "[wizard] dropped invalid room preset");
+  return kept?.map((r) => ({ id: r.id, name: r.name, description: r.description, layout: r.layout_json as LayoutTree, distribution: r.default_cli_distribution, queenMode: r.queen_mode })) ?? null;
 }
 
 export function distributionSummary(preset: RoomPreset): string {

@@ -30,3 +30,21 @@ export function distributeSlots(distribution: { cli_id: string; count: number }[
 export function isLaunchable(terminalCount: number, slotCount: number, hiveName: string): boolean {
   return terminalCount !== 0 && slotCount === terminalCount && hiveName.trim() !== "";
 }
+
+export type SlotChanges = Partial<Pick<WizardSlot, "cli_id" | "model_variant" | "working_dir" | "custom_command">>;
+
+/** One more slot of a CLI while panes are left, or its last slot less. */
+export function bumpSlots(slots: WizardSlot[], cliId: string, delta: 1 | -1, total: number): WizardSlot[] {
+  if (delta === 1) {
+    const ofCli = slots.filter((s) => s.cli_id === cliId).length;
+    if (ofCli + 1 > total || slots.length >= total) return slots;
+    return [...slots, { cli_id: cliId }];
+  }
+  const at = slots.map((s) => s.cli_id).lastIndexOf(cliId);
+  return at < 0 ? slots : slots.filter((_, i) => i !== at);
+}
+
+/** A custom command belongs to the CLI: every slot of it gets the text, an empty one clears it. */
+export function withCustomCommand(slots: WizardSlot[], cliId: string, text: string): WizardSlot[] {
+  return slots.map((s) => (s.cli_id === cliId ? { ...s, custom_command: text === "" ? null : text } : s));
+}

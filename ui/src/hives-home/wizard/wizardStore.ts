@@ -3,14 +3,27 @@
 import { create } from "zustand";
 import { invoke } from "../../contracts/bridge";
 import { z } from "../../contracts/zodSetup";
-import { FolderValidationSchema, type FolderValidation } from "../schemas";
+import { HIVE_COLOR_PATTERN } from "../../contracts/hives";
+import { FolderValidationSchema, RecentHiveSchema, type FolderValidation, type RecentHive } from "../schemas";
 import { dispatchHiveOpened } from "../openHive";
 import { useOpenHivesStore } from "../../shell/hives/openHivesStore";
-import { isLaunchable, type WizardSlot } from "./slots";
+import { bumpSlots, isLaunchable, withCustomCommand, type SlotChanges, type WizardSlot } from "./slots";
 import { LayoutTreeSchema, paneCount, type LayoutTree } from "./layoutTree";
+import {
+  LayoutPresetSchema,
+  PRESET_NAME_MAX,
+  RECENT_LAYOUTS_SHOWN,
+  RecentLayoutSchema,
+  roomPresetsOf,
+  validElements,
+  type LayoutPreset,
+  type RecentLayout,
+  type RoomPreset,
+} from "./layoutLists";
 
 export const DRAFT_DEBOUNCE_MS = 250;
 export const HIVE_NAME_MAX = 48;
+export const WIZARD_RECENTS_LIMIT = 10;
 
 export type FolderSource = "browse" | "recent" | "bookmark" | "git-clone";
 export type Validation = { status: "idle" } | { status: "validating" } | FolderValidation;
@@ -59,7 +72,9 @@ const DraftSchema = z.object({
       terminal_count: z.int().min(0),
     })
     .optional(),
-  step3: z.object({ slots: z.array(SlotSchema), hive_name: z.string().max(HIVE_NAME_MAX), hive_color: z.string() }).optional(),
+  step3: z
+    .object({ slots: z.array(SlotSchema), hive_name: z.string().max(HIVE_NAME_MAX), hive_color: z.string().regex(HIVE_COLOR_PATTERN) })
+    .optional(),
 });
 
 async function quiet(command: string, args: Record<string, unknown> = {}): Promise<unknown> {
@@ -90,6 +105,9 @@ export function errorText(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
 
+const BookmarkSchema = z.object({ id: z.string(), hive_id: z.string(), pinned_at: z.int() });
+export type BookmarkRow = z.infer<typeof BookmarkSchema>;
+
 export interface WizardSeed {
   presetId?: string | null;
   name?: string | null;
@@ -105,22 +123,47 @@ export interface WizardState {
   step1: Step1;
   step2: Step2;
   step3: Step3;
+  recents: RecentHive[];
+  bookmarks: BookmarkRow[];
+  layoutPresets: LayoutPreset[];
+  recentLayouts: RecentLayout[];
+  roomPresets: RoomPreset[];
+  discardConfirmVisible: boolean;
   launching: boolean;
   launchError: string | null;
   /** Kept across retries of one wizard session, so a retried launch reuses the hive it half-made. */
   pendingHiveId: string | null;
   openWizard(seed?: WizardSeed): Promise<void>;
   closeWizard(): void;
+  /** The close button, Escape, a click outside or Cancel: a pristine wizard closes, else the user confirms. */
+  requestClose(): void;
+  hideDiscardConfirm(): void;
   resumeDraft(): void;
   discardDraft(): Promise<void>;
   setStep(step: 1 | 2 | 3): void;
   selectFolder(path: string, source: FolderSource): Promise<void>;
   setInitMemory(flag: boolean): void;
+  refreshRecents(): Promise<void>;
+  refreshBookmarks(): Promise<void>;
+  addBookmark(hiveId: string): Promise<void>;
+  removeBookmark(hiveId: string): Promise<void>;
+  refreshLayoutLists(): Promise<void>;
   setLayout(layout: LayoutTree, source: Step2["source"], roomPresetId?: string | null): void;
+  saveLayoutPreset(name: string, layout: unknown): Promise<void>;
+  deleteLayoutPreset(id: string): Promise<void>;
   setSlots(slots: WizardSlot[]): void;
+  updateSlot(index: number, changes: SlotChanges): void;
+  bumpCli(cliId: string, delta: 1 | -1): void;
+  removeSlot(index: number): void;
+  setCustomCommand(cliId: string, text: string): void;
   setName(name: string): void;
   setColor(color: string): void;
   launch(): Promise<boolean>;
+}
+
+/** Nothing chosen yet: closing such a wizard needs no confirmation. */
+export function isPristine(s: Pick<WizardState, "step" | "step1" | "step2">): boolean {
+  return s.step === 1 && s.step1.folder_path === null && s.step1.source === null && s.step1.init_vrask_memory && s.step2.layout_json === null;
 }
 
 export function launchableOf(s: Pick<WizardState, "step2" | "step3">): boolean {
@@ -171,6 +214,22 @@ export const useWizardStore = create<WizardState>()((set, get) => {
     set(partial);
     scheduleSave();
   };
+  // A task's room preset takes the place of the layout choice as soon as step 2 shows and the presets are known.
+  const applySeededPreset = () => {
+    const s = get();
+    const presetId = s.seed?.presetId;
+    if (!s.open || s.step !== 2 || !presetId || s.step2.layout_json !== null) return;
+    const preset = s.roomPresets.find((r) => r.id === presetId);
+    if (!preset) return;
+    s.setLayout(preset.layout, "room-preset", preset.id);
+    change({ step: 3 });
+  };
+  const refreshLists = () => {
+    const s = get();
+    void s.refreshRecents();
+    void s.refreshBookmarks();
+    void s.refreshLayoutLists();
+  };
 
   return {
     open: false,
@@ -181,15 +240,25 @@ export const useWizardStore = create<WizardState>()((set, get) => {
     step1: initialStep1(),
     step2: initialStep2(),
     step3: initialStep3(),
+    recents: [],
+    bookmarks: [],
+    layoutPresets: [],
+    recentLayouts: [],
+    roomPresets: [],
+    discardConfirmVisible: false,
     launching: false,
     launchError: null,
     pendingHiveId: null,
 
     async openWizard(seed) {
-      set({ open: true, draftLoaded: false, seed: seed ?? null, launchError: null, pendingHiveId: null });
+      set({ open: true, draftLoaded: false, seed: seed ?? null, launchError: null, pendingHiveId: null, discardConfirmVisible: false });
       if (seed) {
+        cancelSave();
         await quiet("wizard_draft_clear");
         set({ step: 1, step1: initialStep1(), step2: initialStep2(), step3: { ...initialStep3(), hive_name: (seed.name ?? "").slice(0, HIVE_NAME_MAX) } });
+      }
+      refreshLists();
+      if (seed) {
         set({ draftLoaded: true, resumePromptVisible: false });
         return;
       }
@@ -217,7 +286,18 @@ export const useWizardStore = create<WizardState>()((set, get) => {
     },
 
     closeWizard() {
-      set({ open: false, resumePromptVisible: false });
+      set({ open: false, resumePromptVisible: false, discardConfirmVisible: false, seed: null });
+    },
+
+    requestClose() {
+      const s = get();
+      if (!isPristine(s)) return set({ discardConfirmVisible: true });
+      void s.discardDraft();
+      s.closeWizard();
+    },
+
+    hideDiscardConfirm() {
+      set({ discardConfirmVisible: false });
     },
 
     resumeDraft() {
@@ -233,6 +313,7 @@ export const useWizardStore = create<WizardState>()((set, get) => {
 
     setStep(step) {
       change({ step });
+      applySeededPreset();
     },
 
     async selectFolder(path, source) {
@@ -254,12 +335,100 @@ export const useWizardStore = create<WizardState>()((set, get) => {
       change({ step1: { ...get().step1, init_vrask_memory: flag } });
     },
 
+    async refreshRecents() {
+      const list = validElements(RecentHiveSchema, await quiet("recent_hives_list", { limit: WIZARD_RECENTS_LIMIT }));
+      if (list) set({ recents: list });
+    },
+
+    async refreshBookmarks() {
+      const list = validElements(BookmarkSchema, await quiet("bookmarks_list"));
+      if (list) set({ bookmarks: list });
+    },
+
+    async addBookmark(hiveId) {
+      const s = get();
+      if (!s.bookmarks.some((b) => b.hive_id === hiveId)) {
+        // Shown at once; the listing that follows the call replaces it with the stored row.
+        const optimistic = { id: `bm_optimistic_${hiveId}`, hive_id: hiveId, pinned_at: Math.floor(Date.now() / 1000) };
+        set({ bookmarks: [optimistic, ...s.bookmarks] });
+      }
+      set({ recents: get().recents.map((r) => (r.hive_id === hiveId ? { ...r, bookmarked: true } : r)) });
+      await quiet("bookmarks_add", { hiveId });
+      await get().refreshBookmarks();
+    },
+
+    async removeBookmark(hiveId) {
+      set({
+        bookmarks: get().bookmarks.filter((b) => b.hive_id !== hiveId),
+        recents: get().recents.map((r) => (r.hive_id === hiveId ? { ...r, bookmarked: false } : r)),
+      });
+      await quiet("bookmarks_remove", { hiveId });
+    },
+
+    async refreshLayoutLists() {
+      const [presets, recentLayouts, rooms] = await Promise.all([
+        quiet("layout_presets_list"),
+        quiet("recent_layouts_list", { limit: RECENT_LAYOUTS_SHOWN }),
+        quiet("room_presets_list"),
+      ]);
+      const p = validElements(LayoutPresetSchema, presets);
+      const r = validElements(RecentLayoutSchema, recentLayouts);
+      const rp = roomPresetsOf(rooms);
+      set({ ...(p ? { layoutPresets: p } : {}), ...(r ? { recentLayouts: r } : {}), ...(rp ? { roomPresets: rp } : {}) });
+      applySeededPreset();
+    },
+
     setLayout(layout, source, roomPresetId = null) {
       change({ step2: { layout_json: layout, source, selected_room_preset_id: roomPresetId, terminal_count: paneCount(layout) } });
     },
 
+    async saveLayoutPreset(name, layout) {
+      const trimmed = name.trim();
+      const tree = LayoutTreeSchema.safeParse(layout);
+      if (trimmed === "" || [...trimmed].length > PRESET_NAME_MAX || !tree.success) return;
+      const layoutJson = JSON.stringify(tree.data);
+      const answer = await quiet("layout_presets_create", { input: { name: trimmed, layout_json: layoutJson } });
+      let preset: LayoutPreset | null = null;
+      if (answer === null) {
+        // Not stored, but the user still gets the preset for this run.
+        preset = { id: `lp_local_${Date.now()}`, name: trimmed, layout_json: layoutJson, created_at: Math.floor(Date.now() / 1000) };
+      } else {
+        const parsed = LayoutPresetSchema.safeParse(answer);
+        if (parsed.success) preset = parsed.data;
+      }
+      if (preset) set({ layoutPresets: [preset, ...get().layoutPresets] });
+    },
+
+    async deleteLayoutPreset(id) {
+      set({ layoutPresets: get().layoutPresets.filter((p) => p.id !== id) });
+      await quiet("layout_presets_delete", { id });
+    },
+
     setSlots(slots) {
-      change({ step3: { ...get().step3, slots } });
+      change({ step3: { ...get().step3, slots: slots.slice(0, get().step2.terminal_count) } });
+    },
+
+    updateSlot(index, changes) {
+      const { step3 } = get();
+      if (index < 0 || index >= step3.slots.length) return;
+      change({ step3: { ...step3, slots: step3.slots.map((slot, i) => (i === index ? { ...slot, ...changes } : slot)) } });
+    },
+
+    bumpCli(cliId, delta) {
+      const { step2, step3 } = get();
+      const slots = bumpSlots(step3.slots, cliId, delta, step2.terminal_count);
+      if (slots !== step3.slots) change({ step3: { ...step3, slots } });
+    },
+
+    removeSlot(index) {
+      const { step3 } = get();
+      if (index < 0 || index >= step3.slots.length) return;
+      change({ step3: { ...step3, slots: step3.slots.filter((_, i) => i !== index) } });
+    },
+
+    setCustomCommand(cliId, text) {
+      const { step3 } = get();
+      change({ step3: { ...step3, slots: withCustomCommand(step3.slots, cliId, text) } });
     },
 
     setName(name) {
@@ -289,7 +458,8 @@ export const useWizardStore = create<WizardState>()((set, get) => {
         window.dispatchEvent(new CustomEvent("hive:launched", { detail: launched }));
         dispatchHiveOpened(hiveId);
         await get().discardDraft();
-        set({ open: false, launching: false });
+        get().closeWizard();
+        set({ launching: false });
         return true;
       } catch (error) {
         set({ launchError: `Launch failed: ${errorText(error)}`, launching: false });
