@@ -1,10 +1,10 @@
 // Step 3 of the wizard: one agent CLI per pane of the chosen layout, the hive's name and its colour.
-import { Minus, Plus } from "lucide-react";
 import { useEffect, useState } from "react";
 import { buttonClass, inputClass } from "../../shell/Dialog";
 import { hiveColorSwatch } from "../../shell/hives/hiveColor";
 import { useOpenHivesStore } from "../../shell/hives/openHivesStore";
-import { detectAllClis, getCliRegistry, installedIds, type CliDetection, type CliRegistryEntry } from "../../workers-terminals/cliRegistry";
+import { CliCard, slotsOfCli } from "../../workers-terminals/CliCard";
+import { detectAllClis, getCliRegistry, installedIds, isPostMvpCli, useHostOs, type CliDetection, type CliRegistryEntry, type HostOs } from "../../workers-terminals/cliRegistry";
 import { useNameAvailability } from "./nameAvailability";
 import { distributeSlots, quickFill, type QuickFillMode } from "./slots";
 import { HIVE_NAME_MAX, errorText, useWizardStore } from "./wizardStore";
@@ -34,20 +34,14 @@ function useClis(): Loaded {
   return loaded;
 }
 
-function AgentCard({ entry, detection }: { entry: CliRegistryEntry; detection: CliDetection | undefined }) {
-  const { step3, bumpCli } = useWizardStore();
-  const count = step3.slots.filter((s) => s.cli_id === entry.id).length;
-  const isInstalled = detection?.status === "installed";
+function AgentCard({ entry, detection, hostOs }: { entry: CliRegistryEntry; detection: CliDetection | undefined; hostOs: HostOs }) {
+  const { step2, step3, bumpCli, updateSlot, removeSlot, setCustomCommand } = useWizardStore();
+  const mine = slotsOfCli(step3.slots, entry.id);
   return (
-    <div data-testid={`cli-card-${entry.id}`} className="flex items-center gap-2 rounded-md border border-neutral-800 p-2">
-      <div className="min-w-0 flex-1">
-        <div className="font-medium text-neutral-100">{entry.display_name}</div>
-        <div className="text-xs text-neutral-500">{isInstalled ? `Installed${detection?.version ? ` · ${detection.version}` : ""}` : "Not installed"}</div>
-      </div>
-      <button type="button" aria-label={`Remove a ${entry.display_name} slot`} className="rounded p-1 hover:bg-neutral-800" disabled={count === 0} onClick={() => bumpCli(entry.id, -1)}><Minus className="h-3 w-3" /></button>
-      <span data-testid={`cli-count-${entry.id}`}>{count}</span>
-      <button type="button" aria-label={`Add a ${entry.display_name} slot`} className="rounded p-1 hover:bg-neutral-800" onClick={() => bumpCli(entry.id, 1)}><Plus className="h-3 w-3" /></button>
-    </div>
+    <CliCard entry={entry} detection={detection ?? null} slotsForThisCli={mine} count={mine.length} total={step2.terminal_count} filled={step3.slots.length}
+      hostOs={hostOs} mode="counter" postMvp={isPostMvpCli(entry.id)}
+      onBump={(delta) => bumpCli(entry.id, delta)} onUpdateSlot={(position, change) => updateSlot(position, change)}
+      onRemoveSlot={removeSlot} onCustomCommandChange={(text) => setCustomCommand(entry.id, text)} />
   );
 }
 
@@ -68,6 +62,7 @@ export function StepAgents() {
   const hiveCount = useOpenHivesStore((s) => s.hives.length);
   useNameFromFolder(hiveCount);
   const clis = useClis();
+  const hostOs = useHostOs();
   const nameState = useNameAvailability(step3.hive_name);
 
   if (clis.status === "failed") return <p role="alert" className="text-red-400">Failed to load CLI registry: {clis.message}</p>;
@@ -102,7 +97,7 @@ export function StepAgents() {
         </div>
       )}
       <div className="grid grid-cols-2 gap-2">
-        {registry.map((entry) => <AgentCard key={entry.id} entry={entry} detection={detections.find((d) => d.cli_id === entry.id)} />)}
+        {registry.map((entry) => <AgentCard key={entry.id} entry={entry} detection={detections.find((d) => d.cli_id === entry.id)} hostOs={hostOs} />)}
       </div>
       <div className="flex flex-wrap items-start gap-4">
         <label htmlFor="hive-name" className="flex min-w-[240px] flex-1 flex-col gap-1">

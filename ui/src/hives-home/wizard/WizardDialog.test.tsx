@@ -126,4 +126,51 @@ describe("WizardDialog", () => {
     await waitFor(() => expect(host.callsOf("wizard_draft_clear")).toHaveLength(1));
     expect(useWizardStore.getState()).toMatchObject({ open: false, step: 1, step2: { layout_json: null } });
   });
+
+  it("shows one counter card per CLI whose slot rows and custom command reach the launch", async () => {
+    const host = installFakeHost({
+      wizard_draft_save: () => null,
+      wizard_draft_clear: () => null,
+      cli_registry_get: registry,
+      cli_detect_all: () => [{ cli_id: "claude", display_name: "CLAUDE", status: "installed", binary_path: "/bin/claude", version: "1.2.3", source: "path", detected_at: 1 }],
+      hive_name_available: () => ({ available: true, suggestion: null }),
+      hive_launch: (a) => ({ hive_id: (a.config as { hive_id: string }).hive_id, slot_ids: [] }),
+      hive_get: () => null,
+    });
+    useWizardStore.setState({
+      open: true,
+      step: 3,
+      step1: { folder_path: "/p/app", source: "browse", init_vrask_memory: true, validation: { status: "ok", canonical_path: "/p/app", basename: "app" } },
+      step2: { layout_json: gridPreset(2) as LayoutTree, source: "grid-preset", selected_room_preset_id: null, terminal_count: 2 },
+    });
+    render(<WizardDialog />);
+    expect(screen.getByTestId("step3-loading").textContent).toBe("Detecting installed CLIs…");
+    await screen.findByTestId("cli-card-claude");
+    expect(screen.getAllByTestId(/^cli-card-/)).toHaveLength(7);
+    expect(screen.getByTestId("cli-card-goose").textContent).toContain("Coming post-MVP");
+    fireEvent.click(screen.getByRole("button", { name: "Increment CLAUDE" }));
+    fireEvent.click(screen.getByRole("button", { name: "Increment CLAUDE" }));
+    expect((screen.getByRole("button", { name: "Increment CODEX" }) as HTMLButtonElement).disabled).toBe(true);
+    expect(screen.getByTestId("slots-progress-bar").getAttribute("aria-label")).toBe("2 of 2 slots filled");
+    fireEvent.click(screen.getByRole("button", { name: "Expand slot config" }));
+    const slot2 = screen.getByTestId("cli-slot-claude-2");
+    fireEvent.change(slot2.querySelector("select")!, { target: { value: "claude-small" } });
+    fireEvent.change(slot2.querySelector("input")!, { target: { value: "web" } });
+    fireEvent.change(screen.getByLabelText("Custom command (optional, overrides default)"), { target: { value: "claude --yolo" } });
+    const launch = screen.getByTestId("wizard-launch") as HTMLButtonElement;
+    await waitFor(() => expect(launch.disabled).toBe(false));
+    fireEvent.click(launch);
+    await waitFor(() => expect(host.callsOf("hive_launch")).toHaveLength(1));
+    expect((host.callsOf("hive_launch")[0]!.config as { slots: unknown }).slots).toEqual([
+      { cli_id: "claude", model_variant: null, working_dir: null, custom_command: "claude --yolo" },
+      { cli_id: "claude", model_variant: "claude-small", working_dir: "web", custom_command: "claude --yolo" },
+    ]);
+  });
+
+  it("shows the registry's failure instead of the step", async () => {
+    installFakeHost({ wizard_draft_save: () => null, cli_registry_get: () => { throw "registry file is missing"; }, cli_detect_all: () => [] });
+    useWizardStore.setState({ open: true, step: 3 });
+    render(<WizardDialog />);
+    expect((await screen.findByRole("alert")).textContent).toBe("Failed to load CLI registry: registry file is missing");
+  });
 });
