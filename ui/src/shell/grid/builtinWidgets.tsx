@@ -1,5 +1,6 @@
 // The pane kinds the grid knows. Until an area brings its own pane, its kind shows a
 // labelled placeholder, so stored layouts naming it still restore.
+import { TerminalPaneWidget } from "../../workers-terminals/terminal/terminalWidget";
 import { PANE_KINDS, widgetRegistry, type PaneProps } from "./widgetRegistry";
 
 function placeholder(label: string) {
@@ -17,8 +18,13 @@ const PLACEHOLDER_TEXT: Record<string, string> = {
   "drone-reviews": "Drone Reviews (sprint 9)",
 };
 
+const BUILT_IN: Record<string, (props: PaneProps) => JSX.Element> = {
+  terminal: TerminalPaneWidget,
+};
+
 export function registerBuiltinWidgets(): void {
   for (const [kind, title] of PANE_KINDS) {
-    if (!widgetRegistry.has(kind)) widgetRegistry.register(kind, placeholder(PLACEHOLDER_TEXT[kind] ?? title ?? kind));
+    if (widgetRegistry.has(kind)) continue;
+    widgetRegistry.register(kind, BUILT_IN[kind] ?? placeholder(PLACEHOLDER_TEXT[kind] ?? title ?? kind));
   }
 }

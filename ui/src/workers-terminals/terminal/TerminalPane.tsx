@@ -1,0 +1,158 @@
+// The grid's "terminal" pane: starts a terminal session in the hive's folder, shows it,
+// and for a worker slot types the slot's agent CLI into the new shell.
+import { useEffect, useRef, useState } from "react";
+import { invoke } from "../../contracts/bridge";
+import { appBus } from "../../shell/appBus";
+import { useOpenHivesStore } from "../../shell/hives/openHivesStore";
+import { startAgentCli } from "./agentStart";
+import type { EmulatorFactory } from "./emulator";
+import { errorText } from "./errorText";
+import { findOwnPanel } from "./ownPanel";
+import { resolveShellCommand } from "./shellCommand";
+import { useTerminalRegistry } from "./terminalRegistry";
+import { TerminalView } from "./TerminalView";
+
+export interface TerminalPaneProps {
+  params: Record<string, unknown>;
+  createEmulator: EmulatorFactory;
+  isMac?: boolean;
+}
+
+const textParam = (value: unknown): string | undefined => (typeof value === "string" && value !== "" ? value : undefined);
+
+export function TerminalPane({ params, createEmulator, isMac }: TerminalPaneProps) {
+  const hiveId = textParam(params.hiveId);
+  const paneIndex = typeof params.paneIndex === "number" && Number.isInteger(params.paneIndex) ? params.paneIndex : 0;
+  const slotId = textParam(params.slotId);
+  const cliId = textParam(params.cliId);
+  const customCommand = typeof params.customCommand === "string" ? params.customCommand : null;
+
+  const [ptyId, setPtyId] = useState<string | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [notice, setNotice] = useState<string | null>(null);
+
+  useEffect(() => {
+    setPtyId(null);
+    setError(null);
+    setNotice(null);
+    if (!hiveId) {
+      setError("missing hiveId param");
+      return;
+    }
+    let gone = false;
+    let session: string | null = null;
+
+    void (async () => {
+      const hive = useOpenHivesStore.getState().hives.find((h) => h.id === hiveId);
+      const cwd = hive?.cwd || hive?.path || ".";
+      const shell = await resolveShellCommand(hive?.shell);
+      if (gone) return;
+      await invoke("fs_register_hive_root", { hiveId, root: hive?.path || cwd }).catch(() => {});
+      if (gone) return;
+      try {
+        const id = await invoke<string>("pty_spawn", {
+          opts: { hive_id: hiveId, cmd: shell.cmd, args: shell.args, cwd: cwd === "" ? "." : cwd, env: {}, cols: 80, rows: 24 },
+        });
+        if (gone) {
+          void invoke("pty_kill", { id }).catch(() => {});
+          return;
+        }
+        session = id;
+        setPtyId(id);
+      } catch (failure) {
+        if (gone) return;
+        const text = errorText(failure);
+        setError(`Terminal failed to start: ${text}`);
+        if (slotId) appBus.emit("worker:pty_failed", { hiveId, slotId, error: text });
+      }
+    })();
+
+    return () => {
+      gone = true;
+      if (session) {
+        void invoke("pty_kill", { id: session }).catch(() => {});
+        useTerminalRegistry.getState().unregister(session);
+      }
+    };
+  }, [hiveId, slotId]);
+
+  useEffect(() => {
+    if (!ptyId || !hiveId) return;
+    let gone = false;
+    void startAgentCli({ ptyId, hiveId, paneIndex, cliId, customCommand }, () => !gone).then((result) => {
+      if (result.kind === "not-installed") setNotice(result.notice);
+    });
+    return () => {
+      gone = true;
+    };
+  }, [ptyId, hiveId, paneIndex, slotId, cliId, customCommand]);
+
+  if (error) return <FailedPane error={error} hiveId={hiveId} slotId={slotId} params={params} />;
+  if (!ptyId || !hiveId) {
+    return (
+      <div className="flex h-full w-full items-center justify-center bg-[#0F1F1A] text-sm text-neutral-400" role="status">
+        {`Starting terminal ${paneIndex + 1}…`}
+      </div>
+    );
+  }
+  return (
+    <TerminalView
+      key={ptyId}
+      ptyId={ptyId}
+      hiveId={hiveId}
+      paneIndex={paneIndex}
+      paneId={hiveId ? findOwnPanel(hiveId, params)?.id : undefined}
+      notice={notice}
+      createEmulator={createEmulator}
+      isMac={isMac}
+    />
+  );
+}
+
+// A worker whose terminal cannot start keeps its slot until the user removes it here.
+function FailedPane({ error, hiveId, slotId, params }: { error: string; hiveId?: string; slotId?: string; params: Record<string, unknown> }) {
+  const [removing, setRemoving] = useState(false);
+  const [removeError, setRemoveError] = useState<string | null>(null);
+  const mounted = useRef(true);
+  useEffect(
+    () => () => {
+      mounted.current = false;
+    },
+    [],
+  );
+
+  const remove = async () => {
+    if (!slotId || !hiveId) return;
+    setRemoving(true);
+    setRemoveError(null);
+    try {
+      await invoke("worker_remove_slot", { slotId });
+    } catch (failure) {
+      if (mounted.current) {
+        setRemoveError(`Could not remove the worker: ${errorText(failure)}`);
+        setRemoving(false);
+      }
+      return;
+    }
+    const panel = findOwnPanel(hiveId, params);
+    if (panel) panel.api.close();
+    else console.warn(`[terminal] no grid panel for worker ${slotId}`);
+  };
+
+  return (
+    <div role="alert" className="flex h-full w-full flex-col items-center justify-center gap-3 bg-[#0F1F1A] p-4 text-center text-sm">
+      <p className="text-red-300">{error}</p>
+      {slotId && hiveId && (
+        <button
+          type="button"
+          disabled={removing}
+          onClick={() => void remove()}
+          className="rounded-md border border-red-500/50 px-3 py-1 text-red-200 hover:bg-red-500/15 disabled:opacity-50"
+        >
+          Remove worker
+        </button>
+      )}
+      {removeError && <p className="text-xs text-neutral-400">{removeError}</p>}
+    </div>
+  );
+}

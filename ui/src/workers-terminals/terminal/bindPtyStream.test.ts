@@ -1,0 +1,119 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { installFakeHost, type FakeHost } from "../../testing/fakeHost";
+import { bindPtyStream, EXITED_LINE } from "./bindPtyStream";
+import { makeFakeEmulator } from "./fakeEmulator";
+
+const settle = () => new Promise((r) => setTimeout(r, 0));
+const ID = "3f2a";
+
+describe("bindPtyStream", () => {
+  let host: FakeHost;
+  beforeEach(() => {
+    host = installFakeHost({ pty_write: () => null, pty_resize: () => null });
+  });
+
+  it("sends typed text as UTF-8 bytes, the current size at once and every resize", async () => {
+    const emulator = makeFakeEmulator();
+    const binding = bindPtyStream(emulator, ID);
+    await settle();
+    expect(host.callsOf("pty_resize")).toEqual([{ id: ID, cols: 100, rows: 30 }]);
+    emulator.type("é\r");
+    emulator.resize(120, 40);
+    expect(host.callsOf("pty_write")).toEqual([{ id: ID, data: [0xc3, 0xa9, 13] }]);
+    expect(host.callsOf("pty_resize")[1]).toEqual({ id: ID, cols: 120, rows: 40 });
+    binding.dispose();
+  });
+
+  it("logs a failing write and carries on", async () => {
+    host.handlers.pty_write = () => {
+      throw { kind: "not_found", message: "pty not found: 3f2a" };
+    };
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const emulator = makeFakeEmulator();
+    bindPtyStream(emulator, ID);
+    emulator.type("x");
+    await settle();
+    expect(warn).toHaveBeenCalledWith("[terminal] pty_write failed", { kind: "not_found", message: "pty not found: 3f2a" });
+  });
+
+  it("drops output beyond 262,144 characters in flight, writes the next piece that fits and warns once drained", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const emulator = makeFakeEmulator();
+    const binding = bindPtyStream(emulator, ID);
+    await settle();
+    host.emit(`pty:data:${ID}`, "a".repeat(250_000));
+    expect(binding.counters()).toMatchObject({ inFlight: 250_000, dropped: 0 });
+
+    host.emit(`pty:data:${ID}`, "b".repeat(20_000));
+    expect(binding.counters()).toMatchObject({ inFlight: 250_000, dropped: 20_000 });
+    expect(emulator.written).toHaveLength(1);
+
+    host.emit(`pty:data:${ID}`, "c".repeat(12_144));
+    expect(binding.counters()).toMatchObject({ inFlight: 262_144, dropped: 20_000 });
+    expect(emulator.written.map((w) => w[0])).toEqual(["a", "c"]);
+
+    emulator.parseAll();
+    expect(binding.counters()).toEqual({ inFlight: 0, dropped: 0, totalWritten: 262_144, totalDropped: 20_000 });
+    expect(warn.mock.calls.filter((c) => String(c[0]).includes("backpressure"))).toEqual([
+      [`[terminal:${ID}] backpressure drained, 20000 bytes dropped`],
+    ]);
+  });
+
+  it("does not warn while in flight stays at or above 131,072", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const emulator = makeFakeEmulator();
+    const binding = bindPtyStream(emulator, ID);
+    await settle();
+    host.emit(`pty:data:${ID}`, "a".repeat(100_000));
+    emulator.parseAll();
+    host.emit(`pty:data:${ID}`, "b".repeat(262_144));
+    host.emit(`pty:data:${ID}`, "c");
+    expect(binding.counters().dropped).toBe(1);
+    expect(warn).not.toHaveBeenCalled();
+    emulator.parseAll();
+    expect(warn).toHaveBeenCalledTimes(1);
+  });
+
+  it("writes byte payloads, the exit line and error lines, and output after the exit", async () => {
+    const emulator = makeFakeEmulator();
+    bindPtyStream(emulator, ID);
+    await settle();
+    host.emit(`pty:data:${ID}`, [104, 105]);
+    host.emit(`pty:exit:${ID}`, { code: 0, signal: null });
+    host.emit(`pty:data:${ID}`, "late");
+    host.emit(`pty:error:${ID}`, "io error: broken pipe");
+    expect(emulator.written).toEqual([
+      "hi",
+      EXITED_LINE,
+      "late",
+      "\r\n\x1b[31m[pty error] io error: broken pipe\x1b[0m",
+    ]);
+    expect(EXITED_LINE).toBe("\r\n\x1b[2m[process exited]\x1b[0m");
+  });
+
+  it("after dispose listens to nothing and ignores input handlers, even when disposed while subscribing", async () => {
+    const emulator = makeFakeEmulator();
+    const early = bindPtyStream(emulator, ID);
+    early.dispose();
+    await settle();
+    expect(host.listenerCount(`pty:data:${ID}`)).toBe(0);
+    expect(emulator.dataListeners()).toBe(0);
+
+    const later = bindPtyStream(emulator, ID);
+    await settle();
+    expect(host.listenerCount(`pty:exit:${ID}`)).toBe(1);
+    later.dispose();
+    await settle();
+    host.emit(`pty:data:${ID}`, "ignored");
+    expect(emulator.written).toEqual([]);
+    expect(host.listenerCount(`pty:exit:${ID}`)).toBe(0);
+  });
+
+  it("logs when the session's events cannot be subscribed", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    window.__QUELLORN__!.listen = () => Promise.reject(new Error("no events"));
+    bindPtyStream(makeFakeEmulator(), ID);
+    await settle();
+    expect(error).toHaveBeenCalledWith("[terminal] failed to attach pty listeners", expect.any(Error));
+  });
+});

@@ -1,0 +1,103 @@
+// Joins one terminal session to its emulator: keystrokes and size changes go to the
+// session, its output comes back. Output is handed to the emulator only while less than
+// MAX_IN_FLIGHT characters wait to be parsed; a burst beyond that is dropped rather than
+// queued, so a runaway program cannot grow the page's memory without bound.
+import { invoke, listen, type Unlisten } from "../../contracts/bridge";
+import type { Disposable, TerminalEmulator } from "./emulator";
+
+export const MAX_IN_FLIGHT = 262_144;
+export const DRAINED_BELOW = 131_072;
+
+export const EXITED_LINE = "\r\n\x1b[2m[process exited]\x1b[0m";
+export const errorLine = (payload: unknown) => `\r\n\x1b[31m[pty error] ${typeof payload === "string" ? payload : JSON.stringify(payload)}\x1b[0m`;
+
+const utf8 = new TextEncoder();
+
+export interface PtyStreamBinding {
+  /**
+   * Characters handed to the emulator and not yet parsed, those dropped since the last
+   * warning, and all written and dropped since the binding began.
+   */
+  counters(): { inFlight: number; dropped: number; totalWritten: number; totalDropped: number };
+  dispose(): void;
+}
+
+function asOutput(payload: unknown): string | Uint8Array | null {
+  if (typeof payload === "string") return payload;
+  if (payload instanceof Uint8Array) return payload;
+  if (Array.isArray(payload)) return Uint8Array.from(payload as number[]);
+  return null;
+}
+
+export function bindPtyStream(emulator: TerminalEmulator, ptyId: string): PtyStreamBinding {
+  let inFlight = 0;
+  let dropped = 0;
+  let totalWritten = 0;
+  let totalDropped = 0;
+  let disposed = false;
+  const unlistens: Unlisten[] = [];
+
+  const handlers: Disposable[] = [
+    emulator.onData((data) => {
+      invoke("pty_write", { id: ptyId, data: Array.from(utf8.encode(data)) }).catch((error) =>
+        console.warn("[terminal] pty_write failed", error),
+      );
+    }),
+    emulator.onResize(({ cols, rows }) => sendSize(cols, rows)),
+  ];
+
+  function sendSize(cols: number, rows: number): void {
+    invoke("pty_resize", { id: ptyId, cols, rows }).catch((error) => console.warn("[terminal] pty_resize failed", error));
+  }
+  sendSize(emulator.cols, emulator.rows);
+
+  const onData = (payload: unknown) => {
+    if (disposed) return;
+    const output = asOutput(payload);
+    if (output === null) return;
+    const size = output.length;
+    if (inFlight + size > MAX_IN_FLIGHT) {
+      dropped += size;
+      totalDropped += size;
+      return;
+    }
+    inFlight += size;
+    totalWritten += size;
+    emulator.write(output, () => {
+      inFlight = Math.max(0, inFlight - size);
+      if (dropped > 0 && inFlight < DRAINED_BELOW) {
+        console.warn(`[terminal:${ptyId}] backpressure drained, ${dropped} bytes dropped`);
+        dropped = 0;
+      }
+    });
+  };
+  const onExit = () => {
+    if (!disposed) emulator.write(EXITED_LINE);
+  };
+  const onError = (payload: unknown) => {
+    if (!disposed) emulator.write(errorLine(payload));
+  };
+
+  void Promise.allSettled([
+    listen(`pty:data:${ptyId}`, (e) => onData(e.payload)),
+    listen(`pty:exit:${ptyId}`, () => onExit()),
+    listen(`pty:error:${ptyId}`, (e) => onError(e.payload)),
+  ]).then((results) => {
+    const subscribed = results.flatMap((r) => (r.status === "fulfilled" ? [r.value] : []));
+    const failure = results.find((r) => r.status === "rejected");
+    if (failure) console.error("[terminal] failed to attach pty listeners", failure.reason);
+    // A view that went away while subscribing drops the subscriptions at once.
+    if (disposed) subscribed.forEach((unlisten) => void unlisten().catch(() => {}));
+    else unlistens.push(...subscribed);
+  });
+
+  return {
+    counters: () => ({ inFlight, dropped, totalWritten, totalDropped }),
+    dispose() {
+      if (disposed) return;
+      disposed = true;
+      for (const unlisten of unlistens.splice(0)) void unlisten().catch(() => {});
+      for (const handler of handlers) handler.dispose();
+    },
+  };
+}
