@@ -11,9 +11,12 @@ import { TaskDetailDrawer } from "../tasks/TaskDetailDrawer";
 import { registerTasksPane } from "../tasks/tasksPane";
 import { useHomeBoardCommands } from "../tasks/taskCommands";
 import { useFocusedTaskAutoStart } from "../tasks/autoStart";
+import { useAddWorkerCommand } from "../workers-terminals/addWorker/addWorkerCommand";
+import { HotAddWorkerHost } from "../workers-terminals/addWorker/HotAddWorkerHost";
 import { CommandPalette } from "./commands/CommandPalette";
 import { useWorkspaceCommands } from "./commands/shellCommands";
 import { AppFrame } from "./frame/AppFrame";
+import { HivePaneContextMenu } from "./grid/HivePaneContextMenu";
 import { PaneGrids } from "./grid/PaneGrids";
 import { currentHive, isHiveViewVisible, useOpenHivesStore } from "./hives/openHivesStore";
 import { useMainScreenEffects } from "./mainScreenEffects";
@@ -33,7 +36,9 @@ function MainArea() {
   // The grids stay mounted under the home screen so their panes keep running.
   return (
     <div className="flex min-h-0 flex-1 flex-col">
-      <PaneGrids visible={shown} />
+      <HivePaneContextMenu>
+        <PaneGrids visible={shown} />
+      </HivePaneContextMenu>
       {shown ? (
         <div className="flex h-2/5 min-h-0 flex-col border-t border-neutral-800" data-hive-id={hive.id}>
           <TaskBoard hiveId={hive.id} />
@@ -49,6 +54,7 @@ export function MainScreen() {
   const { toast } = useToast();
   useMainScreenEffects(toast);
   useWorkspaceCommands();
+  useAddWorkerCommand();
   useHomeBoardCommands();
   useFocusedTaskAutoStart();
   useWalletPolling();
@@ -66,6 +72,7 @@ export function MainScreen() {
       <CommandPalette />
       <WizardDialog />
       <TaskDetailDrawer />
+      <HotAddWorkerHost />
       <StatusBar />
     </div>
   );

@@ -1,7 +1,7 @@
 // What the main screen starts when it mounts and stops when it unmounts (sign-out):
 // the hive load, the backend and window events it reacts to, and the toast sink.
 import { useEffect } from "react";
-import { invoke, isDesktop, listen, type Unlisten } from "../contracts/bridge";
+import { isDesktop, listen, type Unlisten } from "../contracts/bridge";
 import { registerHive } from "../account-billing/billingApi";
 import { appBus } from "./appBus";
 import { useOpenHivesStore } from "./hives/openHivesStore";
@@ -42,11 +42,8 @@ export function useMainScreenEffects(toast: ToastApi["toast"]): void {
     window.addEventListener("hive:launched", launched);
     cleanups.push(() => window.removeEventListener("hive:launched", launched));
 
-    cleanups.push(
-      appBus.on("worker:pty_failed", ({ slotId }) => {
-        void invoke("worker_remove_slot", { slotId }).catch(() => {});
-      }),
-    );
+    // A worker whose terminal failed keeps its slot: the pane shows the failure and
+    // lets the user remove the worker, so nothing disappears without a word.
 
     if (isDesktop()) {
       // Released as soon as it exists when the screen is gone before the subscription is.

@@ -5,7 +5,7 @@ import { DockviewReact, type DockviewApi, type DockviewReadyEvent, type IDockvie
 import "dockview/dist/styles/dockview.css";
 import { appBus } from "../appBus";
 import { useOpenHivesStore } from "../hives/openHivesStore";
-import { gridRegistry } from "./gridRegistry";
+import { registerHiveGridApi, unregisterHiveGridApi } from "./gridRegistry";
 import { restoreLayout } from "./layoutRestore";
 import { createDebouncedSave, trackLayoutSave } from "./layoutSaver";
 import { addPane, openDiff, splitPane } from "./paneCommands";
@@ -32,7 +32,7 @@ export function PaneGridHost({ hiveId, layoutJson, visible }: { hiveId: string; 
   const onReady = (event: DockviewReadyEvent) => {
     const api = event.api;
     apiRef.current = api;
-    gridRegistry.set(hiveId, api);
+    registerHiveGridApi(hiveId, api);
     restoreLayout(api as never, hiveId, initialLayout.current);
     const saver = createDebouncedSave((text) => useOpenHivesStore.getState().updateLayout(hiveId, text));
     const untrack = trackLayoutSave(hiveId, saver);
@@ -47,7 +47,7 @@ export function PaneGridHost({ hiveId, layoutJson, visible }: { hiveId: string; 
         // A change inside the last 500 ms is still saved when the host goes away.
         saver.flush();
         untrack();
-        if (gridRegistry.get(hiveId) === api) gridRegistry.delete(hiveId);
+        unregisterHiveGridApi(hiveId, api);
       } catch (error) {
         console.error("[dockview] cleanup failed", error);
       }
