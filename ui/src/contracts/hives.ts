@@ -20,6 +20,45 @@ export const HiveRecordSchema = z.object({
 
 export type HiveRecord = z.infer<typeof HiveRecordSchema>;
 
+/** Checked before `hive_create` is called, so a bad name or colour never reaches the backend. */
+export const CreateHiveInputSchema = z.object({
+  id: z.string().min(1).optional(),
+  name: codePointText(1, 100),
+  path: z.string(),
+  color: z.string().regex(HIVE_COLOR_PATTERN),
+  layout_json: z.string().nullish(),
+  current_room_preset: z.string().nullish(),
+  shell_path: z.string().nullish(),
+});
+export type CreateHiveInput = z.infer<typeof CreateHiveInputSchema>;
+
+// The backend keeps a stored value for every absent member; nothing can be cleared through it.
+export const UpdateHiveInputSchema = z.object({
+  id: z.string().min(1),
+  name: codePointText(1, 100).optional(),
+  path: z.string().optional(),
+  color: z.string().regex(HIVE_COLOR_PATTERN).optional(),
+  current_room_preset: z.string().nullish(),
+  shell_path: z.string().nullish(),
+});
+export type UpdateHiveInput = z.infer<typeof UpdateHiveInputSchema>;
+
+export const SHELL_KINDS = ["zsh", "bash", "fish", "sh", "power_shell7", "power_shell5", "cmd"] as const;
+
+/** An element of `detect_shells`. */
+export const DetectedShellSchema = z.object({
+  path: z.string().min(1),
+  label: z.string(),
+  kind: z.enum(SHELL_KINDS),
+  is_default: z.boolean(),
+  login_args: z.array(z.string()),
+});
+export type DetectedShell = z.infer<typeof DetectedShellSchema>;
+
+/** An element of `bookmarks_list`. */
+export const BookmarkSchema = z.object({ id: z.string(), hive_id: z.string(), pinned_at: z.int() });
+export type Bookmark = z.infer<typeof BookmarkSchema>;
+
 export interface HiveListReading {
   hives: HiveRecord[];
   /** Elements that failed the schema, by their position in the answer, with the reason. */

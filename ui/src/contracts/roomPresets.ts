@@ -24,12 +24,14 @@ export const LayoutNodeSchema: z.ZodType<LayoutNode> = z.lazy(() =>
 );
 
 export const LayoutTreeSchema = z.object({ version: z.literal(1), root: LayoutNodeSchema });
+export type LayoutTree = z.infer<typeof LayoutTreeSchema>;
 
 export const CliSlotAllocationSchema = z.object({
   cli_id: z.enum(KNOWN_CLI_IDS),
   count: z.int().min(1),
   model_variant: z.string().optional(),
 });
+export type CliSlotAllocation = z.infer<typeof CliSlotAllocationSchema>;
 
 // Built-in presets have kebab-case ids; the ones the user saved are "rp_" and a UUID.
 export const ROOM_PRESET_ID = /^(rp_)?[a-z0-9-]+$/;
@@ -45,6 +47,10 @@ export const RoomPresetSchema = z.object({
 });
 
 export type RoomPreset = z.infer<typeof RoomPresetSchema>;
+
+/** The built-in presets' resource file; the page never reads it, the backend does. */
+export const RoomPresetsFileSchema = z.object({ schema_version: z.literal(1), presets: z.array(RoomPresetSchema).min(4) });
+export type RoomPresetsFile = z.infer<typeof RoomPresetsFileSchema>;
 
 /** Reads a `room_presets_list` answer element by element; a bad element is dropped with a warning. */
 export function readRoomPresets(value: unknown): RoomPreset[] {

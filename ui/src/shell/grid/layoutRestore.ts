@@ -1,4 +1,5 @@
 // Bringing back a hive's grid from its stored layout, or the four-terminal default.
+import { StoredGridLayoutSchema, type StoredGridLayout } from "../../contracts/paneGrid";
 
 /** What restoring needs of a grid (dockview's api has these). */
 export interface RestorableGrid {
@@ -14,12 +15,8 @@ export interface RestorableGrid {
 }
 
 /** The grid library's own serialized form: `grid` with its root and size, `panels` by id. */
-export function isStoredLayout(value: unknown): value is { grid: object; panels: object } {
-  if (typeof value !== "object" || value === null || Array.isArray(value)) return false;
-  const v = value as { grid?: unknown; panels?: unknown };
-  if (typeof v.grid !== "object" || v.grid === null || typeof v.panels !== "object" || v.panels === null) return false;
-  const grid = v.grid as Record<string, unknown>;
-  return "root" in grid && typeof grid.height === "number" && typeof grid.width === "number" && "orientation" in grid;
+export function isStoredLayout(value: unknown): value is StoredGridLayout {
+  return StoredGridLayoutSchema.safeParse(value).success;
 }
 
 export function applyDefaultLayout(grid: RestorableGrid, hiveId: string): void {

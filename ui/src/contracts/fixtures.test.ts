@@ -1,0 +1,108 @@
+// The fixtures in ./fixtures are written byte for byte by the backend's own record
+// writers (tests/contracts); here the page's schemas read them. A member renamed,
+// dropped or retyped on either side fails one of the two.
+import { describe, expect, it } from "vitest";
+import { z } from "./zodSetup";
+import { BookmarkSchema, DetectedShellSchema, HiveRecordSchema, readHiveList } from "./hives";
+import { KeybindingListSchema } from "./keybinding";
+import { RoomPresetSchema } from "./roomPresets";
+import { WorkerSlotSchema } from "./workers";
+import { DirectorySnapshotSchema, FsChangeEventSchema, FsErrorPayloadSchema, parseDirEntries } from "./fs";
+import {
+  CloneProgressSchema, DiffPrefsSchema, GitBlameLineSchema, GitBranchesSchema, GitDiffSchema, GitErrorPayloadSchema,
+  GitLogSchema, GitStatusSchema, SourceControlPrefsSchema, gitErrorOf,
+} from "./git";
+import { PingResultSchema } from "./shell";
+import { TaskSchema } from "../tasks/schemas";
+import { TaskAttachmentSchema } from "../tasks/attachments";
+import { BookmarkWithMetaSchema, FolderValidationSchema, RecentHiveSchema } from "../hives-home/schemas";
+import { LayoutPresetSchema, RecentLayoutSchema } from "../hives-home/wizard/layoutLists";
+import { CliDetectionSchema, CliRegistryEntrySchema, CliRegistryFileSchema } from "../workers-terminals/cliRegistry";
+
+const fixtureTexts = import.meta.glob("./fixtures/*.json", { query: "?raw", import: "default", eager: true }) as Record<string, string>;
+
+function fixture(name: string): unknown {
+  const text = fixtureTexts[`./fixtures/${name}`];
+  if (text === undefined) throw new Error(`no fixture ${name}`);
+  return JSON.parse(text);
+}
+
+/** Paths of members present in `raw` that the parsed value no longer has. */
+function droppedMembers(raw: unknown, parsed: unknown, path = ""): string[] {
+  if (Array.isArray(raw) && Array.isArray(parsed)) return raw.flatMap((r, i) => droppedMembers(r, parsed[i], `${path}[${i}]`));
+  if (typeof raw !== "object" || raw === null || typeof parsed !== "object" || parsed === null) return [];
+  return Object.entries(raw).flatMap(([key, value]) =>
+    key in parsed ? droppedMembers(value, (parsed as Record<string, unknown>)[key], `${path}.${key}`) : [`${path}.${key}`],
+  );
+}
+
+const list = <T extends z.ZodType>(schema: T) => z.array(schema);
+
+// The page's contract schemas: they must take every member the backend writes, with its
+// value unchanged, except the members the page deliberately ignores.
+describe.each([
+  ["hive-list.json", list(HiveRecordSchema), []],
+  ["detected-shells.json", list(DetectedShellSchema), []],
+  ["bookmarks.json", list(BookmarkSchema), []],
+  ["room-presets.json", list(RoomPresetSchema), ["[0].created_at", "[1].created_at"]],
+  ["clone-progress.json", CloneProgressSchema, []],
+  ["worker-slots.json", list(WorkerSlotSchema), []],
+  ["fs-changes.json", list(FsChangeEventSchema), []],
+  ["dir-snapshot.json", DirectorySnapshotSchema, []],
+  ["git-status.json", GitStatusSchema, []],
+  ["git-diff.json", GitDiffSchema, []],
+  ["git-log.json", GitLogSchema, []],
+  ["git-branches.json", GitBranchesSchema, []],
+  ["git-blame.json", GitBlameLineSchema, []],
+  ["diff-prefs.json", DiffPrefsSchema, []],
+  ["source-control-prefs.json", list(SourceControlPrefsSchema), []],
+  ["ping.json", PingResultSchema, []],
+  ["fs-errors.json", list(FsErrorPayloadSchema), []],
+  ["keybindings.json", KeybindingListSchema, []],
+] as [string, z.ZodType, string[]][])("%s", (file, schema, ignored) => {
+  it("is read whole, keeping every member the page knows", () => {
+    const raw = fixture(file);
+    const parsed = schema.parse(raw);
+    expect(droppedMembers(raw, parsed)).toEqual(ignored);
+    if (ignored.length === 0) expect(parsed).toEqual(raw);
+  });
+});
+
+// Schemas kept by the areas that use them: the backend's records must pass them, and
+// what they keep must be what the backend wrote.
+describe.each([
+  ["tasks.json", list(TaskSchema)],
+  ["task-attachments.json", list(TaskAttachmentSchema)],
+  ["recent-hives.json", list(RecentHiveSchema)],
+  ["bookmarks-with-meta.json", list(BookmarkWithMetaSchema)],
+  ["folder-validations.json", list(FolderValidationSchema)],
+  ["layout-presets.json", list(LayoutPresetSchema)],
+  ["recent-layouts.json", list(RecentLayoutSchema)],
+  ["cli-detections.json", list(CliDetectionSchema)],
+  ["cli-registry.json", CliRegistryFileSchema],
+] as [string, z.ZodType][])("%s, read by its area's schema", (file, schema) => {
+  it("passes and keeps the backend's values", () => {
+    const raw = fixture(file);
+    const parsed = schema.parse(raw);
+    expect(raw).toMatchObject(parsed as object);
+  });
+});
+
+describe("other readers of the backend's records", () => {
+  it("read the hive list, the directory listing and each of the registry's entries", () => {
+    expect(readHiveList(fixture("hive-list.json")).rejected).toEqual([]);
+    expect(parseDirEntries(fixture("dir-entries.json"))).toEqual(fixture("dir-entries.json"));
+    expect(() => parseDirEntries({})).toThrow("expected an array of DirEntry");
+    expect(() => parseDirEntries([{ name: "x", path: "/x", kind: "socket" }])).toThrow();
+    const registry = fixture("cli-registry.json") as { schema_version?: unknown; entries: unknown[] };
+    expect(registry.entries).toHaveLength(7);
+    for (const entry of registry.entries) expect(entry).toMatchObject(CliRegistryEntrySchema.parse(entry));
+  });
+
+  it("take every git failure but the time-out, which reaches the panel as its code alone", () => {
+    const payloads = fixture("git-errors.json") as { code: string }[];
+    expect(payloads.filter((p) => !GitErrorPayloadSchema.safeParse(p).success).map((p) => p.code)).toEqual(["timeout"]);
+    expect(payloads.map(gitErrorOf)).toContainEqual({ code: "timeout" });
+    expect(payloads.map(gitErrorOf)).toContainEqual({ code: "other", message: "index locked" });
+  });
+});
