@@ -109,7 +109,7 @@ TEST(TrashOnAnotherFileSystem, UsesTheTopFoldersOwnTrashWithARelativePath) {
         GTEST_SKIP() << "no second file system at /dev/shm";
     const std::string own_trash = "/dev/shm/.Trash-" + std::to_string(::geteuid());
     const bool trash_existed = exists_no_follow(own_trash);
-    TempDir place("/dev/shm");
+    TempDir place("quellorn-fs", "/dev/shm");
     write_file(place / "gone.txt", "on tmpfs");
 
     auto moved = move_to_trash(place / "gone.txt");

@@ -26,54 +26,12 @@
 #include "fs/hive_roots.hpp"
 #include "json/writer.hpp"
 #include "../app/harness.hpp"
+#include "../support/temp_files.hpp"
 
 namespace quellorn::testing {
 
 namespace stdfs = std::filesystem;
 
-// A fresh folder, removed with everything in it. Its path is canonical, so tests
-// can compare resolved paths with it directly.
-class TempDir {
-public:
-    explicit TempDir(const std::string& base = stdfs::temp_directory_path().string()) {
-        std::string pattern = base + "/quellorn-fs-XXXXXX";
-        if (!::mkdtemp(pattern.data())) std::abort();
-        path_ = stdfs::canonical(pattern).string();
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        // Folders a test made unreadable must not survive it.
-        for (auto it = stdfs::recursive_directory_iterator(path_, stdfs::directory_options::skip_permission_denied, ignored);
-             it != stdfs::recursive_directory_iterator(); it.increment(ignored)) {
-            if (it->is_directory(ignored) && !it->is_symlink(ignored)) ::chmod(it->path().c_str(), 0755);
-        }
-        stdfs::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
-
-private:
-    std::string path_;
-};
-
-inline void write_file(const std::string& path, const std::string& bytes) {
-    stdfs::create_directories(stdfs::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline bool exists_no_follow(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 // Names directly inside a folder, sorted.
 inline std::vector<std::string> names_in(const std::string& dir) {

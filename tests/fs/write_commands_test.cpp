@@ -231,7 +231,7 @@ protected:
         struct stat here {}, there {};
         if (::stat("/dev/shm", &there) != 0 || ::stat(root.c_str(), &here) != 0 || here.st_dev == there.st_dev)
             GTEST_SKIP() << "no second file system at /dev/shm";
-        other.emplace("/dev/shm");
+        other.emplace("quellorn-fs", "/dev/shm");
         other_root = other->path();
         ASSERT_TRUE(fs.call("fs_register_hive_root", "{\"hiveId\":\"o\",\"root\":" + js(other_root) + "}").ok);
     }

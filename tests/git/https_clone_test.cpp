@@ -138,7 +138,7 @@ protected:
                 found.push_back(e.path().string());
         return found;
     }
-    TempDir dest{std::getenv("HOME")};
+    TempDir dest{"quellorn-git", std::getenv("HOME")};
     GitHarness h;
 };
 

@@ -28,6 +28,7 @@
 #include "json/reader.hpp"
 #include "json/writer.hpp"
 #include "../app/harness.hpp"
+#include "../support/temp_files.hpp"
 
 extern char** environ;
 
@@ -35,43 +36,6 @@ namespace quellorn::testing {
 
 namespace stdfs = std::filesystem;
 
-// A fresh folder (canonical path), removed with everything in it.
-class TempDir {
-public:
-    explicit TempDir(const std::string& base = stdfs::temp_directory_path().string()) {
-        std::string pattern = base + "/quellorn-git-XXXXXX";
-        if (!::mkdtemp(pattern.data())) std::abort();
-        path_ = stdfs::canonical(pattern).string();
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        stdfs::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
-
-private:
-    std::string path_;
-};
-
-inline void write_file(const std::string& path, const std::string& bytes) {
-    stdfs::create_directories(stdfs::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline bool exists_no_follow(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 struct ProcessResult {
     int status = -1;  // exit status, -1 when it did not exit normally
