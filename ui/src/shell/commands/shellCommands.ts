@@ -1,6 +1,10 @@
 // The shell's own commands, and loading the key bindings that run them.
 import { useEffect } from "react";
 import { signOut } from "../../account-billing/signIn";
+import { invoke } from "../../contracts/bridge";
+import { openHiveById } from "../../hives-home/openHive";
+import { useRecentsStore } from "../../hives-home/recentsStore";
+import type { RecentHive } from "../../hives-home/schemas";
 import { useWizardStore } from "../../hives-home/wizard/wizardStore";
 import { appBus } from "../appBus";
 import { useQueenDrawerStore, useRightSidebarStore } from "../frame/frameStores";
@@ -10,6 +14,8 @@ import { useBindingsStore } from "../keybindings/bindingsStore";
 import { detectMac } from "../keybindings/chords";
 import { loadBindings } from "../keybindings/merge";
 import { installKeyResolver } from "../keybindings/resolver";
+import { usePaletteStore } from "../paletteStore";
+import { shellToast } from "../toast/toastSink";
 import { useCommandRegistry, type Command } from "./commandRegistry";
 
 function stepHive(delta: number) {
@@ -21,6 +27,28 @@ function stepHive(delta: number) {
   requestAnimationFrame(() =>
     document.querySelector<HTMLElement>(`.hive-tab[data-hive-id="${CSS.escape(next.id)}"]`)?.focus(),
   );
+}
+
+const MAIN_WINDOW = { label: "main" };
+
+/** Asks the window for its state rather than trusting the page's copy, which may lag behind the window manager. */
+export async function toggleFullscreen(): Promise<void> {
+  try {
+    const fullscreen = await invoke<boolean>("plugin:window|is_fullscreen", MAIN_WINDOW);
+    await invoke("plugin:window|set_fullscreen", { ...MAIN_WINDOW, value: !fullscreen });
+  } catch (error) {
+    console.error("[command:app.toggle-fullscreen] failed", error);
+  }
+}
+
+/** One palette command per recent hive, in the order the backend lists them. */
+export function recentHiveCommands(recents: RecentHive[]): Command[] {
+  return recents.map((recent) => ({
+    id: `hive.open-recent.${recent.hive_id}`,
+    label: `Open recent Hive: ${recent.name}`,
+    category: "hive",
+    run: () => openHiveById(recent.hive_id, { toast: shellToast }),
+  }));
 }
 
 export function shellCommands(): Command[] {
@@ -55,6 +83,7 @@ export function shellCommands(): Command[] {
     { id: "terminal.new", label: "New terminal", category: "panes", shortcut: "Cmd+T", run: () => appBus.emit("dockview.add-pane", { kind: "terminal" }) },
     { id: "panes.memory.open", label: "Open Memory pane", category: "panes", run: () => appBus.emit("dockview.add-pane", { kind: "memory" }) },
     { id: "terminal.search", label: "Search terminal output", category: "panes", shortcut: "Cmd+F", run: () => appBus.emit("terminal.search.open") },
+    { id: "app.toggle-fullscreen", label: "Toggle fullscreen", category: "settings", shortcut: "F11", run: toggleFullscreen },
     ...Array.from({ length: 9 }, (_, i): Command => ({
       id: `hive.switch-by-index.${i + 1}`,
       label: `Switch to Hive ${i + 1}`,
@@ -75,7 +104,7 @@ export function shellCommands(): Command[] {
   ];
 }
 
-/** Registers the shell's commands and the per-hive switches, then binds the keys. */
+/** Registers the shell's commands, the per-hive switches and the recent hives, then binds the keys. */
 export function useWorkspaceCommands(): void {
   useEffect(() => {
     const offs = shellCommands().map((c) => useCommandRegistry.getState().register(c));
@@ -94,6 +123,21 @@ export function useWorkspaceCommands(): void {
     );
     return () => offs.forEach((off) => off());
   }, [hives]);
+
+  // The recent list is read when the shell mounts and again each time the palette opens,
+  // so a hive opened elsewhere since shows up without a restart.
+  useEffect(() => {
+    void useRecentsStore.getState().reload();
+    return usePaletteStore.subscribe((state, previous) => {
+      if (state.open && !previous.open) void useRecentsStore.getState().reload();
+    });
+  }, []);
+
+  const recents = useRecentsStore((s) => s.recents);
+  useEffect(() => {
+    const offs = recentHiveCommands(recents).map((c) => useCommandRegistry.getState().register(c));
+    return () => offs.forEach((off) => off());
+  }, [recents]);
 
   useEffect(() => {
     let alive = true;
