@@ -64,3 +64,45 @@ describe("quick add from the palette", () => {
     expect(await screen.findByTestId("quick-add-title")).toBeTruthy();
   });
 });
+
+describe("long columns", () => {
+  const many = (n: number) => Array.from({ length: n }, (_, i) => row(`c${i}`, "backlog", (i + 1) * 1024));
+  const cardsIn = (status: string) => within(screen.getByTestId(`task-column-${status}`)).queryAllByRole("button", { name: /priority/ });
+
+  it("puts every card of a 99-card column in the page, and only the first screenful of a 150-card one", async () => {
+    host.handlers.tasks_list = () => [...many(99), ...many(150).map((t) => ({ ...t, id: `a${t.id}`, status: "active" }))];
+    render(<TaskBoard hiveId="h" />);
+    await waitFor(() => expect(within(screen.getByTestId("task-column-active")).getByLabelText("150 tasks")).toBeTruthy());
+    expect(cardsIn("backlog")).toHaveLength(99);
+    const drawn = cardsIn("active");
+    expect(drawn.length).toBeGreaterThan(5);
+    expect(drawn.length).toBeLessThan(40);
+    expect(drawn[0]!.dataset.taskId).toBe("ac0");
+  });
+
+  it("draws the cards near the scrolled-to part and keeps the space of the others", async () => {
+    const { visibleWindow } = await import("./VirtualCards");
+    const heights = Array.from({ length: 200 }, () => 100);
+    expect(visibleWindow(heights, 0, 500, 0)).toEqual({ first: 0, last: 4, before: 0, after: 19_500 });
+    expect(visibleWindow(heights, 10_050, 500, 200)).toEqual({ first: 98, last: 107, before: 9_800, after: 9_200 });
+    expect(visibleWindow(heights, 19_900, 500, 0)).toEqual({ first: 199, last: 199, before: 19_900, after: 0 });
+  });
+});
+
+describe("quick add on more than one board", () => {
+  it("opens one dialog per request, never in a hidden hive's board", async () => {
+    host.handlers.tasks_list = () => [];
+    const { appBus } = await import("../shell/appBus");
+    render(
+      <>
+        <div aria-hidden="true"><TaskBoard hiveId="h" /></div>
+        <TaskBoard hiveId="h" />
+        <TaskBoard hiveId="h" />
+      </>,
+    );
+    appBus.emit("tasks.quickAdd.open", {});
+    await screen.findByTestId("quick-add-title");
+    expect(screen.getAllByRole("dialog")).toHaveLength(1);
+    expect(screen.getAllByTestId("task-board")[0]!.closest('[aria-hidden="true"]')).not.toBeNull();
+  });
+});

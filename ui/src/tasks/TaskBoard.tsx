@@ -1,7 +1,7 @@
 // The kanban board of one hive: filters, four columns, quick add and drag and drop.
 import { DndContext, DragOverlay, PointerSensor, useDraggable, useDroppable, useSensor, useSensors, type DragEndEvent } from "@dnd-kit/core";
 import { GripVertical, Plus } from "lucide-react";
-import { memo, useEffect, useMemo, useState } from "react";
+import { memo, useEffect, useMemo, useRef, useState } from "react";
 import { Dialog, buttonClass, inputClass } from "../shell/Dialog";
 import { shellToast } from "../shell/toast/toastSink";
 import { TASK_PRIORITIES, type Task, type TaskPriority, type TaskStatus } from "./schemas";
@@ -9,6 +9,10 @@ import { COLUMNS, PRIORITY_INFO, cardDescription, columnOf, hasFilters, matchesF
 import { hiveKey, useTasksStore } from "./tasksStore";
 import { useTaskDetailStore } from "./taskDetailStore";
 import { appBus } from "../shell/appBus";
+import { VIRTUALISE_FROM, VirtualCards } from "./VirtualCards";
+
+// One quick-add request opens one dialog, even when the current hive shows its board twice.
+const answeredQuickAdds = new WeakSet<object>();
 
 function reportFailure(failure: unknown, fallback: string) {
   shellToast({ title: "Tasks", description: failure instanceof Error ? failure.message : fallback, variant: "error" });
@@ -55,14 +59,27 @@ const Card = memo(function Card({ task, overlay = false }: { task: Task; overlay
 
 function Column({ status, title, tasks, onFocus }: { status: TaskStatus; title: string; tasks: Task[]; onFocus: () => void }) {
   const { setNodeRef, isOver } = useDroppable({ id: `column:${status}` });
+  const scroller = useRef<HTMLDivElement | null>(null);
   return (
     <section aria-label={title} onFocus={onFocus} className="flex min-w-[220px] flex-1 flex-col rounded-lg bg-neutral-950/60" data-testid={`task-column-${status}`}>
       <header className="flex items-center justify-between px-3 py-2 text-sm font-semibold text-neutral-300">
         {title}
         <span aria-label={`${tasks.length} tasks`} className="rounded bg-neutral-800 px-1.5 text-xs">{tasks.length}</span>
       </header>
-      <div ref={setNodeRef} className={`flex min-h-24 flex-1 flex-col gap-2 overflow-auto p-2 ${isOver ? "bg-neutral-800/40" : ""}`}>
-        {tasks.length === 0 ? <p className="text-xs text-neutral-600">No tasks yet. Drag here or press ⇧⌘A to create.</p> : tasks.map((t) => <Card key={t.id} task={t} />)}
+      <div
+        ref={(node) => {
+          setNodeRef(node);
+          scroller.current = node;
+        }}
+        className={`flex min-h-24 flex-1 flex-col gap-2 overflow-auto p-2 ${isOver ? "bg-neutral-800/40" : ""}`}
+      >
+        {tasks.length === 0 ? (
+          <p className="text-xs text-neutral-600">No tasks yet. Drag here or press ⇧⌘A to create.</p>
+        ) : tasks.length >= VIRTUALISE_FROM ? (
+          <VirtualCards tasks={tasks} scroller={scroller} render={(t) => <Card task={t} />} />
+        ) : (
+          tasks.map((t) => <Card key={t.id} task={t} />)
+        )}
       </div>
     </section>
   );
@@ -137,6 +154,7 @@ export function TaskBoard({ hiveId }: { hiveId: string | null }) {
   const [quickOpen, setQuickOpen] = useState(false);
   const [lastColumn, setLastColumn] = useState<TaskStatus>("backlog");
   const [dragging, setDragging] = useState<Task | null>(null);
+  const board = useRef<HTMLDivElement>(null);
   const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 4 } }));
 
   useEffect(() => {
@@ -147,7 +165,14 @@ export function TaskBoard({ hiveId }: { hiveId: string | null }) {
     // The payload names no hive today; a board of another hive would stay closed if it did.
     return appBus.on("tasks.quickAdd.open", (payload) => {
       const target = (payload as { hiveId?: string }).hiveId;
-      if (target === undefined || target === hiveId) setQuickOpen(true);
+      if (target !== undefined && target !== hiveId) return;
+      // A board in a hidden hive's grid stays closed; the first shown board takes the request.
+      if (board.current?.closest('[aria-hidden="true"]')) return;
+      if (typeof payload === "object" && payload !== null) {
+        if (answeredQuickAdds.has(payload)) return;
+        answeredQuickAdds.add(payload);
+      }
+      setQuickOpen(true);
     });
   }, [hiveId]);
 
@@ -170,7 +195,7 @@ export function TaskBoard({ hiveId }: { hiveId: string | null }) {
   };
 
   return (
-    <div className="flex min-h-0 flex-1 flex-col gap-2 p-3" data-testid="task-board">
+    <div ref={board} className="flex min-h-0 flex-1 flex-col gap-2 p-3" data-testid="task-board">
       {loadingError && <div role="alert" className="rounded bg-red-900/40 px-3 py-2 text-red-300">{loadingError}</div>}
       <div role="toolbar" aria-label="Task filters" className="flex flex-wrap items-center gap-2 text-xs">
         <div role="group" aria-label="Priority" className="flex gap-1">

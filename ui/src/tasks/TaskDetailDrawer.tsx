@@ -1,151 +1,263 @@
-// The task detail drawer: title, status, priority, description, checklist and attachments.
-import { Paperclip, Trash2, X } from "lucide-react";
+// The task detail drawer: a non-modal panel at the right edge with the task's title,
+// "Start working", checklist, description, attachments and the comments placeholder.
+// The link picker rides along here because this component is always mounted.
+import { Play, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
+import { useShallow } from "zustand/react/shallow";
 import { buttonClass, inputClass } from "../shell/Dialog";
+import { useOpenHivesStore } from "../shell/hives/openHivesStore";
+import { detectMac } from "../shell/keybindings/chords";
 import { shellToast } from "../shell/toast/toastSink";
-import { parseChecklist, toggleChecklistItem } from "./checklist";
-import { deleteAttachment, listAttachments, uploadAttachment, type TaskAttachment } from "./attachments";
-import { TASK_PRIORITIES, TASK_STATUSES, type TaskPriority, type TaskStatus } from "./schemas";
-import { COLUMNS, PRIORITY_INFO, failureText } from "./taskTexts";
-import { useTaskDetailStore } from "./taskDetailStore";
+import { toggleChecklistItem } from "./checklist";
+import { DescriptionEditor } from "./DescriptionEditor";
+import { AttachmentsSection, ChecklistSection, CommentsPlaceholder } from "./DrawerSections";
+import { LinkTaskPicker } from "./LinkTaskPicker";
+import type { Task, UpdateTaskInput } from "./schemas";
+import { localStartAction, startButtonLabel, startWorking } from "./startWorking";
+import { DRAWER_WIDTH, useTaskDetailStore, type SaveState } from "./taskDetailStore";
+import { failureText } from "./taskTexts";
 import { useTasksStore } from "./tasksStore";
 
 export const DESCRIPTION_COMMIT_MS = 500;
+const TITLE_MAX = 200;
+const SLIDE = { duration: 280, easing: "cubic-bezier(0.05, 0.7, 0.1, 1)" };
 
-export function TaskDetailDrawer() {
-  const { taskId, width, close, resize } = useTaskDetailStore();
-  const task = useTasksStore((s) => s.tasks.find((t) => t.id === taskId) ?? null);
-  const update = useTasksStore((s) => s.update);
-  const [title, setTitle] = useState("");
-  const [description, setDescription] = useState("");
-  const [saveState, setSaveState] = useState<"idle" | "saving" | "saved" | "error">("idle");
-  const [attachments, setAttachments] = useState<TaskAttachment[]>([]);
-  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const fileInput = useRef<HTMLInputElement>(null);
+/** Sends one change of the open task and keeps the footer's save state. */
+export async function commitTaskChange(input: UpdateTaskInput): Promise<void> {
+  const detail = useTaskDetailStore.getState();
+  detail.setSaveState("saving");
+  try {
+    await useTasksStore.getState().update(input);
+    useTaskDetailStore.getState().setSaveState("saved");
+  } catch (failure) {
+    const text = failureText(failure);
+    useTaskDetailStore.getState().setSaveState("error", text);
+    shellToast({ title: "Save failed", description: text, variant: "error" });
+  }
+}
+
+export function saveStateText(state: SaveState, error: string | null): string {
+  switch (state) {
+    case "saving":
+      return "Saving…";
+    case "saved":
+      return "Saved";
+    case "error":
+      return error ? error : "Save failed — retry";
+    default:
+      return "";
+  }
+}
+
+/** Keys typed into a field stay there: the drawer's own keys only act from elsewhere. */
+export function isTypingTarget(target: EventTarget | null): boolean {
+  if (!(target instanceof HTMLElement)) return false;
+  return (
+    target instanceof HTMLInputElement ||
+    target instanceof HTMLTextAreaElement ||
+    target.isContentEditable ||
+    target.closest("[data-task-editor]") !== null
+  );
+}
+
+function TitleEditor({ task }: { task: Task }) {
+  const [editing, setEditing] = useState(false);
+  const [draft, setDraft] = useState(task.title);
+  const field = useRef<HTMLInputElement>(null);
+  // Enter commits and then the field's blur would commit again.
+  const ended = useRef(false);
 
   useEffect(() => {
-    setTitle(task?.title ?? "");
-    setDescription(task?.description ?? "");
-    setSaveState("idle");
-    if (task) listAttachments(task.id).then(setAttachments, () => setAttachments([]));
-    else setAttachments([]);
-    // Only a different task resets the fields; our own saves must not overwrite typing.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [task?.id]);
+    if (editing) field.current?.select();
+  }, [editing]);
 
-  if (!task) return null;
+  const finish = (commit: boolean) => {
+    if (ended.current) return;
+    ended.current = true;
+    setEditing(false);
+    const next = draft.trim();
+    if (commit && next !== "" && next !== task.title) void commitTaskChange({ id: task.id, title: next });
+  };
 
-  const checklist = parseChecklist(description);
-  const doneCount = checklist.filter((i) => i.done).length;
-  const save = async (input: Parameters<typeof update>[0]) => {
-    setSaveState("saving");
-    try {
-      await update(input);
-      setSaveState("saved");
-    } catch (failure) {
-      setSaveState("error");
-      shellToast({ title: "Tasks", description: failureText(failure), variant: "error" });
-    }
-  };
-  const commitTitle = () => {
-    const t = title.trim();
-    if (t === "" || t.length > 200) return setTitle(task.title);
-    if (t !== task.title) void save({ id: task.id, title: t });
-  };
-  const onDescription = (value: string) => {
-    setDescription(value);
+  if (!editing) {
+    return (
+      <button
+        type="button"
+        data-testid="task-detail-title-button"
+        className="min-w-0 flex-1 truncate rounded px-1 text-left text-base font-semibold text-neutral-100 hover:bg-neutral-800"
+        title={task.title}
+        onClick={() => {
+          ended.current = false;
+          setDraft(task.title);
+          setEditing(true);
+        }}
+      >
+        {task.title === "" ? "Untitled task" : task.title}
+      </button>
+    );
+  }
+  return (
+    <input
+      ref={field}
+      aria-label="Task title"
+      data-testid="task-detail-title"
+      maxLength={TITLE_MAX}
+      className={`${inputClass} min-w-0 flex-1 py-1 text-base font-semibold`}
+      value={draft}
+      onChange={(e) => setDraft(e.target.value)}
+      onBlur={() => finish(true)}
+      onKeyDown={(e) => {
+        if (e.key === "Enter") {
+          e.preventDefault();
+          finish(true);
+        } else if (e.key === "Escape") {
+          e.preventDefault();
+          e.stopPropagation();
+          finish(false);
+        }
+      }}
+    />
+  );
+}
+
+function StartWorkingButton({ task }: { task: Task }) {
+  const hives = useOpenHivesStore(useShallow((s) => s.hives.map((h) => ({ id: h.id, name: h.name }))));
+  const [busy, setBusy] = useState(false);
+  const label = startButtonLabel(localStartAction(task, hives), hives);
+  return (
+    <button
+      type="button"
+      data-testid="task-start-working"
+      disabled={busy}
+      className={`${buttonClass.primary} flex shrink-0 items-center gap-1 px-2 py-1 text-xs`}
+      onClick={() => {
+        setBusy(true);
+        startWorking(task)
+          .catch((error) => console.error("[tasks] start working failed", error))
+          .finally(() => setBusy(false));
+      }}
+    >
+      <Play className="h-3 w-3" />
+      <span className="max-w-48 truncate">{label}</span>
+    </button>
+  );
+}
+
+/** Everything that belongs to one task; made anew when the drawer shows another task. */
+function DrawerBody({ task }: { task: Task }) {
+  const [description, setDescription] = useState(task.description);
+  const committed = useRef(task.description);
+  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const isMac = useRef(detectMac()).current;
+
+  const commitDescription = (text: string) => {
     if (timer.current) clearTimeout(timer.current);
-    timer.current = setTimeout(() => void save({ id: task.id, description: value }), DESCRIPTION_COMMIT_MS);
+    timer.current = null;
+    if (text === committed.current) return;
+    committed.current = text;
+    void commitTaskChange({ id: task.id, description: text });
   };
-  const onFiles = async (files: FileList | null) => {
-    for (const file of Array.from(files ?? [])) {
-      try {
-        const stored = await uploadAttachment(task.id, file);
-        setAttachments((list) => [...list, stored]);
-      } catch (failure) {
-        shellToast({ title: "Attachment", description: failureText(failure), variant: "error" });
-      }
-    }
-    if (fileInput.current) fileInput.current.value = "";
+  const latest = useRef(description);
+  latest.current = description;
+  // Text typed just before the drawer went away is still saved.
+  useEffect(
+    () => () => {
+      if (timer.current) commitDescription(latest.current);
+    },
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [],
+  );
+
+  const onChange = (text: string) => {
+    setDescription(text);
+    if (timer.current) clearTimeout(timer.current);
+    timer.current = setTimeout(() => commitDescription(text), DESCRIPTION_COMMIT_MS);
   };
 
   return (
-    <aside aria-label="Task details" data-testid="task-detail-drawer" style={{ width }}
-      className="fixed inset-y-0 right-0 z-40 flex flex-col gap-3 overflow-auto border-l border-neutral-800 bg-neutral-900 p-4 text-sm text-neutral-200 shadow-2xl">
-      <div className="flex items-center gap-2">
-        <span className="text-xs text-neutral-500" data-testid="task-save-state">{saveState === "saving" ? "Saving…" : saveState === "saved" ? "Saved" : saveState === "error" ? "Not saved" : ""}</span>
-        <button type="button" aria-label="Narrower" className="ml-auto text-neutral-500" onClick={() => resize(-40)}>−</button>
-        <button type="button" aria-label="Wider" className="text-neutral-500" onClick={() => resize(40)}>+</button>
-        <button type="button" aria-label="Close task details" onClick={close} className="rounded p-1 hover:bg-neutral-800"><X className="h-4 w-4" /></button>
-      </div>
-      <input aria-label="Title" data-testid="task-detail-title" className={`${inputClass} text-base font-semibold`} maxLength={200} value={title}
-        onChange={(e) => setTitle(e.target.value)} onBlur={commitTitle} onKeyDown={(e) => { if (e.key === "Enter") (e.target as HTMLInputElement).blur(); if (e.key === "Escape") setTitle(task.title); }} />
-      <div className="flex gap-2">
-        <label className="flex flex-1 flex-col gap-1 text-xs">Status
-          <select className={inputClass} data-testid="task-detail-status" value={task.status} onChange={(e) => void save({ id: task.id, status: e.target.value as TaskStatus })}>
-            {TASK_STATUSES.map((s) => <option key={s} value={s}>{COLUMNS.find((c) => c.status === s)!.title}</option>)}
-          </select>
-        </label>
-        <label className="flex flex-1 flex-col gap-1 text-xs">Priority
-          <select className={inputClass} data-testid="task-detail-priority" value={task.priority} onChange={(e) => void save({ id: task.id, priority: e.target.value as TaskPriority })}>
-            {TASK_PRIORITIES.map((p) => <option key={p} value={p}>{PRIORITY_INFO[p].label}</option>)}
-          </select>
-        </label>
-      </div>
-      <div data-testid="task-checklist">
-        <div className="mb-1 flex justify-between text-xs text-neutral-400">
-          Checklist
-          {checklist.length > 0 && <span aria-label={`${doneCount} of ${checklist.length} complete`}>{`${doneCount}/${checklist.length} complete`}</span>}
-        </div>
-        {checklist.length === 0 ? (
-          <p className="text-xs text-neutral-500">Add `- [ ] item` lines in the description to track subtasks here.</p>
-        ) : (
-          <ul className="flex flex-col gap-1">
-            {checklist.map((item) => (
-              <li key={item.line} style={{ paddingLeft: item.indent.length * 8 }}>
-                <label className="flex items-center gap-2">
-                  <input type="checkbox" checked={item.done} aria-label={`${item.done ? "Uncheck" : "Check"}: ${item.text}`}
-                    onChange={() => {
-                      const next = toggleChecklistItem(description, item);
-                      setDescription(next);
-                      if (timer.current) clearTimeout(timer.current);
-                      void save({ id: task.id, description: next });
-                    }} />
-                  <span className={item.done ? "text-neutral-500 line-through" : ""}>{item.text}</span>
-                </label>
-              </li>
-            ))}
-          </ul>
-        )}
-      </div>
-      <label className="flex flex-col gap-1 text-xs">Description
-        <textarea aria-label="Description" data-testid="task-detail-description" className={`${inputClass} min-h-32 font-mono`} value={description} onChange={(e) => onDescription(e.target.value)} />
-      </label>
-      <div>
-        <div className="mb-1 flex items-center justify-between text-xs text-neutral-400">
-          Attachments
-          <button type="button" className={`${buttonClass.secondary} flex items-center gap-1 text-xs`} onClick={() => fileInput.current?.click()}>
-            <Paperclip className="h-3 w-3" /> Attach
-          </button>
-          <input ref={fileInput} type="file" multiple hidden data-testid="task-attachment-input" onChange={(e) => void onFiles(e.target.files)} />
-        </div>
-        <ul aria-label="Attachments" className="flex flex-col gap-1">
-          {attachments.map((a) => (
-            <li key={a.id} className="flex items-center gap-2 text-xs text-neutral-300">
-              <span className="truncate" title={a.filename}>{a.filename}</span>
-              <span className="text-neutral-500">({a.size_bytes} B)</span>
-              <button type="button" aria-label={`Delete ${a.filename}`} className="ml-auto text-neutral-500 hover:text-red-400" onClick={async () => {
-                try {
-                  await deleteAttachment(a.id);
-                  setAttachments((list) => list.filter((x) => x.id !== a.id));
-                } catch (failure) {
-                  shellToast({ title: "Attachment", description: failureText(failure), variant: "error" });
-                }
-              }}><Trash2 className="h-3 w-3" /></button>
-            </li>
-          ))}
-        </ul>
-      </div>
+    <div className="flex min-h-0 flex-1 flex-col gap-5 overflow-y-auto px-4 py-4">
+      <ChecklistSection
+        description={description}
+        onToggle={(item) => {
+          const next = toggleChecklistItem(description, item);
+          setDescription(next);
+          commitDescription(next);
+        }}
+      />
+      <section aria-label="Description" className="flex flex-col gap-1">
+        <div className="text-xs font-semibold uppercase tracking-wide text-neutral-400">Description</div>
+        <DescriptionEditor value={description} isMac={isMac} onChange={onChange} onBlur={() => commitDescription(latest.current)} />
+      </section>
+      <AttachmentsSection taskId={task.id} />
+      <CommentsPlaceholder />
+    </div>
+  );
+}
+
+function DrawerPanel({ task }: { task: Task }) {
+  const { width, saveState, saveError, close, resize } = useTaskDetailStore(
+    useShallow((s) => ({ width: s.width, saveState: s.saveState, saveError: s.saveError, close: s.close, resize: s.resize })),
+  );
+  const panel = useRef<HTMLElement>(null);
+  // The element that had the focus when the drawer opened gets it back when it closes.
+  const [returnFocus] = useState(() => (document.activeElement instanceof HTMLElement ? document.activeElement : null));
+
+  useEffect(() => {
+    panel.current?.animate?.([{ transform: "translateX(100%)" }, { transform: "translateX(0)" }], SLIDE);
+    return () => {
+      if (returnFocus && returnFocus !== document.body && document.contains(returnFocus)) returnFocus.focus();
+    };
+  }, [returnFocus]);
+
+  useEffect(() => {
+    const isMac = detectMac();
+    const onKey = (e: KeyboardEvent) => {
+      const mod = isMac ? e.metaKey : e.ctrlKey;
+      if (!mod || e.altKey || e.shiftKey || isTypingTarget(e.target)) return;
+      if (e.key === "ArrowLeft") resize(-DRAWER_WIDTH.step);
+      else if (e.key === "ArrowRight") resize(DRAWER_WIDTH.step);
+      else if (e.key === "Escape") close();
+      else return;
+      e.preventDefault();
+      e.stopPropagation();
+    };
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
+  }, [close, resize]);
+
+  return (
+    <aside
+      ref={panel}
+      role="dialog"
+      aria-modal="false"
+      aria-label="Task detail"
+      data-testid="task-detail-drawer"
+      data-task-id={task.id}
+      style={{ width }}
+      className="fixed bottom-7 right-0 top-10 z-40 flex flex-col border-l border-neutral-800 bg-neutral-900 text-sm text-neutral-200 shadow-2xl"
+    >
+      <header className="flex items-center gap-2 border-b border-neutral-800 px-3 py-2">
+        <TitleEditor key={task.id} task={task} />
+        <StartWorkingButton task={task} />
+        <button type="button" aria-label="Close task detail" onClick={close} className="rounded p-1 text-neutral-400 hover:bg-neutral-800 hover:text-neutral-100">
+          <X className="h-4 w-4" />
+        </button>
+      </header>
+      <DrawerBody key={task.id} task={task} />
+      <footer aria-live="polite" data-testid="task-save-state" className={`h-7 shrink-0 border-t border-neutral-800 px-3 py-1 text-xs ${saveState === "error" ? "text-red-400" : "text-neutral-500"}`}>
+        {saveStateText(saveState, saveError)}
+      </footer>
     </aside>
+  );
+}
+
+export function TaskDetailDrawer() {
+  const openTaskId = useTaskDetailStore((s) => s.openTaskId);
+  const task = useTasksStore((s) => (openTaskId === null ? null : (s.tasks.find((t) => t.id === openTaskId) ?? null)));
+  return (
+    <>
+      {task && <DrawerPanel task={task} />}
+      <LinkTaskPicker />
+    </>
   );
 }

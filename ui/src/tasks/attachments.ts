@@ -1,6 +1,6 @@
-// Attachments of a task: size check, Base64 in chunks (a single spread of a large array
-// overflows the call stack), and the list of stored ones.
-import { invoke } from "../contracts/bridge";
+// The attachment commands of a task: size check, Base64 in chunks (one spread of a large
+// array overflows the call stack), answers checked, failures logged and passed on.
+import { invoke, isDesktop } from "../contracts/bridge";
 import { z } from "../contracts/zodSetup";
 
 export const ATTACHMENT_LIMIT_BYTES = 26_214_400;
@@ -18,30 +18,58 @@ export const TaskAttachmentSchema = z.object({
 });
 export type TaskAttachment = z.infer<typeof TaskAttachmentSchema>;
 
+export interface AttachmentFile {
+  name: string;
+  type: string;
+  size: number;
+  arrayBuffer(): Promise<ArrayBuffer>;
+}
+
 export function bytesToBase64(bytes: Uint8Array): string {
   let binary = "";
   for (let i = 0; i < bytes.length; i += CHUNK) binary += String.fromCharCode(...bytes.subarray(i, i + CHUNK));
   return btoa(binary);
 }
 
-export async function uploadAttachment(taskId: string, file: { name: string; type: string; size: number; arrayBuffer(): Promise<ArrayBuffer> }): Promise<TaskAttachment> {
-  if (file.size > ATTACHMENT_LIMIT_BYTES) throw new Error("File exceeds the 25 MB attachment limit.");
-  const data_base64 = bytesToBase64(new Uint8Array(await file.arrayBuffer()));
-  const answer = await invoke("task_attachments_upload", {
-    input: { task_id: taskId, filename: file.name, mime_type: file.type || "application/octet-stream", data_base64 },
-  });
-  return TaskAttachmentSchema.parse(answer);
+/** "1023 B", "1.5 KB", "3.0 MB". */
+export function formatSize(bytes: number): string {
+  if (bytes < 1024) return `${bytes} B`;
+  if (bytes < 1024 * 1024) return `${(bytes / 1024).toFixed(1)} KB`;
+  return `${(bytes / 1048576).toFixed(1)} MB`;
 }
 
-export async function listAttachments(taskId: string): Promise<TaskAttachment[]> {
-  const answer = await invoke("task_attachments_list", { taskId });
-  if (!Array.isArray(answer)) return [];
-  return answer.flatMap((a) => {
-    const parsed = TaskAttachmentSchema.safeParse(a);
-    return parsed.success ? [parsed.data] : [];
-  });
+async function run<T>(command: string, args: Record<string, unknown>, read: (value: unknown) => T): Promise<T> {
+  try {
+    return read(await invoke(command, args));
+  } catch (error) {
+    console.error(`[task-attachments] ${command} failed`, error);
+    throw error;
+  }
 }
 
-export async function deleteAttachment(id: string): Promise<void> {
-  await invoke("task_attachments_delete", { id });
+export function readAttachmentList(value: unknown): TaskAttachment[] {
+  if (!Array.isArray(value)) throw new Error("task_attachments_list: expected an array");
+  return value.map((a) => TaskAttachmentSchema.parse(a));
 }
+
+export const attachmentsApi = {
+  async list(taskId: string): Promise<TaskAttachment[]> {
+    if (!isDesktop()) return [];
+    return run("task_attachments_list", { taskId }, readAttachmentList);
+  },
+  async upload(taskId: string, file: AttachmentFile): Promise<TaskAttachment | null> {
+    if (file.size > ATTACHMENT_LIMIT_BYTES) throw new Error("File exceeds the 25 MB attachment limit.");
+    if (!isDesktop()) return null;
+    const data_base64 = bytesToBase64(new Uint8Array(await file.arrayBuffer()));
+    const input = { task_id: taskId, filename: file.name, mime_type: file.type || "application/octet-stream", data_base64 };
+    return run("task_attachments_upload", { input }, (v) => TaskAttachmentSchema.parse(v));
+  },
+  async remove(id: string): Promise<null> {
+    if (!isDesktop()) return null;
+    return run("task_attachments_delete", { id }, () => null);
+  },
+  async open(id: string): Promise<null> {
+    if (!isDesktop()) return null;
+    return run("task_attachments_open", { id }, () => null);
+  },
+};

@@ -13,7 +13,7 @@ export async function startFocusedTask(hiveId: string): Promise<void> {
   try {
     await useTasksStore.getState().update({ id: taskId, status: "active" });
   } catch (error) {
-    console.error("[tasks] auto-start of the focused task failed", error);
+    console.error("[tasks] auto-transition backlog→active failed", error);
   }
 }
 

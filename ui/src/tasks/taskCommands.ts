@@ -2,17 +2,44 @@
 import { useEffect } from "react";
 import { useCommandRegistry, type Command } from "../shell/commands/commandRegistry";
 import { appBus } from "../shell/appBus";
+import { useOpenHivesStore } from "../shell/hives/openHivesStore";
+import { useTaskDetailStore } from "./taskDetailStore";
+import { taskLinksApi } from "./taskLinksApi";
+
+const openTasksPane = () => appBus.emit("dockview.add-pane", { kind: "tasks" });
+
+/** Clears the current hive's focus here first, so the status bar follows at once. */
+export async function unlinkCurrentTask(): Promise<void> {
+  const hives = useOpenHivesStore.getState();
+  const hive = hives.hives.find((h) => h.id === hives.currentHiveId);
+  if (!hive || hive.currentTaskId === null) return;
+  hives.setCurrentTaskId(hive.id, null);
+  await taskLinksApi.unlink(hive.id);
+}
 
 export function homeBoardCommands(): Command[] {
   return [
+    { id: "tasks.open", label: "Open Tasks pane", category: "panes", run: openTasksPane },
     {
       id: "tasks.quickAdd",
       label: "New task…",
       category: "panes",
       shortcut: "Cmd+Shift+A",
-      // Sent after the current event, so the palette has closed before the dialog takes focus.
-      run: () => queueMicrotask(() => appBus.emit("tasks.quickAdd.open", {})),
+      run: () => {
+        openTasksPane();
+        // Sent after the current event, so the palette has closed before the dialog takes focus.
+        queueMicrotask(() => appBus.emit("tasks.quickAdd.open", {}));
+      },
     },
+    {
+      id: "tasks.detail.toggleLast",
+      label: "Toggle last task detail",
+      category: "panes",
+      shortcut: "Cmd+Shift+T",
+      run: () => useTaskDetailStore.getState().toggleLast(),
+    },
+    { id: "hive.link-task", label: "Link to task…", category: "hive", run: () => queueMicrotask(() => appBus.emit("hive.link-task.open", {})) },
+    { id: "hive.unlink-task", label: "Unlink task", category: "hive", run: unlinkCurrentTask },
   ];
 }
 

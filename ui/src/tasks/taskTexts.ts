@@ -66,3 +66,15 @@ export function failureText(failure: unknown): string {
   }
   return String(failure);
 }
+
+/** The status bar's text for a task title: at most 40 characters, a longer one cut to 39 and "…". */
+export function statusBarTitle(title: string): string {
+  if (title.length <= 40) return title;
+  return `${title.slice(0, 39).trimEnd()}…`;
+}
+
+/** The status bar's tooltip: "{title} — {Status title} · {priority status-bar label}". */
+export function statusBarTooltip(task: Pick<Task, "title" | "status" | "priority">): string {
+  const status = COLUMNS.find((c) => c.status === columnOf(task))!.title;
+  return `${task.title} — ${status} · ${PRIORITY_INFO[task.priority].statusLabel}`;
+}

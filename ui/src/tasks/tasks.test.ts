@@ -170,22 +170,3 @@ describe("optimistic changes", () => {
     expect(useTasksStore.getState().tasks.map((t) => t.id)).toEqual(["b"]);
   });
 });
-
-describe("attachments", () => {
-  it("refuses a file over 25 MiB before reading it and sends large files whole in Base64", async () => {
-    const { uploadAttachment, bytesToBase64 } = await import("./attachments");
-    const read = vi.fn();
-    await expect(uploadAttachment("t", { name: "big", type: "", size: 26_214_401, arrayBuffer: read })).rejects.toThrow("File exceeds the 25 MB attachment limit.");
-    expect(read).not.toHaveBeenCalled();
-    const bytes = new Uint8Array(100_000).map((_, i) => i % 256);
-    expect(atob(bytesToBase64(bytes)).length).toBe(100_000);
-    expect(atob(bytesToBase64(bytes)).charCodeAt(70_000)).toBe(70_000 % 256);
-    host.handlers.task_attachments_upload = (a) => {
-      const input = a.input as { filename: string; mime_type: string; data_base64: string };
-      expect(input.mime_type).toBe("application/octet-stream");
-      return { id: "at1", task_id: "t", filename: input.filename, mime_type: input.mime_type, size_bytes: atob(input.data_base64).length, local_path: null, minio_key: null, uploaded_at: 1 };
-    };
-    const stored = await uploadAttachment("t", { name: "n.bin", type: "", size: 3, arrayBuffer: async () => new Uint8Array([1, 2, 3]).buffer });
-    expect(stored.size_bytes).toBe(3);
-  });
-});

@@ -1,5 +1,5 @@
 // The status bar: folder, git branch, workers, Zidoz, Vidov, linked task, account.
-import { Folder, GitBranch, Hexagon } from "lucide-react";
+import { Folder, GitBranch, Hexagon, ListChecks } from "lucide-react";
 import { useEffect, useState, type ReactNode } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { invoke } from "../../contracts/bridge";
@@ -10,6 +10,9 @@ import { useQueenDrawerStore } from "../frame/frameStores";
 import { currentHive, isHiveViewVisible, useOpenHivesStore } from "../hives/openHivesStore";
 import { useWorkerCounts, workersLabel } from "../hives/workerCounts";
 import { shortenPath } from "../titlebar/platform";
+import { useTaskDetailStore } from "../../tasks/taskDetailStore";
+import { statusBarTitle, statusBarTooltip } from "../../tasks/taskTexts";
+import { useTasksStore } from "../../tasks/tasksStore";
 
 function Segment({ label, title, onClick, children }: { label: string; title?: string; onClick?: () => void; children: ReactNode }) {
   return (
@@ -51,6 +54,19 @@ export function useGitBranch(path: string | null): string | null {
     };
   }, [path]);
   return branch && branch.path === path ? branch.name : null;
+}
+
+/** The current hive's focused task, shown once the page has it; a click opens it in the drawer. */
+function LinkedTaskSegment({ taskId }: { taskId: string }) {
+  const task = useTasksStore((s) => s.tasks.find((t) => t.id === taskId) ?? null);
+  const open = useTaskDetailStore((s) => s.open);
+  if (!task) return null;
+  return (
+    <Segment label={`Open linked task: ${task.title}`} title={statusBarTooltip(task)} onClick={() => open(task.id)}>
+      <ListChecks className="h-3 w-3" />
+      <span data-testid="status-linked-task">{statusBarTitle(task.title)}</span>
+    </Segment>
+  );
 }
 
 export function StatusBar() {
@@ -102,6 +118,7 @@ export function StatusBar() {
           <span>queen idle</span>
         </Segment>
       )}
+      {hive?.currentTaskId && <LinkedTaskSegment taskId={hive.currentTaskId} />}
       <div className="flex-1" />
       <Segment label={`Account menu — ${accountText}`} onClick={() => openSettings("account")}>
         <span className="flex h-4 w-4 items-center justify-center rounded-full bg-emerald-700 text-[9px] font-semibold text-white">
