@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -210,6 +211,8 @@ struct Fixture {
     const char* file;
     std::function<std::string()> produce;
 };
+
+void PrintTo(const Fixture& fixture, std::ostream* out) { *out << fixture.file; }
 
 const Fixture kFixtures[] = {
     {"hive-list.json", [] { return result_to_json(hive_list()); }},
