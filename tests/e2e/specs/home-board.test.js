@@ -78,7 +78,7 @@ describe('home screen, wizard and task board', () => {
     await testId(browser, 'home-new-hive').click();
     const wizard = testId(browser, 'new-hive-wizard');
     await wizard.waitForDisplayed();
-    await wizard.$(`button*=${folder}`).click();
+    await browser.$(`aria/Open orchard at ${folder}`).click();
     await browser.waitUntil(async () => (await testId(browser, 'wizard-folder-validation').getText()) === 'OK · orchard', {
       timeoutMsg: 'the folder was never validated',
     });
@@ -87,14 +87,14 @@ describe('home screen, wizard and task board', () => {
     await testId(browser, 'step2-summary').waitForDisplayed();
     assert.match(await testId(browser, 'step2-summary').getText(), /2 panes selected/);
     await testId(browser, 'wizard-next').click();
-    await browser.waitUntil(async () => (await testId(browser, 'cli-card-codex').getText()).includes('Installed'), {
+    await browser.waitUntil(async () => (await testId(browser, 'cli-card-codex').getAttribute('data-status')) === 'installed', {
       timeout: 20000,
       timeoutMsg: 'the fake codex was not detected',
     });
     // Only the two fake CLIs are installed, so one of each fills the two panes.
     await testId(browser, 'quick-fill-one-of-each').click();
     await browser.waitUntil(async () => (await testId(browser, 'slots-progress-bar').getAttribute('aria-label')) === '2 of 2 slots filled');
-    await browser.waitUntil(async () => (await testId(browser, 'wizard-hive-name').getValue()) === 'orchard');
+    await browser.waitUntil(async () => (await testId(browser, 'hive-name-input').getValue()) === 'orchard');
     await settle(browser);
     await app.screenshot('new-hive-wizard');
     await testId(browser, 'wizard-launch').click();
