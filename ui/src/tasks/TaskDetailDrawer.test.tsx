@@ -7,7 +7,8 @@ import { useTaskAttachmentsStore } from "./attachmentsStore";
 import { DESCRIPTION_COMMIT_MS, TaskDetailDrawer } from "./TaskDetailDrawer";
 import type { Task } from "./schemas";
 import { useTaskDetailStore } from "./taskDetailStore";
-import { makeTask, resetTaskStores } from "./testTasks";
+import { makeHive, makeTask, resetTaskStores } from "./testTasks";
+import { useOpenHivesStore } from "../shell/hives/openHivesStore";
 import { useTasksStore } from "./tasksStore";
 
 let host: FakeHost;
@@ -60,6 +61,14 @@ describe("the drawer", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(document.activeElement).toBe(card);
     card.remove();
+  });
+
+  it("names the listed hive that Start working would open", () => {
+    resetTaskStores([makeTask("t1", { hive_id: "h1" })], [makeHive("h1", { name: "orchard" })], "h1");
+    const drawer = openDrawer();
+    expect(within(drawer).getByTestId("task-start-working").textContent).toBe("Open Hive: «orchard»");
+    act(() => useOpenHivesStore.getState().setCurrentTaskId("h1", "t1"));
+    expect(within(drawer).getByTestId("task-start-working").textContent).toBe("Open Hive: «orchard»");
   });
 
   it("resizes with Mod+Arrow keys within 360..720 and closes with Mod+Escape, but not from a text field", () => {

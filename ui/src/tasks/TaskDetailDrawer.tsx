@@ -121,7 +121,7 @@ function TitleEditor({ task }: { task: Task }) {
 }
 
 function StartWorkingButton({ task }: { task: Task }) {
-  const hives = useOpenHivesStore(useShallow((s) => s.hives.map((h) => ({ id: h.id, name: h.name }))));
+  const hives = useOpenHivesStore((s) => s.hives);
   const [busy, setBusy] = useState(false);
   const label = startButtonLabel(localStartAction(task, hives), hives);
   return (
