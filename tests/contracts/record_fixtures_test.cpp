@@ -24,6 +24,7 @@
 #include "db/store/records_json.hpp"
 #include "errors/fs_error.hpp"
 #include "errors/git_error.hpp"
+#include "errors/ts_error.hpp"
 #include "fs/records.hpp"
 #include "git/records.hpp"
 #include "hives/hive_records.hpp"
@@ -207,6 +208,16 @@ std::vector<json::Value> git_error_payloads() {
     return payloads;
 }
 
+std::vector<json::Value> ts_error_payloads() {
+    using errors::TsError;
+    const TsError all[] = {TsError::sandbox(errors::FsError::path_escape()), TsError::io("Permission denied"),
+                           TsError::invalid_utf8(), TsError::parser_setup("no grammar for .zz"),
+                           TsError::parse_failed(), TsError::query_build("bad capture @x")};
+    std::vector<json::Value> payloads;
+    for (const auto& e : all) payloads.push_back(e.to_json_value());
+    return payloads;
+}
+
 struct Fixture {
     const char* file;
     std::function<std::string()> produce;
@@ -259,6 +270,7 @@ const Fixture kFixtures[] = {
     {"ping.json", [] { return result_to_json(shell::PingResult{true, "0.1.0"}); }},
     {"fs-errors.json", [] { return result_to_json(fs_error_payloads()); }},
     {"git-errors.json", [] { return result_to_json(git_error_payloads()); }},
+    {"ts-errors.json", [] { return result_to_json(ts_error_payloads()); }},
 };
 
 std::optional<std::string> read_file(const stdfs::path& path) {

@@ -13,6 +13,7 @@ import {
   GitLogSchema, GitStatusSchema, SourceControlPrefsSchema, gitErrorOf,
 } from "./git";
 import { PingResultSchema } from "./shell";
+import { TsErrorPayloadSchema } from "./codeNav";
 import { TaskSchema } from "../tasks/schemas";
 import { TaskAttachmentSchema } from "../tasks/attachments";
 import { BookmarkWithMetaSchema, FolderValidationSchema, RecentHiveSchema } from "../hives-home/schemas";
@@ -58,6 +59,7 @@ describe.each([
   ["source-control-prefs.json", list(SourceControlPrefsSchema), []],
   ["ping.json", PingResultSchema, []],
   ["fs-errors.json", list(FsErrorPayloadSchema), []],
+  ["ts-errors.json", list(TsErrorPayloadSchema), []],
   ["keybindings.json", KeybindingListSchema, []],
 ] as [string, z.ZodType, string[]][])("%s", (file, schema, ignored) => {
   it("is read whole, keeping every member the page knows", () => {
