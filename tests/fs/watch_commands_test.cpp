@@ -172,7 +172,15 @@ TEST_F(WatchCommandsTest, WatchesOnlyExistingPlacesInsideTheRoots) {
 TEST_F(WatchCommandsTest, ABurstIsReportedOncePerFile) {
     ASSERT_TRUE(watch("w", root).ok);
     constexpr int kFiles = 500;
-    for (int i = 0; i < kFiles; ++i) write_file(root + "/f" + std::to_string(i), "data");
+    // Each file is made outside and moved in whole: a file created and written in two
+    // steps may rightly be reported twice when the machine stalls between the steps
+    // for longer than the debounce time.
+    std::filesystem::create_directories(tmp / "staging");
+    for (int i = 0; i < kFiles; ++i) {
+        const auto name = "f" + std::to_string(i);
+        write_file(tmp / ("staging/" + name), "data");
+        std::filesystem::rename(tmp / ("staging/" + name), root + "/" + name);
+    }
     ASSERT_TRUE(fs.wait_for_changes([&](const auto& seen) { return seen.size() >= kFiles; })) << fs.changes().size();
     std::this_thread::sleep_for(kSettle);
     auto seen = fs.changes();
