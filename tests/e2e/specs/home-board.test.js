@@ -150,9 +150,12 @@ describe('home screen, wizard and task board', () => {
       },
       { interval: 200, timeoutMsg: 'a click on the card never opened the drawer' },
     );
+    // The title reads as a button until it is clicked; the field then opens with its text
+    // selected, so typing replaces it (clearing it would blur it, which commits and closes it).
+    await testId(browser, 'task-detail-title-button').click();
     const title = testId(browser, 'task-detail-title');
-    await title.clearValue();
-    await title.setValue('Prune the pear trees');
+    await title.waitForDisplayed();
+    await title.addValue('Prune the pear trees');
     await browser.keys('Enter');
     await testId(browser, 'task-detail-description').setValue('Only the old branches.');
     await browser.waitUntil(async () => (await app.invoke('tasks_get', { id: taskId })).value?.description === 'Only the old branches.', {
@@ -188,7 +191,7 @@ describe('home screen, wizard and task board', () => {
       timeout: 10000,
       timeoutMsg: 'the attachment is gone after the restart',
     });
-    await browser.$('aria/Close task details').click();
+    await browser.$('aria/Close task detail').click();
 
     await browser.$('aria/Go to welcome screen').click();
     const recent = browser.$(`aria/Resume orchard at ${folder}`);
