@@ -49,10 +49,27 @@ async function typeInto(element, text) {
   await element.setValue(text);
 }
 
+// Clicks what `find` finds, finding it again when the page replaced it in between (the
+// wizard's lists are reloaded as it opens).
+async function clickFresh(browser, find, what) {
+  await browser.waitUntil(
+    async () => {
+      try {
+        await find().click();
+        return true;
+      } catch (error) {
+        if (/stale/i.test(String(error?.name ?? '') + String(error?.message ?? ''))) return false;
+        throw error;
+      }
+    },
+    { timeoutMsg: `${what} never stayed long enough to be clicked` },
+  );
+}
+
 // The folder reaches the wizard as a recent entry: the system folder picker is GTK's own window.
 async function pickFolder(app, name, folder) {
   const { browser } = app;
-  await browser.$(`aria/Open ${name} at ${folder}`).click();
+  await clickFresh(browser, () => browser.$(`aria/Open ${name} at ${folder}`), 'the recent folder');
   await browser.waitUntil(async () => (await testId(browser, 'wizard-folder-validation').getText()) === `OK · ${name}`, {
     timeoutMsg: 'the folder was never validated',
   });
@@ -83,7 +100,7 @@ describe('new hive wizard', () => {
 
   test('a layout saved as a preset, and a hive whose slots keep their model, folder and custom command', async () => {
     const { browser } = app;
-    await testId(browser, 'home-new-hive').click();
+    await clickFresh(browser, () => testId(browser, 'home-new-hive'), 'the home screen\'s New Hive');
     const wizard = testId(browser, 'new-hive-wizard');
     await wizard.waitForDisplayed();
     await pickFolder(app, 'meadow', folder);
