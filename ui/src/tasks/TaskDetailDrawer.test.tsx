@@ -100,6 +100,7 @@ describe("the drawer", () => {
     let field = edit();
     expect(field.value).toBe("Plant pears");
     expect([field.selectionStart, field.selectionEnd]).toEqual([0, 11]);
+    expect(document.activeElement).toBe(field);
     fireEvent.change(field, { target: { value: "   " } });
     fireEvent.keyDown(field, { key: "Enter" });
     field = edit();

@@ -68,7 +68,9 @@ function TitleEditor({ task }: { task: Task }) {
   const ended = useRef(false);
 
   useEffect(() => {
-    if (editing) field.current?.select();
+    if (!editing) return;
+    field.current?.focus();
+    field.current?.select();
   }, [editing]);
 
   const finish = (commit: boolean) => {
