@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useOpenHivesStore } from "../../shell/hives/openHivesStore";
 import { installFakeHost, type FakeHost } from "../../testing/fakeHost";
 import { gridPreset, type LayoutTree } from "./layoutTree";
+import { bookmarkedRows } from "./StepFolder";
 import { buildLaunchConfig, openWizardForTask, useWizardStore, type Step1 } from "./wizardStore";
 
 const okFolder: Step1 = { folder_path: "/p", source: "browse", init_vrask_memory: true, validation: { status: "ok", canonical_path: "/real/p", basename: "p" } };
@@ -229,5 +230,38 @@ describe("closing", () => {
     expect(useWizardStore.getState()).toMatchObject({ open: true, discardConfirmVisible: true });
     useWizardStore.getState().hideDiscardConfirm();
     expect(useWizardStore.getState().discardConfirmVisible).toBe(false);
+  });
+});
+
+describe("folder step bookmarks", () => {
+  const recent = (id: string, bookmarked = false) => ({ hive_id: id, path: `/p/${id}`, name: id, color: "jade", layout_json: null, cli_distribution_json: null, last_opened_at: 1, bookmarked });
+
+  it("marks a bookmark at once, keeps the stored rows after the call, and lists bookmarked recents in bookmark order", async () => {
+    host.handlers.recent_hives_list = () => [recent("a"), recent("b"), { hive_id: 5 }];
+    let stored = [{ id: "bm_1", hive_id: "b", pinned_at: 1 }];
+    host.handlers.bookmarks_list = () => stored;
+    host.handlers.bookmarks_add = (a) => {
+      stored = [{ id: "bm_2", hive_id: String(a.hiveId), pinned_at: 2 }, ...stored];
+      return stored[0];
+    };
+    host.handlers.bookmarks_remove = () => null;
+    const s = useWizardStore.getState();
+    await Promise.all([s.refreshRecents(), s.refreshBookmarks()]);
+    expect(host.callsOf("recent_hives_list")).toEqual([{ limit: 10 }]);
+    expect(useWizardStore.getState().recents.map((r) => r.hive_id)).toEqual(["a", "b"]);
+
+    const adding = s.addBookmark("a");
+    expect(useWizardStore.getState().bookmarks[0]).toMatchObject({ id: "bm_optimistic_a", hive_id: "a" });
+    expect(useWizardStore.getState().recents[0]!.bookmarked).toBe(true);
+    await adding;
+    let after = useWizardStore.getState();
+    expect(after.bookmarks.map((b) => b.id)).toEqual(["bm_2", "bm_1"]);
+    expect(bookmarkedRows(after.recents, after.bookmarks).map((r) => r.hive_id)).toEqual(["a", "b"]);
+
+    await s.removeBookmark("a");
+    after = useWizardStore.getState();
+    expect(host.callsOf("bookmarks_remove")).toEqual([{ hiveId: "a" }]);
+    expect(after.recents[0]!.bookmarked).toBe(false);
+    expect(bookmarkedRows(after.recents, after.bookmarks).map((r) => r.hive_id)).toEqual(["b"]);
   });
 });
