@@ -1,17 +1,72 @@
-// What the page checks before it sends a task or an attachment to the backend.
-// The task and attachment records it receives are read by the task board's own schemas.
-import { AcceptanceCriterionSchema, TASK_PRIORITIES, TASK_STATUSES } from "../tasks/schemas";
+// The task and attachment records as the page reads them from the task commands, and
+// what it checks before it sends a task or an attachment to the backend.
+import { codePointText } from "./text";
 import { z } from "./zodSetup";
 
+export const TASK_STATUSES = ["backlog", "active", "review", "done"] as const;
+export const TASK_PRIORITIES = ["low", "medium", "high", "critical"] as const;
+export type TaskStatus = (typeof TASK_STATUSES)[number];
+export type TaskPriority = (typeof TASK_PRIORITIES)[number];
+
+export const TITLE_MAX = 200;
 export const ATTACHMENT_FILENAME_MAX = 255;
 export const ATTACHMENT_MIME_TYPE_MAX = 127;
+
+// The backend counts a title in code points, so a title of emoji it stored must not be
+// refused here for being twice as long in UTF-16.
+const title = () => codePointText(1, TITLE_MAX);
+
+export const AcceptanceCriterionSchema = z.object({ text: z.string().min(1), done: z.boolean().default(false) });
+export type AcceptanceCriterion = z.infer<typeof AcceptanceCriterionSchema>;
+
+/** An element of `tasks_list`; the answer of `tasks_create`, `tasks_update` and `tasks_reorder`. */
+export const TaskSchema = z.object({
+  id: z.string().min(1),
+  hive_id: z.string().nullable().default(null),
+  parent_task_id: z.string().nullable().default(null),
+  title: title(),
+  description: z.string().default(""),
+  status: z.enum(TASK_STATUSES),
+  priority: z.enum(TASK_PRIORITIES).default("medium"),
+  position: z.number(),
+  tags: z.array(z.string()).default([]),
+  assigned_worker_id: z.string().nullable().default(null),
+  required_capability: z.string().nullable().default(null),
+  deps: z.array(z.string()).default([]),
+  acceptance_criteria: z.array(AcceptanceCriterionSchema).default([]),
+  created_at: z.int(),
+  started_at: z.int().nullable().default(null),
+  completed_at: z.int().nullable().default(null),
+  room_preset_id: z.string().nullable().default(null),
+});
+export type Task = z.infer<typeof TaskSchema>;
+
+export interface TaskListReading {
+  tasks: Task[];
+  rejected: { index: number; id: unknown; error: z.ZodError }[];
+}
+
+/**
+ * Reads a `tasks_list` answer element by element, so that one stored task the schema
+ * refuses leaves the rest of the board visible. Throws only for an answer that is not a list.
+ */
+export function readTaskList(value: unknown): TaskListReading {
+  if (!Array.isArray(value)) throw new Error("tasks_list: expected an array");
+  const reading: TaskListReading = { tasks: [], rejected: [] };
+  value.forEach((element, index) => {
+    const parsed = TaskSchema.safeParse(element);
+    if (parsed.success) reading.tasks.push(parsed.data);
+    else reading.rejected.push({ index, id: (element as { id?: unknown } | null)?.id, error: parsed.error });
+  });
+  return reading;
+}
 
 /** Checked, and completed with its defaults, before `tasks_create`. */
 export const CreateTaskInputSchema = z.object({
   id: z.string().min(1).optional(),
   hive_id: z.string().nullish(),
   parent_task_id: z.string().nullish(),
-  title: z.string().min(1).max(200),
+  title: title(),
   description: z.string().default(""),
   status: z.enum(TASK_STATUSES).default("backlog"),
   priority: z.enum(TASK_PRIORITIES).default("medium"),
@@ -29,7 +84,7 @@ export type CreateTaskDraft = z.input<typeof CreateTaskInputSchema>;
 /** Checked before `tasks_update`; an absent member leaves the stored value alone. */
 export const UpdateTaskInputSchema = z.object({
   id: z.string().min(1),
-  title: z.string().min(1).max(200).optional(),
+  title: title().optional(),
   description: z.string().optional(),
   status: z.enum(TASK_STATUSES).optional(),
   priority: z.enum(TASK_PRIORITIES).optional(),
@@ -50,11 +105,31 @@ export const ReorderTaskInputSchema = z.object({
 });
 export type ReorderTaskInput = z.infer<typeof ReorderTaskInputSchema>;
 
+/** An element of `task_attachments_list`; the answer of `task_attachments_upload`. */
+export const TaskAttachmentSchema = z.object({
+  id: z.string().min(1),
+  task_id: z.string().min(1),
+  filename: z.string().min(1).max(ATTACHMENT_FILENAME_MAX),
+  mime_type: z.string().min(1).max(ATTACHMENT_MIME_TYPE_MAX),
+  size_bytes: z.int().min(0),
+  local_path: z.string().nullable().default(null),
+  minio_key: z.string().nullable().default(null),
+  uploaded_at: z.int(),
+});
+export type TaskAttachment = z.infer<typeof TaskAttachmentSchema>;
+
+/** Reads a `task_attachments_list` answer; one element the schema refuses fails the whole list. */
+export function readAttachmentList(value: unknown): TaskAttachment[] {
+  if (!Array.isArray(value)) throw new Error("task_attachments_list: expected an array");
+  return value.map((a) => TaskAttachmentSchema.parse(a));
+}
+
 /** Checked before `task_attachments_upload`. */
 export const UploadTaskAttachmentInputSchema = z.object({
   task_id: z.string().min(1),
   filename: z.string().min(1).max(ATTACHMENT_FILENAME_MAX),
   mime_type: z.string().min(1).max(ATTACHMENT_MIME_TYPE_MAX),
-  data_base64: z.string().min(1),
+  // Base64 of an empty file is empty too; name the cause the user can act on.
+  data_base64: z.string().min(1, { message: "the file is empty" }),
 });
 export type UploadTaskAttachmentInput = z.infer<typeof UploadTaskAttachmentInputSchema>;

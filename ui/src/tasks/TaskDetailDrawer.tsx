@@ -12,14 +12,13 @@ import { toggleChecklistItem } from "./checklist";
 import { DescriptionEditor } from "./DescriptionEditor";
 import { AttachmentsSection, ChecklistSection, CommentsPlaceholder } from "./DrawerSections";
 import { LinkTaskPicker } from "./LinkTaskPicker";
-import type { Task, UpdateTaskInput } from "./schemas";
+import { TITLE_MAX, type Task, type UpdateTaskInput } from "./schemas";
 import { localStartAction, startButtonLabel, startWorking } from "./startWorking";
 import { DRAWER_WIDTH, useTaskDetailStore, type SaveState } from "./taskDetailStore";
 import { failureText } from "./taskTexts";
 import { useTasksStore } from "./tasksStore";
 
 export const DESCRIPTION_COMMIT_MS = 500;
-const TITLE_MAX = 200;
 const SLIDE = { duration: 280, easing: "cubic-bezier(0.05, 0.7, 0.1, 1)" };
 
 /** Sends one change of the open task and keeps the footer's save state. */

@@ -1,22 +1,16 @@
 // The attachment commands of a task: size check, Base64 in chunks (one spread of a large
 // array overflows the call stack), answers checked, failures logged and passed on.
 import { invoke, isDesktop } from "../contracts/bridge";
-import { z } from "../contracts/zodSetup";
+import {
+  TaskAttachmentSchema, UploadTaskAttachmentInputSchema, readAttachmentList, type TaskAttachment,
+} from "../contracts/tasks";
+import { checkInput } from "./checkedInput";
+
+// The record is kept once, in the contracts module; named here too for this area's callers.
+export { TaskAttachmentSchema, type TaskAttachment };
 
 export const ATTACHMENT_LIMIT_BYTES = 26_214_400;
 const CHUNK = 32 * 1024;
-
-export const TaskAttachmentSchema = z.object({
-  id: z.string(),
-  task_id: z.string(),
-  filename: z.string(),
-  mime_type: z.string(),
-  size_bytes: z.int(),
-  local_path: z.string().nullable(),
-  minio_key: z.string().nullable(),
-  uploaded_at: z.int(),
-});
-export type TaskAttachment = z.infer<typeof TaskAttachmentSchema>;
 
 export interface AttachmentFile {
   name: string;
@@ -38,38 +32,36 @@ export function formatSize(bytes: number): string {
   return `${(bytes / 1048576).toFixed(1)} MB`;
 }
 
-async function run<T>(command: string, args: Record<string, unknown>, read: (value: unknown) => T): Promise<T> {
+// The arguments are built inside the try, so an input refused before sending is logged
+// and passed on exactly like a failed command.
+async function run<T>(command: string, args: () => Record<string, unknown>, read: (value: unknown) => T): Promise<T> {
   try {
-    return read(await invoke(command, args));
+    return read(await invoke(command, args()));
   } catch (error) {
     console.error(`[task-attachments] ${command} failed`, error);
     throw error;
   }
 }
 
-export function readAttachmentList(value: unknown): TaskAttachment[] {
-  if (!Array.isArray(value)) throw new Error("task_attachments_list: expected an array");
-  return value.map((a) => TaskAttachmentSchema.parse(a));
-}
-
 export const attachmentsApi = {
   async list(taskId: string): Promise<TaskAttachment[]> {
     if (!isDesktop()) return [];
-    return run("task_attachments_list", { taskId }, readAttachmentList);
+    return run("task_attachments_list", () => ({ taskId }), readAttachmentList);
   },
   async upload(taskId: string, file: AttachmentFile): Promise<TaskAttachment | null> {
     if (file.size > ATTACHMENT_LIMIT_BYTES) throw new Error("File exceeds the 25 MB attachment limit.");
     if (!isDesktop()) return null;
     const data_base64 = bytesToBase64(new Uint8Array(await file.arrayBuffer()));
-    const input = { task_id: taskId, filename: file.name, mime_type: file.type || "application/octet-stream", data_base64 };
-    return run("task_attachments_upload", { input }, (v) => TaskAttachmentSchema.parse(v));
+    const upload = { task_id: taskId, filename: file.name, mime_type: file.type || "application/octet-stream", data_base64 };
+    const args = () => ({ input: checkInput("task_attachments_upload", "Attachment", UploadTaskAttachmentInputSchema, upload) });
+    return run("task_attachments_upload", args, (v) => TaskAttachmentSchema.parse(v));
   },
   async remove(id: string): Promise<null> {
     if (!isDesktop()) return null;
-    return run("task_attachments_delete", { id }, () => null);
+    return run("task_attachments_delete", () => ({ id }), () => null);
   },
   async open(id: string): Promise<null> {
     if (!isDesktop()) return null;
-    return run("task_attachments_open", { id }, () => null);
+    return run("task_attachments_open", () => ({ id }), () => null);
   },
 };
