@@ -3,7 +3,9 @@
 // dropped or retyped on either side fails one of the two.
 import { describe, expect, it } from "vitest";
 import { z } from "./zodSetup";
-import { BookmarkSchema, DetectedShellSchema, HiveRecordSchema, readHiveList } from "./hives";
+import { BookmarkSchema, DetectedShellSchema, FolderValidationSchema, HiveRecordSchema, readHiveList } from "./hives";
+import { CliDetectionSchema, CliRegistryEntrySchema, CliRegistryFileSchema } from "./cliRegistry";
+import { BookmarkWithMetaSchema, LayoutPresetSchema, RecentHiveSchema, RecentLayoutSchema } from "./recents";
 import { KeybindingListSchema } from "./keybinding";
 import { RoomPresetSchema } from "./roomPresets";
 import { WorkerSlotSchema } from "./workers";
@@ -16,9 +18,6 @@ import { PingResultSchema } from "./shell";
 import { TsErrorPayloadSchema } from "./codeNav";
 import { TaskSchema } from "../tasks/schemas";
 import { TaskAttachmentSchema } from "../tasks/attachments";
-import { BookmarkWithMetaSchema, FolderValidationSchema, RecentHiveSchema } from "../hives-home/schemas";
-import { LayoutPresetSchema, RecentLayoutSchema } from "../hives-home/wizard/layoutLists";
-import { CliDetectionSchema, CliRegistryEntrySchema, CliRegistryFileSchema } from "../workers-terminals/cliRegistry";
 
 const fixtureTexts = import.meta.glob("./fixtures/*.json", { query: "?raw", import: "default", eager: true }) as Record<string, string>;
 
@@ -45,9 +44,16 @@ describe.each([
   ["hive-list.json", list(HiveRecordSchema), []],
   ["detected-shells.json", list(DetectedShellSchema), []],
   ["bookmarks.json", list(BookmarkSchema), []],
+  ["bookmarks-with-meta.json", list(BookmarkWithMetaSchema), []],
+  ["recent-hives.json", list(RecentHiveSchema), []],
+  ["folder-validations.json", list(FolderValidationSchema), []],
+  ["layout-presets.json", list(LayoutPresetSchema), []],
+  ["recent-layouts.json", list(RecentLayoutSchema), []],
   ["room-presets.json", list(RoomPresetSchema), ["[0].created_at", "[1].created_at"]],
   ["clone-progress.json", CloneProgressSchema, []],
   ["worker-slots.json", list(WorkerSlotSchema), []],
+  ["cli-detections.json", list(CliDetectionSchema), []],
+  ["cli-registry.json", CliRegistryFileSchema, []],
   ["fs-changes.json", list(FsChangeEventSchema), []],
   ["dir-snapshot.json", DirectorySnapshotSchema, []],
   ["git-status.json", GitStatusSchema, []],
@@ -75,13 +81,6 @@ describe.each([
 describe.each([
   ["tasks.json", list(TaskSchema)],
   ["task-attachments.json", list(TaskAttachmentSchema)],
-  ["recent-hives.json", list(RecentHiveSchema)],
-  ["bookmarks-with-meta.json", list(BookmarkWithMetaSchema)],
-  ["folder-validations.json", list(FolderValidationSchema)],
-  ["layout-presets.json", list(LayoutPresetSchema)],
-  ["recent-layouts.json", list(RecentLayoutSchema)],
-  ["cli-detections.json", list(CliDetectionSchema)],
-  ["cli-registry.json", CliRegistryFileSchema],
 ] as [string, z.ZodType][])("%s, read by its area's schema", (file, schema) => {
   it("passes and keeps the backend's values", () => {
     const raw = fixture(file);

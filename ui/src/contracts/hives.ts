@@ -55,6 +55,15 @@ export const DetectedShellSchema = z.object({
 });
 export type DetectedShell = z.infer<typeof DetectedShellSchema>;
 
+export const FOLDER_VALIDATION_CODES = ["empty", "does_not_exist", "not_a_directory", "not_readable", "not_writable"] as const;
+
+/** The answer of `folder_validate`. */
+export const FolderValidationSchema = z.discriminatedUnion("status", [
+  z.object({ status: z.literal("ok"), canonical_path: z.string(), basename: z.string() }),
+  z.object({ status: z.literal("error"), code: z.enum(FOLDER_VALIDATION_CODES), message: z.string() }),
+]);
+export type FolderValidation = z.infer<typeof FolderValidationSchema>;
+
 /** An element of `bookmarks_list`. */
 export const BookmarkSchema = z.object({ id: z.string(), hive_id: z.string(), pinned_at: z.int() });
 export type Bookmark = z.infer<typeof BookmarkSchema>;

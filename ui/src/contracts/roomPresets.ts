@@ -1,30 +1,7 @@
-// Room presets as `room_presets_list` answers them, and the layout tree they carry.
+// Room presets as `room_presets_list` answers them.
 import { z } from "./zodSetup";
-
-export const KNOWN_CLI_IDS = ["claude", "codex", "opencode", "aider", "cline", "goose", "cursor"] as const;
-export const PANE_WIDGETS = [
-  "terminal", "editor", "file-tree", "source-control", "plan-view", "memory", "drone-reviews", "diff", "search",
-  "mailbox", "vrask-pane", "ship-pane", "tests-pane", "diff-viewer",
-] as const;
-
-export type LayoutNode =
-  | { type: "pane"; widget: (typeof PANE_WIDGETS)[number]; id: string }
-  | { type: "split"; direction: "horizontal" | "vertical"; ratio: number; children: LayoutNode[] };
-
-export const LayoutNodeSchema: z.ZodType<LayoutNode> = z.lazy(() =>
-  z.discriminatedUnion("type", [
-    z.object({ type: z.literal("pane"), widget: z.enum(PANE_WIDGETS), id: z.string().min(1) }),
-    z.object({
-      type: z.literal("split"),
-      direction: z.enum(["horizontal", "vertical"]),
-      ratio: z.number().min(0).max(1),
-      children: z.array(LayoutNodeSchema).min(2),
-    }),
-  ]),
-);
-
-export const LayoutTreeSchema = z.object({ version: z.literal(1), root: LayoutNodeSchema });
-export type LayoutTree = z.infer<typeof LayoutTreeSchema>;
+import { KNOWN_CLI_IDS } from "./cliRegistry";
+import { LayoutTreeSchema } from "./layoutTree";
 
 export const CliSlotAllocationSchema = z.object({
   cli_id: z.enum(KNOWN_CLI_IDS),

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeHost, type FakeHost } from "../testing/fakeHost";
 import { useOpenHivesStore } from "../shell/hives/openHivesStore";
 import { relativeTime, shortenPath } from "./format";
+import { detectionFixture } from "../workers-terminals/addWorker/registryFixture";
 import { openHiveById } from "./openHive";
 import { navigationOrder, nextFocus, useRecentsStore } from "./recentsStore";
 
@@ -79,7 +80,7 @@ describe("recents view model", () => {
     };
     await useRecentsStore.getState().reload();
     const s = useRecentsStore.getState();
-    expect(s.recents.map((r) => [r.hive_id, r.bookmarked, r.layout_json])).toEqual([["a", false, null]]);
+    expect(s.recents.map((r) => [r.hive_id, r.bookmarked, r.layout_json])).toEqual([["a", false, undefined]]);
     expect(s.bookmarks).toEqual([]);
     expect(s.loading).toBe(false);
     expect(host.callsOf("recent_hives_list")).toEqual([{ limit: 5 }]);
@@ -100,7 +101,7 @@ describe("openHiveById", () => {
   it("names each missing CLI once, in slot order, and records the hive as recent", async () => {
     host.handlers.hive_get = (a) => hiveRecord(String(a.id));
     host.handlers.folder_validate = () => ({ status: "ok", canonical_path: "/work/a", basename: "a" });
-    host.handlers.cli_detect_all = () => [{ cli_id: "opencode", status: "installed" }, { cli_id: "claude", status: "not_installed" }];
+    host.handlers.cli_detect_all = () => [detectionFixture("opencode", "installed"), detectionFixture("claude", "not_installed")];
     host.handlers.hive_list_clis = () => [{ cli_name: "claude" }, { cli_name: "opencode" }, { cli_name: "codex" }, { cli_name: "claude" }];
     const toast = vi.fn();
     const opened = vi.fn();

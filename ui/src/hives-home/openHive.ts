@@ -4,7 +4,8 @@ import { invoke } from "../contracts/bridge";
 import { z } from "../contracts/zodSetup";
 import { useOpenHivesStore, type OpenHive } from "../shell/hives/openHivesStore";
 import type { ToastSink } from "../shell/toast/toastSink";
-import { FolderValidationSchema, type FolderValidation } from "./schemas";
+import { CliDetectionSchema } from "../contracts/cliRegistry";
+import { FolderValidationSchema, type FolderValidation } from "../contracts/hives";
 
 export const HIVE_OPENED_EVENT = "hive:opened";
 
@@ -19,7 +20,7 @@ export type OpenHiveAnswer =
   | { status: "not_found"; hive: null; missingClis: [] }
   | { status: "folder_missing"; hive: OpenHive; missingClis: []; validation: FolderValidation | null };
 
-const DetectionsSchema = z.array(z.object({ cli_id: z.string(), status: z.string() }));
+const DetectionsSchema = z.array(CliDetectionSchema);
 const SlotsSchema = z.array(z.object({ cli_name: z.string() }));
 
 export function dispatchHiveOpened(hiveId: string): void {

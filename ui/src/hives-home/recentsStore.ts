@@ -1,7 +1,8 @@
 // The recent and bookmarked hives the home screen lists, read together and reloaded after each action.
 import { create } from "zustand";
 import { invoke } from "../contracts/bridge";
-import { BookmarkWithMetaSchema, RecentHiveSchema, keepValid, type BookmarkWithMeta, type RecentHive } from "./schemas";
+import { BookmarkWithMetaSchema, RecentHiveSchema, type BookmarkWithMeta, type RecentHive } from "../contracts/recents";
+import { keepValid } from "./schemas";
 
 export const HOME_RECENT_LIMIT = 5;
 

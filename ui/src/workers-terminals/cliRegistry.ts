@@ -3,56 +3,34 @@
 import { useEffect, useState } from "react";
 import { invoke, osPlatform } from "../contracts/bridge";
 import { z } from "../contracts/zodSetup";
+import {
+  CliDetectionSchema,
+  CliRegistryEntrySchema,
+  CliRegistryFileSchema,
+  KNOWN_CLI_IDS,
+  type CliDetection,
+  type CliRegistryEntry,
+  type CliRegistryFile,
+} from "../contracts/cliRegistry";
 
-export const CLI_IDS = ["claude", "codex", "opencode", "aider", "cline", "goose", "cursor"] as const;
-export type CliId = (typeof CLI_IDS)[number];
+export {
+  CAPABILITIES,
+  CliDetectionSchema,
+  CliInstallHintSchema,
+  CliRegistryEntrySchema,
+  CliRegistryFileSchema,
+  type CliDetection,
+  type CliId,
+  type CliInstallHint,
+  type CliRegistryEntry,
+  type CliRegistryFile,
+} from "../contracts/cliRegistry";
+
+export const CLI_IDS = KNOWN_CLI_IDS;
 
 /** CLIs that can be chosen and spawned already but whose integration is not finished. */
 export const POST_MVP_CLI_IDS: readonly string[] = ["cline", "goose", "cursor"];
 export const isPostMvpCli = (id: string): boolean => POST_MVP_CLI_IDS.includes(id);
-
-export const CAPABILITIES = ["code-gen", "code-edit", "refactor", "test-gen", "doc-gen", "chat", "agentic", "tool-use", "vision"] as const;
-
-export const CliInstallHintSchema = z.object({ macos: z.string(), linux: z.string(), windows: z.string() });
-export type CliInstallHint = z.infer<typeof CliInstallHintSchema>;
-
-const invocationTemplate = z
-  .string()
-  .min(1)
-  .refine((t) => t.includes("{{cwd}}"), "default_invocation_template must reference {{cwd}}")
-  .refine((t) => t.includes("{{model}}"), "default_invocation_template must reference {{model}}");
-
-export const CliRegistryEntrySchema = z.object({
-  id: z.enum(CLI_IDS),
-  display_name: z.string().min(1),
-  detect_binaries: z.array(z.string().min(1)).min(1),
-  version_cmd: z.array(z.string()).min(1),
-  version_regex: z.string().min(1),
-  default_invocation_template: invocationTemplate,
-  supported_models: z.array(z.string()).min(1),
-  capabilities: z.array(z.enum(CAPABILITIES)).min(1),
-  min_version: z.string().regex(/^\d+\.\d+\.\d+$/),
-  homepage_url: z.url(),
-  install_hint: CliInstallHintSchema,
-});
-export type CliRegistryEntry = z.infer<typeof CliRegistryEntrySchema>;
-
-export const CliRegistryFileSchema = z.object({
-  schema_version: z.literal(1),
-  entries: z.array(CliRegistryEntrySchema).length(CLI_IDS.length),
-});
-export type CliRegistryFile = z.infer<typeof CliRegistryFileSchema>;
-
-export const CliDetectionSchema = z.object({
-  cli_id: z.string(),
-  display_name: z.string(),
-  status: z.string(),
-  binary_path: z.string().nullable(),
-  version: z.string().nullable(),
-  source: z.string().nullable(),
-  detected_at: z.int(),
-});
-export type CliDetection = z.infer<typeof CliDetectionSchema>;
 
 // Only a registry that was read and checked is kept; a failed read leaves the last good one.
 let cachedFile: CliRegistryFile | null = null;

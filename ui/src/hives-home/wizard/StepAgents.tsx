@@ -91,7 +91,7 @@ export function StepAgents() {
       {room && (
         <div className="flex items-center gap-2 rounded bg-neutral-800/60 px-3 py-2 text-xs">
           <span>Using room preset: <b>{room.name}</b></span>
-          <button type="button" className={`${buttonClass.secondary} ml-auto text-xs`} data-testid="reapply-room-preset" onClick={() => setSlots(distributeSlots(room.distribution, total))}>
+          <button type="button" className={`${buttonClass.secondary} ml-auto text-xs`} data-testid="reapply-room-preset" onClick={() => setSlots(distributeSlots(room.default_cli_distribution, total))}>
             Re-apply preset&apos;s default CLI distribution
           </button>
         </div>

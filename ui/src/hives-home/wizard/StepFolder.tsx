@@ -6,7 +6,7 @@ import { buttonClass, inputClass } from "../../shell/Dialog";
 import { hiveColorSwatch } from "../../shell/hives/hiveColor";
 import { pickFolder } from "../folderPicker";
 import { relativeTime, shortenPath } from "../format";
-import type { RecentHive } from "../schemas";
+import type { RecentHive } from "../../contracts/recents";
 import { formatBytes, gitUrlError, repoNameOf } from "./gitUrl";
 import { errorText, useWizardStore } from "./wizardStore";
 

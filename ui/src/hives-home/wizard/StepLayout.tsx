@@ -95,9 +95,9 @@ function RoomChoices() {
   return (
     <div className="grid grid-cols-[repeat(auto-fill,minmax(220px,1fr))] gap-2">
       {roomPresets.map((r) => (
-        <button key={r.id} type="button" data-testid={`room-preset-${r.id}`} aria-pressed={step2.selected_room_preset_id === r.id} onClick={() => setLayout(r.layout, "room-preset", r.id)}
+        <button key={r.id} type="button" data-testid={`room-preset-${r.id}`} aria-pressed={step2.selected_room_preset_id === r.id} onClick={() => setLayout(r.layout_json, "room-preset", r.id)}
           className={`flex gap-2 rounded-md border p-2 text-left ${step2.selected_room_preset_id === r.id ? "border-emerald-500" : "border-neutral-800"}`}>
-          <LayoutPreview node={r.layout.root} caption={`${r.name} layout`} />
+          <LayoutPreview node={r.layout_json.root} caption={`${r.name} layout`} />
           <span className="min-w-0">
             <span className="block font-medium text-neutral-100">{r.name}</span>
             <span className="block text-xs text-neutral-400">{r.description}</span>

@@ -31,7 +31,7 @@ describe("room presets", () => {
     expect(presets.map((p) => p.id)).toEqual(["rp_0b6f"]);
     expect(warn).toHaveBeenCalledWith("[wizard] dropped invalid room preset", expect.anything());
     expect(distributionSummary(presets[0]!)).toBe("1× claude + 2× codex · Vidov active");
-    expect(distributionSummary({ ...presets[0]!, queenMode: "off" })).toBe("1× claude + 2× codex");
+    expect(distributionSummary({ ...presets[0]!, queen_mode: "standby" })).toBe("1× claude + 2× codex");
     expect(roomPresetsOf(null)).toBeNull();
   });
 });

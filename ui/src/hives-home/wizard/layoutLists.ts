@@ -1,11 +1,9 @@
 // Saved layout presets, recently launched layouts and room presets, as the wizard's layout step lists them.
-import { z } from "../../contracts/zodSetup";
-import { GRID_SIZES, LayoutTreeSchema, gridPreset, paneCount, type LayoutTree } from "./layoutTree";
-
-export const LayoutPresetSchema = z.object({ id: z.string(), name: z.string(), layout_json: z.string(), created_at: z.int() });
-export type LayoutPreset = z.infer<typeof LayoutPresetSchema>;
-export const RecentLayoutSchema = z.object({ id: z.string(), layout_json: z.string(), used_at: z.int() });
-export type RecentLayout = z.infer<typeof RecentLayoutSchema>;
+import type { z } from "../../contracts/zodSetup";
+import { LayoutTreeSchema } from "../../contracts/layoutTree";
+import type { LayoutPreset, RecentLayout } from "../../contracts/recents";
+import { readRoomPresets, type RoomPreset } from "../../contracts/roomPresets";
+import { GRID_SIZES, gridPreset, paneCount, type LayoutTree } from "./layoutTree";
 
 export const RECENT_LAYOUTS_SHOWN = 5;
 export const PRESET_NAME_MAX = 80;
@@ -21,7 +19,7 @@ export interface LayoutChoice {
 export function treeOf(text: string): LayoutTree | null {
   try {
     const parsed = LayoutTreeSchema.safeParse(JSON.parse(text));
-    return parsed.success ? (parsed.data as LayoutTree) : null;
+    return parsed.success ? parsed.data : null;
   } catch {
     return null;
   }
@@ -61,32 +59,12 @@ export function sourceOfChoice(layout: LayoutTree): "grid-preset" | "recent" {
   return GRID_SIZES.some((n) => JSON.stringify(gridPreset(n)) === text) ? "grid-preset" : "recent";
 }
 
-// User presets carry ids such as "rp_<uuid>", so the id is any non-empty text here.
-const RoomPresetSchema = z.object({
-  id: z.string().min(1),
-  name: z.string(),
-  description: z.string(),
-  layout_json: LayoutTreeSchema,
-  default_cli_distribution: z.array(z.object({ cli_id: z.string(), count: z.int().min(0) })),
-  queen_mode: z.string(),
-  is_builtin: z.boolean(),
-});
-export interface RoomPreset {
-  id: string;
-  name: string;
-  description: string;
-  layout: LayoutTree;
-  distribution: { cli_id: string; count: number }[];
-  queenMode: string;
-}
-
-/** The room presets of a `room_presets_list` answer; a malformed one is dropped with a warning. Null when the answer is no list. */
+/** The room presets of a `room_presets_list` answer, each checked on its own; null when the answer is no list, so the caller keeps its old one. */
 export function roomPresetsOf(value: unknown): RoomPreset[] | null {
-  const kept = validElements(RoomPresetSchema, value, "[wizard] dropped invalid room preset");
-  return kept?.map((r) => ({ id: r.id, name: r.name, description: r.description, layout: r.layout_json as LayoutTree, distribution: r.default_cli_distribution, queenMode: r.queen_mode })) ?? null;
+  return Array.isArray(value) ? readRoomPresets(value) : null;
 }
 
 export function distributionSummary(preset: RoomPreset): string {
-  const parts = preset.distribution.map((d) => `${d.count}× ${d.cli_id}`).join(" + ");
-  return preset.queenMode === "active" ? `${parts} · Vidov active` : parts;
+  const parts = preset.default_cli_distribution.map((d) => `${d.count}× ${d.cli_id}`).join(" + ");
+  return preset.queen_mode === "active" ? `${parts} · Vidov active` : parts;
 }

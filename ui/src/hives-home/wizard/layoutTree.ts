@@ -1,35 +1,7 @@
 // Layout trees of the wizard: grid presets built by halving, pane counting and the custom composer's edits.
-import { z } from "../../contracts/zodSetup";
+import type { LayoutNode, LayoutTree, PaneNode, SplitNode } from "../../contracts/layoutTree";
 
-export interface PaneNode {
-  type: "pane";
-  widget: string;
-  id: string;
-}
-export interface SplitNode {
-  type: "split";
-  direction: "horizontal" | "vertical";
-  ratio: number;
-  children: LayoutNode[];
-}
-export type LayoutNode = PaneNode | SplitNode;
-export interface LayoutTree {
-  version: 1;
-  root: LayoutNode;
-}
-
-const NodeSchema: z.ZodType<LayoutNode> = z.lazy(() =>
-  z.union([
-    z.object({ type: z.literal("pane"), widget: z.string(), id: z.string() }),
-    z.object({
-      type: z.literal("split"),
-      direction: z.enum(["horizontal", "vertical"]),
-      ratio: z.number().gt(0).lt(1),
-      children: z.array(NodeSchema).min(2),
-    }),
-  ]),
-);
-export const LayoutTreeSchema = z.object({ version: z.literal(1), root: NodeSchema });
+export type { LayoutNode, LayoutTree, PaneNode, SplitNode };
 
 export const GRID_SIZES = [1, 2, 4, 6, 8, 10, 12] as const;
 const GRID_SHAPES: Record<number, [number, number]> = { 1: [1, 1], 2: [1, 2], 4: [2, 2], 6: [2, 3], 8: [2, 4], 10: [2, 5], 12: [3, 4] };

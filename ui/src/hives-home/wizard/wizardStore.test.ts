@@ -8,7 +8,7 @@ import { buildLaunchConfig, openWizardForTask, useWizardStore, type Step1 } from
 const okFolder: Step1 = { folder_path: "/p", source: "browse", init_vrask_memory: true, validation: { status: "ok", canonical_path: "/real/p", basename: "p" } };
 const grid = (n: number) => gridPreset(n) as LayoutTree;
 const roomPreset = (id: string, layout: LayoutTree) => ({
-  id, name: "Pair", description: "two", layout_json: layout, default_cli_distribution: [{ cli_id: "claude", count: 2 }], queen_mode: "off", is_builtin: true,
+  id, name: "Pair", description: "two", layout_json: layout, default_cli_distribution: [{ cli_id: "claude", count: 2 }], queen_mode: "standby", is_builtin: true,
 });
 const flush = () => new Promise((r) => setTimeout(r, 0));
 
@@ -209,6 +209,7 @@ describe("drafts", () => {
     ["a colour that is no hive colour", { hive_name: "x", hive_color: "mauve", slots: [] }],
     ["a name over 48 characters", { hive_name: "x".repeat(49), hive_color: "jade", slots: [] }],
     ["a slot without a CLI", { hive_name: "x", hive_color: "jade", slots: [{ model_variant: "m" }] }],
+    ["a slot of a CLI this version does not know", { hive_name: "x", hive_color: "jade", slots: [{ cli_id: "claude" }, { cli_id: "gemini" }] }],
   ])("clears a draft with %s and starts without the prompt", async (_, step3) => {
     host.handlers.wizard_draft_get = draft({ step: 3, step1: okFolder, step3 });
     await useWizardStore.getState().openWizard();

@@ -2,31 +2,24 @@
 // and the launch that turns it into a hive.
 import { create } from "zustand";
 import { invoke } from "../../contracts/bridge";
-import { z } from "../../contracts/zodSetup";
-import { HIVE_COLOR_PATTERN } from "../../contracts/hives";
-import { FolderValidationSchema, RecentHiveSchema, type FolderValidation, type RecentHive } from "../schemas";
+import { BookmarkSchema, FolderValidationSchema, type Bookmark, type FolderValidation } from "../../contracts/hives";
+import { LayoutTreeSchema } from "../../contracts/layoutTree";
+import { LayoutPresetSchema, RecentHiveSchema, RecentLayoutSchema, type LayoutPreset, type RecentHive, type RecentLayout } from "../../contracts/recents";
+import type { RoomPreset } from "../../contracts/roomPresets";
+import { WIZARD_HIVE_NAME_MAX, WizardDraftSchema, type WizardDraft } from "../../contracts/wizardDraft";
 import { dispatchHiveOpened } from "../openHive";
 import { useOpenHivesStore } from "../../shell/hives/openHivesStore";
 import { bumpSlots, isLaunchable, withCustomCommand, type SlotChanges, type WizardSlot } from "./slots";
-import { LayoutTreeSchema, paneCount, type LayoutTree } from "./layoutTree";
-import {
-  LayoutPresetSchema,
-  PRESET_NAME_MAX,
-  RECENT_LAYOUTS_SHOWN,
-  RecentLayoutSchema,
-  roomPresetsOf,
-  validElements,
-  type LayoutPreset,
-  type RecentLayout,
-  type RoomPreset,
-} from "./layoutLists";
+import { paneCount, type LayoutTree } from "./layoutTree";
+import { PRESET_NAME_MAX, RECENT_LAYOUTS_SHOWN, roomPresetsOf, validElements } from "./layoutLists";
 
 export const DRAFT_DEBOUNCE_MS = 250;
-export const HIVE_NAME_MAX = 48;
+export const HIVE_NAME_MAX = WIZARD_HIVE_NAME_MAX;
 export const WIZARD_RECENTS_LIMIT = 10;
 
 export type FolderSource = "browse" | "recent" | "bookmark" | "git-clone";
-export type Validation = { status: "idle" } | { status: "validating" } | FolderValidation;
+// A draft written by another version may carry an error code this one does not know; it is only shown.
+export type Validation = WizardDraft["step1"]["validation"];
 
 export interface Step1 {
   folder_path: string | null;
@@ -49,33 +42,6 @@ export interface Step3 {
 const initialStep1 = (): Step1 => ({ folder_path: null, source: null, init_vrask_memory: true, validation: { status: "idle" } });
 const initialStep2 = (): Step2 => ({ layout_json: null, source: null, selected_room_preset_id: null, terminal_count: 0 });
 const initialStep3 = (): Step3 => ({ slots: [], hive_name: "", hive_color: "jade" });
-
-const SlotSchema = z.object({
-  cli_id: z.string(),
-  model_variant: z.string().nullable().optional(),
-  working_dir: z.string().nullable().optional(),
-  custom_command: z.string().nullable().optional(),
-});
-const DraftSchema = z.object({
-  step: z.int().min(1).max(3),
-  step1: z.object({
-    folder_path: z.string().nullable(),
-    source: z.enum(["browse", "recent", "bookmark", "git-clone"]).nullable(),
-    init_vrask_memory: z.boolean(),
-    validation: z.union([z.object({ status: z.enum(["idle", "validating"]) }), FolderValidationSchema]),
-  }),
-  step2: z
-    .object({
-      layout_json: LayoutTreeSchema.nullable(),
-      source: z.enum(["grid-preset", "custom", "recent", "room-preset"]).nullable(),
-      selected_room_preset_id: z.string().nullable(),
-      terminal_count: z.int().min(0),
-    })
-    .optional(),
-  step3: z
-    .object({ slots: z.array(SlotSchema), hive_name: z.string().max(HIVE_NAME_MAX), hive_color: z.string().regex(HIVE_COLOR_PATTERN) })
-    .optional(),
-});
 
 async function quiet(command: string, args: Record<string, unknown> = {}): Promise<unknown> {
   try {
@@ -105,9 +71,6 @@ export function errorText(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
 
-const BookmarkSchema = z.object({ id: z.string(), hive_id: z.string(), pinned_at: z.int() });
-export type BookmarkRow = z.infer<typeof BookmarkSchema>;
-
 export interface WizardSeed {
   presetId?: string | null;
   name?: string | null;
@@ -124,7 +87,7 @@ export interface WizardState {
   step2: Step2;
   step3: Step3;
   recents: RecentHive[];
-  bookmarks: BookmarkRow[];
+  bookmarks: Bookmark[];
   layoutPresets: LayoutPreset[];
   recentLayouts: RecentLayout[];
   roomPresets: RoomPreset[];
@@ -221,7 +184,7 @@ export const useWizardStore = create<WizardState>()((set, get) => {
     if (!s.open || s.step !== 2 || !presetId || s.step2.layout_json !== null) return;
     const preset = s.roomPresets.find((r) => r.id === presetId);
     if (!preset) return;
-    s.setLayout(preset.layout, "room-preset", preset.id);
+    s.setLayout(preset.layout_json, "room-preset", preset.id);
     change({ step: 3 });
   };
   const refreshLists = () => {
@@ -264,18 +227,18 @@ export const useWizardStore = create<WizardState>()((set, get) => {
       }
       const draft = (await quiet("wizard_draft_get")) as { payload_json?: unknown } | null;
       if (draft && typeof draft.payload_json === "string") {
-        let parsed: z.infer<typeof DraftSchema> | null = null;
+        let parsed: WizardDraft | null = null;
         try {
-          parsed = DraftSchema.parse(JSON.parse(draft.payload_json));
+          parsed = WizardDraftSchema.parse(JSON.parse(draft.payload_json));
         } catch {
           void quiet("wizard_draft_clear");
         }
         if (parsed && (parsed.step1.folder_path !== null || parsed.step !== 1)) {
           set({
             step: parsed.step as 1 | 2 | 3,
-            step1: parsed.step1 as Step1,
-            ...(parsed.step2 ? { step2: parsed.step2 as Step2 } : {}),
-            ...(parsed.step3 ? { step3: parsed.step3 as Step3 } : {}),
+            step1: parsed.step1,
+            ...(parsed.step2 ? { step2: parsed.step2 } : {}),
+            ...(parsed.step3 ? { step3: parsed.step3 } : {}),
             resumePromptVisible: true,
             draftLoaded: true,
           });

@@ -30,7 +30,7 @@ export function registryFixture(): CliRegistryFile {
   };
 }
 
-export function detectionFixture(cli_id: string, status: string, version: string | null = null): CliDetection {
+export function detectionFixture(cli_id: CliDetection["cli_id"], status: CliDetection["status"], version: string | null = null): CliDetection {
   return {
     cli_id,
     display_name: cli_id,

@@ -4,7 +4,8 @@
 import type { DockviewApi } from "dockview";
 import { invoke } from "../../contracts/bridge";
 import { appBus } from "../../shell/appBus";
-import { WorkerSlotSchema, type WorkerSlot, type WorkerSpawnConfig } from "./workerSlot";
+import { WorkerSlotSchema, type WorkerSlot } from "../../contracts/workers";
+import type { WorkerSpawnConfig } from "./workerSlot";
 
 const SHORT_NAMES: Record<string, string> = {
   claude: "Claude",
