@@ -1,6 +1,7 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeHost, type FakeHost } from "../testing/fakeHost";
+import { registerToastSink } from "../shell/toast/toastSink";
 import { TaskBoard, resolveDrop } from "./TaskBoard";
 import { useTasksStore } from "./tasksStore";
 import type { Task } from "./schemas";
@@ -42,6 +43,23 @@ describe("TaskBoard", () => {
     fireEvent.click(create);
     expect(await within(screen.getByTestId("task-column-backlog")).findByText("Write docs")).toBeTruthy();
     expect(host.callsOf("tasks_create")[0]).toMatchObject({ input: { title: "Write docs", hive_id: "h", status: "backlog", priority: "medium" } });
+  });
+
+  it("refuses a quick add its schema refuses: a toast says why, nothing is sent and no card stays", async () => {
+    host.handlers.tasks_list = () => [];
+    host.handlers.tasks_create = (a) => ({ ...(a.input as object), position: 1024, created_at: 1 });
+    const toasts: unknown[] = [];
+    const unsink = registerToastSink((t) => toasts.push(t));
+    render(<TaskBoard hiveId="h" />);
+    fireEvent.click(screen.getByTestId("task-quick-add"));
+    // A change event sets the value past the field's maxLength, as a caller that skips the field would.
+    fireEvent.change(await screen.findByTestId("quick-add-title"), { target: { value: "x".repeat(201) } });
+    fireEvent.click(screen.getByTestId("quick-add-create"));
+    await waitFor(() => expect(toasts).toHaveLength(1));
+    unsink();
+    expect(toasts[0]).toEqual({ title: "Tasks", description: "New task not sent — title: Too long: expected at most 200 characters", variant: "error" });
+    expect(host.callsOf("tasks_create")).toEqual([]);
+    expect(within(screen.getByTestId("task-column-backlog")).queryAllByRole("button", { name: /priority/ })).toEqual([]);
   });
 
   it("resolves a drop on a column to its end and on a card to that card's place", () => {

@@ -116,6 +116,18 @@ describe("the drawer", () => {
     expect(screen.getByTestId("task-detail-title-button").textContent).toBe("Plant plums");
   });
 
+  it("refuses a title its schema refuses: footer and toast say why, nothing is sent, the title stays", async () => {
+    openDrawer();
+    fireEvent.click(screen.getByTestId("task-detail-title-button"));
+    fireEvent.change(screen.getByTestId("task-detail-title"), { target: { value: "x".repeat(201) } });
+    fireEvent.keyDown(screen.getByTestId("task-detail-title"), { key: "Enter" });
+    const why = "Task change not sent — title: Too long: expected at most 200 characters";
+    await waitFor(() => expect(screen.getByTestId("task-save-state").textContent).toBe(why));
+    expect(toasts).toEqual([{ title: "Save failed", description: why, variant: "error" }]);
+    expect(host.callsOf("tasks_update")).toEqual([]);
+    expect(useTasksStore.getState().tasks[0]!.title).toBe("Plant pears");
+  });
+
   it("saves the description 500 ms after the last keystroke, at once on leaving it, and never unchanged", async () => {
     vi.useFakeTimers();
     openDrawer();
@@ -207,6 +219,26 @@ describe("attachments in the drawer", () => {
     act(() => useTaskDetailStore.getState().open("t2"));
     act(() => useTaskDetailStore.getState().open("t1"));
     expect(host.callsOf("task_attachments_list")).toEqual([{ taskId: "t1" }, { taskId: "t2" }]);
+  });
+
+  it("lists attachments whose local path or storage key is null or left out", async () => {
+    const { local_path: _, minio_key: __, ...bare } = attachment("a2", "bare.txt", 2);
+    host.handlers.task_attachments_list = () => [{ ...attachment("a1", "stored.txt", 1), local_path: null, minio_key: "tasks/t1/a1" }, bare];
+    openDrawer();
+    expect(await screen.findByTitle("bare.txt")).toBeTruthy();
+    expect(useTaskAttachmentsStore.getState().byTask.t1?.map((a) => [a.local_path, a.minio_key])).toEqual([[null, "tasks/t1/a1"], [null, null]]);
+  });
+
+  it("refuses to send an empty file or an over-long name, with a toast that says why", async () => {
+    host.handlers.task_attachments_upload = (a) => attachment("n", (a.input as { filename: string }).filename, 4);
+    openDrawer();
+    drop([file("empty.txt", 0), file(`${"n".repeat(252)}.txt`, 4), file("ok.txt", 4)]);
+    await waitFor(() => expect(useTaskAttachmentsStore.getState().byTask.t1?.map((a) => a.filename)).toEqual(["ok.txt"]));
+    expect(host.callsOf("task_attachments_upload").map((c) => (c.input as { filename: string }).filename)).toEqual(["ok.txt"]);
+    expect(toasts).toEqual([
+      { title: "Upload failed", description: "Attachment not sent — data_base64: the file is empty", variant: "error" },
+      { title: "Upload failed", description: "Attachment not sent — filename: Too big: expected string to have <=255 characters", variant: "error" },
+    ]);
   });
 
   it("removes a row at once and puts it back with a toast when the delete fails", async () => {

@@ -5,6 +5,8 @@ import { positionBetween, positionForInsert } from "./positionMath";
 import { cardDescription, columnOf, matchesFilters, tagColor, DEFAULT_FILTERS } from "./taskTexts";
 import { columnTasks, useTasksStore } from "./tasksStore";
 import type { Task } from "./schemas";
+import { InputRefused } from "./checkedInput";
+import { tasksApi } from "./tasksApi";
 
 const col = (...positions: number[]) => positions.map((position, i) => ({ id: `c${i}`, position }));
 
@@ -168,5 +170,40 @@ describe("optimistic changes", () => {
     };
     await expect(useTasksStore.getState().remove("b")).rejects.toBe("no");
     expect(useTasksStore.getState().tasks.map((t) => t.id)).toEqual(["b"]);
+  });
+});
+
+describe("inputs checked before they are sent", () => {
+  it("completes a new task with its defaults and sends only the members it knows", async () => {
+    host.handlers.tasks_create = (args) => task("n", { title: (args.input as { title: string }).title });
+    await tasksApi.create({ title: "Plant", hive_id: "h", ...({ position: 7 } as object) });
+    expect(host.callsOf("tasks_create")).toEqual([
+      { input: { title: "Plant", hive_id: "h", description: "", status: "backlog", priority: "medium", tags: [], deps: [], acceptance_criteria: [] } },
+    ]);
+  });
+
+  it.each([
+    ["a new task of 201 characters", () => tasksApi.create({ title: "x".repeat(201) }), "tasks_create", "New task not sent — title: Too long: expected at most 200 characters"],
+    ["a new task in an unknown column", () => tasksApi.create({ title: "x", status: "doing" as never }), "tasks_create", "New task not sent — status:"],
+    ["a change with an empty checklist item", () => tasksApi.update({ id: "a", acceptance_criteria: [{ text: "", done: false }] }), "tasks_update", "Task change not sent — acceptance_criteria.0.text:"],
+    ["a change of no task", () => tasksApi.update({ id: "", title: "x" }), "tasks_update", "Task change not sent — id:"],
+    ["a move to an infinite position", () => tasksApi.move("a", "done", Infinity), "tasks_reorder", "Move not sent — new_position:"],
+  ])("refuses %s without calling the backend", async (_what, call, command, message) => {
+    host.handlers[command] = () => task("a");
+    const failure = await call().then(() => null, (f: unknown) => f);
+    expect(failure).toBeInstanceOf(InputRefused);
+    expect((failure as Error).message.startsWith(message)).toBe(true);
+    expect(host.callsOf(command)).toEqual([]);
+    expect(console.error).toHaveBeenCalledWith(`[tasks] ${command} failed`, failure);
+  });
+
+  it("a refused quick add or change leaves the store as it was", async () => {
+    useTasksStore.setState({ tasks: [task("a")] });
+    host.handlers.tasks_create = () => task("b");
+    host.handlers.tasks_update = () => task("a");
+    await expect(useTasksStore.getState().quickAdd({ hiveId: "h", title: "x".repeat(201), status: "backlog", priority: "low" })).rejects.toBeInstanceOf(InputRefused);
+    await expect(useTasksStore.getState().update({ id: "a", title: "" })).rejects.toBeInstanceOf(InputRefused);
+    expect(useTasksStore.getState().tasks).toEqual([task("a")]);
+    expect(host.calls).toEqual([]);
   });
 });
