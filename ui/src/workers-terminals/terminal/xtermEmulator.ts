@@ -81,11 +81,20 @@ export const createXtermEmulator: EmulatorFactory = (host: HTMLElement, hooks: E
   term.loadAddon(new ClipboardAddon(undefined, writeOnlyClipboard));
   term.attachCustomKeyEventHandler(hooks.onKey);
   term.attachCustomWheelEventHandler(hooks.onWheel);
-  term.open(host);
   // Registered after the clipboard add-on, so it sees OSC 52 first: a read request
   // ("?") ends here unanswered, anything else goes on to the add-on.
   const clipboardQueries = term.parser.registerOscHandler(52, (data) => data.split(";")[1] === "?");
-  loadRenderer(term);
+
+  // The emulator parses output from the start but is drawn only once its element has a
+  // size: opened inside a hidden grid it would measure its cells as zero and never fit.
+  let opened = false;
+  const openWhenSized = () => {
+    if (opened || host.clientWidth === 0 || host.clientHeight === 0) return;
+    opened = true;
+    term.open(host);
+    loadRenderer(term);
+  };
+  openWhenSized();
 
   return {
     get cols() {
@@ -109,7 +118,10 @@ export const createXtermEmulator: EmulatorFactory = (host: HTMLElement, hooks: E
       search.clearDecorations();
       term.clearSelection();
     },
-    fit: () => fit.fit(),
+    fit: () => {
+      openWhenSized();
+      if (opened) fit.fit();
+    },
     bufferText: () => {
       const buffer = term.buffer.active;
       const lines: string[] = [];

@@ -1,0 +1,163 @@
+// Terminal panes in the real program, signed in against the service stand-in: a hive's
+// grid starts shells in its folder, what the user types runs there and its output is in
+// the terminal's buffer, a resized window reaches the session, closed panes end their
+// sessions, and a worker slot's pane runs its agent CLI (a fake one on PATH).
+import { test, before, after, describe } from 'node:test';
+import assert from 'node:assert/strict';
+import { chmodSync, mkdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { makeHome, startApp } from '../lib/app.js';
+import { startSecretService } from '../lib/secrets.js';
+import { signIn, startServiceWithAccount } from '../lib/signed-in.js';
+
+const EMAIL = 'terminals@example.com';
+const SHELLS = 'term-shells';
+const WORKERS = 'term-workers';
+
+let service;
+
+before(async () => {
+  service = await startServiceWithAccount(EMAIL, 'Terminal Keeper');
+});
+
+after(async () => {
+  await service?.close();
+});
+
+// An agent CLI that answers its version probe, prints a banner and echoes what it reads.
+// The user's profile puts it on the search path, as login shells set theirs afresh.
+function fakeClaude(root) {
+  const bin = path.join(root, 'fake-bin');
+  mkdirSync(bin, { recursive: true });
+  const file = path.join(bin, 'claude');
+  writeFileSync(
+    file,
+    '#!/bin/sh\nif [ $# -gt 0 ]; then echo "claude 1.4.2"; exit 0; fi\necho "FAKE-CLAUDE READY"\nwhile IFS= read -r line; do echo "claude got: $line"; done\n',
+  );
+  chmodSync(file, 0o755);
+  writeFileSync(path.join(root, '.profile'), `export PATH="${bin}:$PATH"\n`);
+  return bin;
+}
+
+const terminalsOf = (browser, hiveId) =>
+  browser.execute((id) => window.__quellornTerminals.list().filter((t) => t.hiveId === id), hiveId);
+const bufferOf = (browser, ptyId) => browser.execute((id) => window.__quellornTerminals.text(id), ptyId);
+
+async function waitForText(browser, ptyId, pattern, what) {
+  await browser.waitUntil(async () => pattern.test((await bufferOf(browser, ptyId)) ?? ''), {
+    timeout: 15000,
+    timeoutMsg: `${what}; the terminal shows:\n${await bufferOf(browser, ptyId)}`,
+  });
+}
+
+async function showHive(browser, hiveId, panes) {
+  const tab = browser.$(`.hive-tab[data-hive-id="${hiveId}"]`);
+  await tab.waitForDisplayed({ timeout: 20000 });
+  await tab.click();
+  await browser.$(`[data-dockview-host][data-hive-id="${hiveId}"]`).waitForDisplayed({ timeout: 20000 });
+  await browser.waitUntil(async () => (await terminalsOf(browser, hiveId)).length === panes, {
+    timeout: 20000,
+    timeoutMsg: `the hive never showed ${panes} running terminals`,
+  });
+}
+
+// Types through the page's keyboard into the terminal, as the user does.
+async function typeInto(browser, ptyId, line) {
+  await browser.execute((id) => document.querySelector(`[data-pty-id="${id}"] [data-terminal-host] textarea`).focus(), ptyId);
+  // Each key goes down and up before the next, so repeated characters are all typed.
+  const keys = browser.action('key');
+  for (const key of [...line, '\uE007']) keys.down(key).up(key);
+  await keys.perform();
+}
+
+describe('terminal panes', () => {
+  let home;
+  let secrets;
+  let app;
+
+  before(async () => {
+    home = makeHome();
+    secrets = await startSecretService(home);
+    const env = { PATH: `${fakeClaude(home.root)}:${process.env.PATH}` };
+    app = await startApp({ home, secretService: secrets, env });
+    for (const [id, name] of [[SHELLS, 'Shells'], [WORKERS, 'Workers']]) {
+      const folder = path.join(home.root, 'projects', id);
+      mkdirSync(folder, { recursive: true });
+      const made = await app.invoke('hive_create', { input: { id, name, path: folder, color: 'jade' } });
+      assert.equal(made.ok, true, JSON.stringify(made));
+    }
+    const slot = await app.invoke('worker_spawn', { hiveId: WORKERS, config: { cli_id: 'claude' } });
+    assert.equal(slot.ok, true, JSON.stringify(slot));
+    const slots = await app.invoke('hive_list_clis', { hiveId: WORKERS });
+    assert.deepEqual(slots.value.map((s) => [s.slot_index, s.cli_name]), [[0, 'claude']]);
+    await signIn(app.browser, EMAIL);
+  });
+
+  after(async () => {
+    await app?.close();
+    await secrets?.stop();
+  });
+
+  test('the first terminal shows a prompt, runs a typed command and knows its size, also after a resize', async () => {
+    const { browser } = app;
+    await showHive(browser, SHELLS, 4);
+    const first = (await terminalsOf(browser, SHELLS)).find((t) => t.paneIndex === 0);
+    await waitForText(browser, first.ptyId, /[$#] ?$/m, 'no shell prompt');
+
+    await typeInto(browser, first.ptyId, 'echo "sum=$((40+2))" && pwd');
+    await waitForText(browser, first.ptyId, /^sum=42$/m, 'the command output never arrived');
+    assert.match(await bufferOf(browser, first.ptyId), new RegExp(`^${path.join(home.root, 'projects', SHELLS)}$`, 'm'));
+
+    await typeInto(browser, first.ptyId, 'echo "size:$(stty size)"');
+    const before = (await terminalsOf(browser, SHELLS)).find((t) => t.paneIndex === 0);
+    assert.notDeepEqual([before.rows, before.cols], [24, 80]);
+    await waitForText(browser, first.ptyId, new RegExp(`^size:${before.rows} ${before.cols}$`, 'm'), 'stty never showed the pane size');
+
+    const { width, height } = await browser.getWindowSize();
+    await browser.setWindowSize(Math.round(width * 0.7), Math.round(height * 0.75));
+    await browser.waitUntil(
+      async () => {
+        const now = (await terminalsOf(browser, SHELLS)).find((t) => t.paneIndex === 0);
+        return now.cols !== before.cols && now.rows !== before.rows;
+      },
+      { timeout: 10000, timeoutMsg: 'the terminal never refitted to the smaller window' },
+    );
+    // Settle past the fit debounce so the size read below is the final one.
+    await browser.pause(300);
+    const after = (await terminalsOf(browser, SHELLS)).find((t) => t.paneIndex === 0);
+    await typeInto(browser, first.ptyId, 'echo "size:$(stty size)"');
+    await waitForText(browser, first.ptyId, new RegExp(`^size:${after.rows} ${after.cols}$`, 'm'), 'stty never showed the new size');
+    await browser.setWindowSize(width, height);
+  });
+
+  test('closing panes ends their sessions; a hive with two terminals', async () => {
+    const { browser } = app;
+    const stats = async () => (await app.invoke('read_pty_pool_stats')).value.per_hive[SHELLS] ?? 0;
+    assert.equal(await stats(), 4);
+    for (let i = 0; i < 2; i++) {
+      await browser.execute(() => window.__quellornTest.appBus.emit('dockview.close-active'));
+    }
+    await browser.waitUntil(async () => (await terminalsOf(browser, SHELLS)).length === 2, { timeout: 10000 });
+    await browser.waitUntil(async () => (await stats()) === 2, { timeout: 10000, timeoutMsg: 'closed panes left their sessions running' });
+    for (const t of await terminalsOf(browser, SHELLS)) await waitForText(browser, t.ptyId, /[$#] ?$/m, 'no prompt');
+    await browser.pause(300);
+    await app.screenshot('hive-two-terminals');
+  });
+
+  test("a worker slot's pane runs its agent CLI and counts as the hive's worker", async () => {
+    const { browser } = app;
+    await showHive(browser, WORKERS, 4);
+    const terminals = await terminalsOf(browser, WORKERS);
+    const worker = terminals.find((t) => t.paneIndex === 0);
+    await waitForText(browser, worker.ptyId, /^FAKE-CLAUDE READY$/m, 'the agent CLI never started');
+    await typeInto(browser, worker.ptyId, 'plan the orchard');
+    await waitForText(browser, worker.ptyId, /^claude got: plan the orchard$/m, 'the agent CLI never read its input');
+
+    // The other panes have no slot: plain shells, nothing typed into them.
+    const plain = terminals.find((t) => t.paneIndex === 1);
+    await waitForText(browser, plain.ptyId, /[$#] ?$/m, 'no prompt in a plain pane');
+    assert.doesNotMatch(await bufferOf(browser, plain.ptyId), /claude/);
+    await browser.$('span=1 worker').waitForDisplayed({ timeout: 5000 });
+    await app.screenshot('hive-worker-terminal');
+  });
+});
