@@ -2,6 +2,7 @@
 import { ChevronDown, Folder, FolderOpen, Star } from "lucide-react";
 import { useEffect, useState } from "react";
 import { invoke, listen } from "../../contracts/bridge";
+import { CloneProgressSchema } from "../../contracts/git";
 import { buttonClass, inputClass } from "../../shell/Dialog";
 import { hiveColorSwatch } from "../../shell/hives/hiveColor";
 import { pickFolder } from "../folderPicker";
@@ -52,9 +53,11 @@ function GitClone() {
     invoke<string>("default_clone_root").then(setCloneRoot, () => setCloneRoot(null));
     let unlisten: (() => Promise<void>) | null = null;
     let gone = false;
-    listen<{ received_objects?: number; total_objects?: number; received_bytes?: number }>("git:clone:progress", (e) => {
-      const p = e.payload ?? {};
-      setCloning((c) => (c.active ? { ...c, received: p.received_objects ?? c.received, total: p.total_objects ?? c.total, bytes: p.received_bytes ?? c.bytes } : c));
+    listen("git:clone:progress", (e) => {
+      const checked = CloneProgressSchema.safeParse(e.payload);
+      if (!checked.success) return;
+      const p = checked.data;
+      setCloning((c) => (c.active ? { ...c, received: p.received_objects, total: p.total_objects, bytes: p.received_bytes } : c));
     }).then((u) => (gone ? void u() : (unlisten = u)), () => undefined);
     return () => {
       gone = true;

@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeHost } from "../../testing/fakeHost";
 import { forgetCliRegistry } from "../../workers-terminals/cliRegistry";
@@ -50,6 +50,34 @@ describe("WizardDialog", () => {
     fireEvent.click(screen.getByTestId("custom-split-down"));
     expect(screen.getByTestId("step2-summary").textContent).toContain("5 panes selected");
     expect(screen.getByTestId("step2-summary").textContent).toContain("Source: custom");
+  });
+
+  it("shows the clone's progress from well-formed events only", async () => {
+    let finish: (path: string) => void = () => {};
+    const host = installFakeHost({
+      wizard_draft_save: () => null,
+      default_clone_root: () => "/home/u/src",
+      git_clone: () => new Promise<string>((resolve) => (finish = resolve)),
+      folder_validate: () => ({ status: "ok", canonical_path: "/home/u/src/app", basename: "app" }),
+    });
+    useWizardStore.setState({ open: true });
+    render(<WizardDialog />);
+    fireEvent.click(screen.getByText(/From Git URL/));
+    fireEvent.change(screen.getByPlaceholderText("https://github.com/owner/repo.git"), { target: { value: "https://example.org/app.git" } });
+    fireEvent.click(screen.getByText("Clone"));
+    await waitFor(() => expect(screen.getByText("Negotiating with remote…")).toBeTruthy());
+    await waitFor(() => expect(host.listenerCount("git:clone:progress")).toBe(1));
+    host.emit("git:clone:progress", { received_objects: 3, total_objects: 10, received_bytes: 2048 });
+    await waitFor(() => expect(screen.getByText("3 / 10 objects · 2.0 KB")).toBeTruthy());
+    act(() => {
+      host.emit("git:clone:progress", { received_objects: 4.5, total_objects: 10, received_bytes: 4096 });
+      host.emit("git:clone:progress", { received_objects: 5 });
+    });
+    expect(screen.getByText("3 / 10 objects · 2.0 KB")).toBeTruthy();
+    act(() => host.emit("git:clone:progress", { received_objects: 6, total_objects: 10, received_bytes: 4096 }));
+    await waitFor(() => expect(screen.getByText("6 / 10 objects · 4.0 KB")).toBeTruthy());
+    finish("/home/u/src/app");
+    await waitFor(() => expect(useWizardStore.getState().step1).toMatchObject({ source: "git-clone", validation: { status: "ok" } }));
   });
 
   it("fills the name from the folder and warns when it is taken", async () => {

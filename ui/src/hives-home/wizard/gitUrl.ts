@@ -1,10 +1,12 @@
 // The clone field's check and the folder name a clone will get.
-const GIT_URL = /^(https:\/\/.+|git@.+:.+|ssh:\/\/.+)$/i;
+import { GitUrlSchema } from "../../contracts/git";
 
+/** The message for a typed address the clone would refuse; an empty field is not an error yet. */
 export function gitUrlError(text: string): string | null {
   const url = text.trim();
   if (url === "") return null;
-  return GIT_URL.test(url) ? null : "Not a valid Git URL";
+  const checked = GitUrlSchema.safeParse(url);
+  return checked.success ? null : (checked.error.issues[0]?.message ?? "Not a valid Git URL");
 }
 
 export function repoNameOf(text: string): string | null {
