@@ -8,7 +8,7 @@ export const PANE_WIDGETS = [
 ] as const;
 export type PaneWidget = (typeof PANE_WIDGETS)[number];
 
-/** The wizard's draft predates the memory pane and never names it. */
+/** The widgets a stored wizard draft may name: the wizard never places the memory pane itself. */
 export const WIZARD_PANE_WIDGETS = PANE_WIDGETS.filter((w) => w !== "vrask-pane") as Exclude<PaneWidget, "vrask-pane">[];
 
 export const SPLIT_DIRECTIONS = ["horizontal", "vertical"] as const;
