@@ -100,7 +100,7 @@ describe("key resolver", () => {
   beforeEach(() => {
     run = vi.fn();
     document.body.innerHTML = `
-      <div data-keymap-context="terminal.focused"><button id="t">t</button><textarea id="ta"></textarea></div>
+      <div data-keymap-context="terminal.focused"><button id="t">t</button><textarea id="ta"></textarea><textarea id="xt" class="xterm-helper-textarea"></textarea></div>
       <div data-keymap-context="editor.focused"><button id="e">e</button></div>
       <div data-keymap-context="hive.focused"><button id="h">h</button></div>
       <div data-keymap-context="search.focused"><button id="s">s</button></div>
@@ -139,6 +139,14 @@ describe("key resolver", () => {
     press("k", { ctrlKey: true }, ta);
     press("Q", { ctrlKey: true, shiftKey: true }, ta);
     expect(run.mock.calls).toEqual([["palette.open"], ["queen.toggle"]]);
+  });
+
+  it("gives the terminal's own input area the terminal's and the global bindings", () => {
+    const xt = document.getElementById("xt") as HTMLTextAreaElement;
+    xt.focus();
+    expect(press("w", { ctrlKey: true }, xt).defaultPrevented).toBe(true);
+    press("\\", { ctrlKey: true, code: "Backslash" }, xt);
+    expect(run.mock.calls).toEqual([["panes.close-active"], ["panes.split-right"]]);
   });
 
   it("fires split-down from Ctrl+Shift+\\ on a US layout", () => {

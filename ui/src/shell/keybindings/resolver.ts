@@ -14,8 +14,14 @@ export function focusContext(doc: Document): KeymapContext {
   return (KEYMAP_CONTEXTS as readonly string[]).includes(value ?? "") ? (value as KeymapContext) : "global";
 }
 
+// The terminal emulator takes its keys through a hidden text area of its own; the
+// terminal is not a text field, and its own bindings ("terminal.focused") and the
+// global ones must reach it.
+const TERMINAL_INPUT_CLASS = "xterm-helper-textarea";
+
 function isTextField(target: EventTarget | null): boolean {
   if (!(target instanceof HTMLElement)) return false;
+  if (target.classList.contains(TERMINAL_INPUT_CLASS)) return false;
   return target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement || target.isContentEditable;
 }
 
