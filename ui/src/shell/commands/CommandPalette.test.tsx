@@ -54,6 +54,26 @@ describe("command palette", () => {
     expect(input().getAttribute("aria-activedescendant")).toBe("cmd-boom");
   });
 
+  it("gives the focus back where it was, unless the command moved it", async () => {
+    const frame = () => act(() => new Promise<void>((r) => requestAnimationFrame(() => r())));
+    const before = document.createElement("button");
+    const opened = document.createElement("input");
+    document.body.append(before, opened);
+    useCommandRegistry.getState().register({ id: "picker.open", label: "Open picker", category: "hive", run: () => opened.focus() });
+    render(<CommandPalette />);
+    for (const [query, expected] of [["splt", before], ["open picker", opened]] as const) {
+      before.focus();
+      act(() => usePaletteStore.getState().setOpen(true));
+      fireEvent.change(input(), { target: { value: query } });
+      await act(async () => void fireEvent.keyDown(input(), { key: "Enter" }));
+      await frame();
+      await frame();
+      expect(document.activeElement).toBe(expected);
+    }
+    before.remove();
+    opened.remove();
+  });
+
   it("says when nothing matches", () => {
     render(<CommandPalette />);
     act(() => usePaletteStore.getState().setOpen(true));

@@ -30,10 +30,16 @@ export function CommandPalette() {
   const rows = useMemo(() => paletteRows([...commands.values()], query, recent), [commands, query, recent]);
   const current = Math.min(selected, Math.max(rows.length - 1, 0));
 
+  // The focus goes back where it was, unless the command that just ran moved it on,
+  // e.g. into a dialog it opened.
   const close = () => {
     setOpen(false);
     const el = returnFocus.current;
-    if (el instanceof HTMLElement && el.isConnected) requestAnimationFrame(() => el.focus());
+    if (!(el instanceof HTMLElement)) return;
+    requestAnimationFrame(() => {
+      const active = document.activeElement;
+      if (el.isConnected && (active === null || active === document.body)) el.focus();
+    });
   };
 
   const runRow = async (id: string) => {
@@ -74,6 +80,7 @@ export function CommandPalette() {
           className="fixed left-1/2 top-24 z-50 w-[560px] -translate-x-1/2 rounded-lg border border-neutral-700 bg-neutral-900 p-2 text-neutral-200 shadow-xl"
           aria-describedby={undefined}
           data-testid="command-palette"
+          onCloseAutoFocus={(e) => e.preventDefault()}
         >
           <Dialog.Title className="sr-only">Command palette</Dialog.Title>
           <input
