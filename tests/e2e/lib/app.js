@@ -105,7 +105,14 @@ export async function startApp({ home = makeHome(), args = [], env = {}, secretS
       } finally {
         driver.kill('SIGTERM');
         await new Promise((r) => (driver.exitCode !== null ? r() : driver.once('exit', r)));
-        await waitForProgramExit(home);
+        try {
+          await waitForProgramExit(home);
+        } catch (error) {
+          // A program the driver lost hold of would keep the test run alive: end it
+          // ourselves and still report that it did not end by itself.
+          await endProgram(home);
+          throw error;
+        }
         if (!keepHome) home.remove();
       }
     },
@@ -139,6 +146,26 @@ export async function waitForProgramExit(home, timeoutMs = 15000) {
   while (programPids(home).length > 0) {
     if (Date.now() > deadline) throw new Error('the program did not end');
     await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+// Asks the program and its helper processes to end, then kills what is left.
+async function endProgram(home) {
+  const signal = (name) => {
+    for (const pid of programPids(home)) {
+      try {
+        process.kill(pid, name);
+      } catch {
+        // it ended meanwhile
+      }
+    }
+  };
+  signal('SIGTERM');
+  try {
+    await waitForProgramExit(home, 5000);
+  } catch {
+    signal('SIGKILL');
+    await waitForProgramExit(home, 5000).catch(() => {});
   }
 }
 
