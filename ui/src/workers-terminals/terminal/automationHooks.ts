@@ -1,12 +1,13 @@
 // Read-only views of the terminals for end-to-end tests and the throughput benchmark.
 // Present only while WebDriver controls the page (the program's --automation start).
 import { isDesktop } from "../../contracts/bridge";
+import { MAX_IN_FLIGHT } from "./bindPtyStream";
 import { liveTerminals } from "./liveTerminals";
 import { createDetachedTerminal } from "./xtermEmulator";
 
 export interface TerminalAutomationHooks {
   list(): { ptyId: string; hiveId: string; paneIndex: number; cols: number; rows: number }[];
-  text(ptyId: string): string | null;
+  text(ptyId: string, lastLines?: number): string | null;
   counters(ptyId: string): { inFlight: number; dropped: number; totalWritten: number; totalDropped: number } | null;
   /**
    * Writes `total` characters of `line` repeated, in `chunk`-sized pieces, into a terminal
@@ -38,17 +39,27 @@ async function writeBare(line: string, total: number, chunk: number, overSelecto
   try {
     const repeated = line.repeat(Math.ceil((chunk * 2) / line.length));
     const started = performance.now();
-    let written = 0;
-    let offset = 0;
+    // Fed as a pane is fed: at most MAX_IN_FLIGHT characters waiting to be parsed, but
+    // nothing dropped, the next piece following as soon as there is room.
     await new Promise<void>((resolve) => {
-      while (written < total) {
-        const size = Math.min(chunk, total - written);
-        const piece = repeated.slice(offset, offset + size);
-        offset = (offset + size) % line.length;
-        written += size;
-        if (written >= total) term.write(piece, resolve);
-        else term.write(piece);
-      }
+      let written = 0;
+      let offset = 0;
+      let inFlight = 0;
+      const pump = () => {
+        while (written < total && inFlight + Math.min(chunk, total - written) <= MAX_IN_FLIGHT) {
+          const size = Math.min(chunk, total - written);
+          const piece = repeated.slice(offset, offset + size);
+          offset = (offset + size) % line.length;
+          written += size;
+          inFlight += size;
+          term.write(piece, () => {
+            inFlight -= size;
+            if (written >= total && inFlight === 0) resolve();
+            else pump();
+          });
+        }
+      };
+      pump();
     });
     const ms = performance.now() - started;
     const buffer = term.buffer.active;
@@ -71,7 +82,7 @@ export function installTerminalAutomationHooks(): void {
         cols: t.emulator.cols,
         rows: t.emulator.rows,
       })),
-    text: (ptyId) => liveTerminals.get(ptyId)?.emulator.bufferText() ?? null,
+    text: (ptyId, lastLines) => liveTerminals.get(ptyId)?.emulator.bufferText(lastLines) ?? null,
     counters: (ptyId) => liveTerminals.get(ptyId)?.binding.counters() ?? null,
     writeBare,
   };

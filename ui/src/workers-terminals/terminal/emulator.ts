@@ -26,8 +26,8 @@ export interface TerminalEmulator {
   clearSearch(): void;
   /** Fits rows and columns to the element the emulator was opened in. */
   fit(): void;
-  /** The whole buffer (scrollback and screen) as text, one line per row. */
-  bufferText(): string;
+  /** The buffer (scrollback and screen) as text, one line per row; only its last rows when `lastLines` is given. */
+  bufferText(lastLines?: number): string;
   dispose(): void;
 }
 

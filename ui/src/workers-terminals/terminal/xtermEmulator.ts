@@ -122,10 +122,10 @@ export const createXtermEmulator: EmulatorFactory = (host: HTMLElement, hooks: E
       openWhenSized();
       if (opened) fit.fit();
     },
-    bufferText: () => {
+    bufferText: (lastLines) => {
       const buffer = term.buffer.active;
       const lines: string[] = [];
-      for (let i = 0; i < buffer.length; i++) lines.push(buffer.getLine(i)?.translateToString(true) ?? "");
+      for (let i = lastLines === undefined ? 0 : Math.max(0, buffer.length - lastLines); i < buffer.length; i++) lines.push(buffer.getLine(i)?.translateToString(true) ?? "");
       return lines.join("\n");
     },
     dispose: () => {
