@@ -63,7 +63,10 @@ async function showHive(browser, hiveId, panes) {
 
 // Types through the page's keyboard into the terminal, as the user does.
 async function typeInto(browser, ptyId, line) {
-  await browser.execute((id) => document.querySelector(`[data-pty-id="${id}"] [data-terminal-host] textarea`).focus(), ptyId);
+  // A terminal of a hive that was hidden is drawn (and gets its input field) once shown.
+  const selector = `[data-pty-id="${ptyId}"] [data-terminal-host] textarea`;
+  await browser.$(selector).waitForExist({ timeout: 10000 });
+  await browser.execute((s) => document.querySelector(s).focus(), selector);
   // Each key goes down and up before the next, so repeated characters are all typed.
   const keys = browser.action('key');
   for (const key of [...line, '\uE007']) keys.down(key).up(key);
