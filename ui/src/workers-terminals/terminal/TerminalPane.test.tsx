@@ -118,7 +118,7 @@ describe("TerminalPane", () => {
     await settle();
     expect(host.callsOf("fs_register_hive_root")).toEqual([{ hiveId: "h1", root: "/work/orchard" }]);
     expect(host.callsOf("pty_spawn")).toEqual([
-      { opts: { hive_id: "h1", cmd: "/usr/bin/bash", args: ["-l"], cwd: "/work/orchard", env: {}, cols: 80, rows: 24 } },
+      { opts: { hive_id: "h1", cmd: "/usr/bin/bash", args: ["-l"], cwd: "/work/orchard", env: {}, cols: 80, rows: 24, flow_control: true } },
     ]);
     spawn.resolve("pty-1");
     await settle();

@@ -51,7 +51,18 @@ export function TerminalPane({ params, createEmulator, isMac }: TerminalPaneProp
       if (gone) return;
       try {
         const id = await invoke<string>("pty_spawn", {
-          opts: { hive_id: hiveId, cmd: shell.cmd, args: shell.args, cwd: cwd === "" ? "." : cwd, env: {}, cols: 80, rows: 24 },
+          // The session waits for the view to acknowledge its output, so a flood is paced
+          // by the emulator instead of outrunning it.
+          opts: {
+            hive_id: hiveId,
+            cmd: shell.cmd,
+            args: shell.args,
+            cwd: cwd === "" ? "." : cwd,
+            env: {},
+            cols: 80,
+            rows: 24,
+            flow_control: true,
+          },
         });
         if (gone) {
           void invoke("pty_kill", { id }).catch(() => {});

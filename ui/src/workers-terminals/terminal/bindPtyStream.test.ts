@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeHost, type FakeHost } from "../../testing/fakeHost";
-import { bindPtyStream, EXITED_LINE } from "./bindPtyStream";
+import { ACK_BATCH, bindPtyStream, EXITED_LINE } from "./bindPtyStream";
 import { makeFakeEmulator } from "./fakeEmulator";
 
 const settle = () => new Promise((r) => setTimeout(r, 0));
@@ -9,7 +9,7 @@ const ID = "3f2a";
 describe("bindPtyStream", () => {
   let host: FakeHost;
   beforeEach(() => {
-    host = installFakeHost({ pty_write: () => null, pty_resize: () => null });
+    host = installFakeHost({ pty_write: () => null, pty_resize: () => null, pty_ack: () => null });
   });
 
   it("sends typed text as UTF-8 bytes, the current size at once and every resize", async () => {
@@ -115,5 +115,115 @@ describe("bindPtyStream", () => {
     bindPtyStream(makeFakeEmulator(), ID);
     await settle();
     expect(error).toHaveBeenCalledWith("[terminal] failed to attach pty listeners", expect.any(Error));
+  });
+});
+
+describe("bindPtyStream acknowledgements", () => {
+  let host: FakeHost;
+  beforeEach(() => {
+    host = installFakeHost({ pty_write: () => null, pty_resize: () => null, pty_ack: () => null });
+  });
+  const acked = () => host.callsOf("pty_ack").map((c) => c.units as number);
+  const sum = (values: number[]) => values.reduce((a, b) => a + b, 0);
+
+  async function bound() {
+    const emulator = makeFakeEmulator();
+    const binding = bindPtyStream(emulator, ID);
+    await settle();
+    return { emulator, binding, data: (text: string) => host.emit(`pty:data:${ID}`, text) };
+  }
+
+  it("acknowledges in UTF-16 units everything written or dropped, dropped output at once", async () => {
+    const { emulator, binding, data } = await bound();
+    data("a".repeat(250_000));
+    data("🍎".repeat(10_000)); // 20,000 units: beyond the emulator's room, dropped
+    data("é🍎x");
+    data([104, 105] as unknown as string);
+    await settle();
+    expect(host.callsOf("pty_ack")).toEqual([{ id: ID, units: 20_000 }]);
+
+    emulator.parseNext(1);
+    await settle();
+    expect(sum(acked())).toBe(270_000);
+    emulator.parseAll();
+    await settle();
+    for (let i = 0; i < 5; i++) data("😀 ok\r\n"); // 7 units each
+    emulator.parseAll();
+    await settle();
+
+    const arrived = 250_000 + 20_000 + 4 + 2 + 5 * 7;
+    expect(binding.counters()).toMatchObject({ inFlight: 0, totalWritten: arrived - 20_000, totalDropped: 20_000 });
+    expect(sum(acked())).toBe(arrived);
+    expect(host.callsOf("pty_ack").every((c) => c.id === ID && Number.isInteger(c.units) && (c.units as number) > 0)).toBe(true);
+  });
+
+  it("gathers a stream into batches while output is still being parsed", async () => {
+    const { emulator, data } = await bound();
+    for (let i = 0; i < 40; i++) data("x".repeat(1_000));
+    emulator.parseNext(16);
+    await settle();
+    expect(acked()).toEqual([]);
+    for (let i = 0; i < 24; i++) {
+      emulator.parseNext(1);
+      await settle();
+    }
+    const units = acked();
+    expect(sum(units)).toBe(40_000);
+    expect(units.length).toBeLessThanOrEqual(3);
+    expect(units.slice(0, -1).every((u) => u >= ACK_BATCH)).toBe(true);
+  });
+
+  it("acknowledges a short echo as soon as the emulator has processed it", async () => {
+    const { emulator, data } = await bound();
+    data("hello orchard 🍎🍎\r\n");
+    await settle();
+    expect(acked()).toEqual([]);
+    emulator.parseAll();
+    await settle();
+    expect(host.callsOf("pty_ack")).toEqual([{ id: ID, units: 20 }]);
+  });
+
+  it("sends nothing more once unbound, also when an acknowledgement was under way", async () => {
+    let answer: (value: null) => void = () => {};
+    host.handlers.pty_ack = () => new Promise((resolve) => (answer = resolve));
+    const { emulator, binding, data } = await bound();
+    data("a".repeat(20_000));
+    emulator.parseAll();
+    data("b".repeat(300));
+    emulator.parseAll();
+    await settle();
+    expect(acked()).toEqual([20_000]);
+
+    data("c".repeat(300));
+    binding.dispose();
+    answer(null);
+    emulator.parseAll();
+    data("d".repeat(300_000));
+    await settle();
+    expect(acked()).toEqual([20_000]);
+
+    const unbound = await bound();
+    unbound.data("e".repeat(10));
+    unbound.binding.dispose();
+    unbound.emulator.parseAll();
+    await settle();
+    expect(acked()).toEqual([20_000]);
+  });
+
+  it("logs a failing acknowledgement once and keeps writing output", async () => {
+    host.handlers.pty_ack = () => {
+      throw { kind: "not_found", message: "pty not found: 3f2a" };
+    };
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const { emulator, binding, data } = await bound();
+    for (const piece of ["one\r\n", "x".repeat(20_000), "two\r\n", "three\r\n"]) {
+      data(piece);
+      emulator.parseAll();
+      await settle();
+    }
+    expect(acked().length).toBeGreaterThan(1);
+    expect(warn.mock.calls).toEqual([["[terminal] pty_ack failed", { kind: "not_found", message: "pty not found: 3f2a" }]]);
+    expect(emulator.written.at(-1)).toBe("three\r\n");
+    expect(binding.counters()).toMatchObject({ inFlight: 0, totalWritten: 20_017, totalDropped: 0 });
   });
 });

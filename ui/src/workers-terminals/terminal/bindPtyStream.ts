@@ -1,12 +1,17 @@
 // Joins one terminal session to its emulator: keystrokes and size changes go to the
-// session, its output comes back. Output is handed to the emulator only while less than
-// MAX_IN_FLIGHT characters wait to be parsed; a burst beyond that is dropped rather than
-// queued, so a runaway program cannot grow the page's memory without bound.
+// session, its output comes back. The session stops reading its program while too much of
+// that output is unacknowledged, so every payload is acknowledged once the page is done
+// with it: written ones when the emulator has parsed them, dropped ones at once. Output is
+// handed to the emulator only while less than MAX_IN_FLIGHT characters wait to be parsed;
+// a burst beyond that is dropped rather than queued, so a session that does not hold back
+// cannot grow the page's memory without bound.
 import { invoke, listen, type Unlisten } from "../../contracts/bridge";
 import type { Disposable, TerminalEmulator } from "./emulator";
 
 export const MAX_IN_FLIGHT = 262_144;
 export const DRAINED_BELOW = 131_072;
+/** Finished characters gathered before they are acknowledged while more output is still being parsed. */
+export const ACK_BATCH = 16_384;
 
 export const EXITED_LINE = "\r\n\x1b[2m[process exited]\x1b[0m";
 export const errorLine = (payload: unknown) => `\r\n\x1b[31m[pty error] ${typeof payload === "string" ? payload : JSON.stringify(payload)}\x1b[0m`;
@@ -36,6 +41,11 @@ export function bindPtyStream(emulator: TerminalEmulator, ptyId: string): PtyStr
   let totalDropped = 0;
   let disposed = false;
   const unlistens: Unlisten[] = [];
+  // Finished with but not yet acknowledged; one acknowledgement travels at a time and
+  // whatever finishes meanwhile goes with the next, so a busy backend gets fewer calls.
+  let unacked = 0;
+  let acking = false;
+  let ackFailureLogged = false;
 
   const handlers: Disposable[] = [
     emulator.onData((data) => {
@@ -51,6 +61,30 @@ export function bindPtyStream(emulator: TerminalEmulator, ptyId: string): PtyStr
   }
   sendSize(emulator.cols, emulator.rows);
 
+  // Small output (an echo) is acknowledged as soon as nothing else waits to be parsed;
+  // a stream in batches, well before the session's window is used up.
+  function acknowledge(): void {
+    if (disposed || acking || unacked === 0 || (unacked < ACK_BATCH && inFlight > 0)) return;
+    const units = unacked;
+    unacked = 0;
+    acking = true;
+    invoke("pty_ack", { id: ptyId, units })
+      .catch((error) => {
+        if (ackFailureLogged) return;
+        ackFailureLogged = true;
+        console.warn("[terminal] pty_ack failed", error);
+      })
+      .finally(() => {
+        acking = false;
+        acknowledge();
+      });
+  }
+
+  function finished(size: number): void {
+    unacked += size;
+    acknowledge();
+  }
+
   const onData = (payload: unknown) => {
     if (disposed) return;
     const output = asOutput(payload);
@@ -59,6 +93,7 @@ export function bindPtyStream(emulator: TerminalEmulator, ptyId: string): PtyStr
     if (inFlight + size > MAX_IN_FLIGHT) {
       dropped += size;
       totalDropped += size;
+      finished(size);
       return;
     }
     inFlight += size;
@@ -69,6 +104,7 @@ export function bindPtyStream(emulator: TerminalEmulator, ptyId: string): PtyStr
         console.warn(`[terminal:${ptyId}] backpressure drained, ${dropped} bytes dropped`);
         dropped = 0;
       }
+      finished(size);
     });
   };
   const onExit = () => {

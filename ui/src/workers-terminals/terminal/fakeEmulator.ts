@@ -6,6 +6,8 @@ export interface FakeEmulator extends TerminalEmulator {
   written: string[];
   /** Runs the parse callbacks of everything written so far. */
   parseAll(): void;
+  /** Runs the parse callbacks of the oldest `count` writes not yet parsed. */
+  parseNext(count?: number): void;
   type(data: string): void;
   resize(cols: number, rows: number): void;
   selection: string;
@@ -43,6 +45,9 @@ export function makeFakeEmulator(hooks: EmulatorHooks = { onKey: () => true, onW
     },
     parseAll() {
       for (const done of pending.splice(0)) done();
+    },
+    parseNext(count = 1) {
+      for (const done of pending.splice(0, count)) done();
     },
     onData(handler) {
       dataHandlers.add(handler);
