@@ -12,6 +12,7 @@ import { signIn, startServiceWithAccount } from '../lib/signed-in.js';
 
 const EMAIL = 'panes@example.com';
 const HIVE = 'ws-hive';
+const OTHER = 'ws-other';
 
 let service;
 
@@ -98,6 +99,12 @@ describe('workspace: pane grid, palette and key bindings', () => {
   });
 
   test('after a restart the layout comes back and the user binding is in force', async () => {
+    // A second hive, whose grid is made hidden at the next start (the first stays current).
+    mkdirSync(path.join(home.root, 'projects', 'other'), { recursive: true });
+    const other = await app.invoke('hive_create', {
+      input: { id: OTHER, name: 'Other', path: path.join(home.root, 'projects', 'other'), color: 'teal' },
+    });
+    assert.equal(other.ok, true, JSON.stringify(other));
     await app.close({ keepHome: true });
     app = await startApp({ home, secretService: secrets });
     const { browser } = app;
@@ -110,5 +117,26 @@ describe('workspace: pane grid, palette and key bindings', () => {
     await browser.waitUntil(async () => (await paneTitles(browser)).length === 6, { timeout: 5000 });
     await browser.waitUntil(async () => (await storedPaneIds(app)).length === 6, { timeout: 5000 });
     await app.screenshot('workspace-after-restart');
+  });
+
+  test('a grid made while its hive was hidden shows its panes evenly', async () => {
+    const { browser } = app;
+    await browser.$(`.hive-tab[data-hive-id="${OTHER}"]`).click();
+    const host = browser.$(`[data-dockview-host][data-hive-id="${OTHER}"]`);
+    await host.waitForDisplayed({ timeout: 20000 });
+    const widths = () =>
+      browser.execute(
+        (id) => [...document.querySelectorAll(`[data-dockview-host][data-hive-id="${id}"] .dv-groupview`)].map((g) => g.getBoundingClientRect().width),
+        OTHER,
+      );
+    await browser.waitUntil(async () => (await widths()).length === 4, { timeout: 15000, timeoutMsg: 'the hidden hive did not get four panes' });
+    const seen = await widths();
+    assert.ok(Math.min(...seen) > 0.8 * Math.max(...seen), `uneven pane widths: ${seen.join(', ')}`);
+    // The first hive's terminals no longer hold the keyboard.
+    const activeInFirst = await browser.execute(
+      (id) => document.querySelector(`[data-dockview-host][data-hive-id="${id}"]`)?.contains(document.activeElement) ?? false,
+      HIVE,
+    );
+    assert.equal(activeInFirst, false);
   });
 });

@@ -35,7 +35,7 @@ function MainArea() {
   const shown = visible && hive !== null && hive !== undefined;
   // The grids stay mounted under the home screen so their panes keep running.
   return (
-    <div className="flex min-h-0 flex-1 flex-col">
+    <div className="relative flex min-h-0 flex-1 flex-col">
       <HivePaneContextMenu>
         <PaneGrids visible={shown} />
       </HivePaneContextMenu>

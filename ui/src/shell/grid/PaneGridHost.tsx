@@ -56,6 +56,13 @@ export function PaneGridHost({ hiveId, layoutJson, visible }: { hiveId: string; 
 
   useEffect(() => () => cleanup.current?.(), []);
 
+  // A hidden grid stays laid out, so its focused terminal would keep the keyboard.
+  const host = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const active = document.activeElement;
+    if (!visible && active instanceof HTMLElement && host.current?.contains(active)) active.blur();
+  }, [visible]);
+
   useEffect(() => {
     const api = () => (visibleRef.current ? apiRef.current : null);
     const offs = [
@@ -85,8 +92,9 @@ export function PaneGridHost({ hiveId, layoutJson, visible }: { hiveId: string; 
 
   return (
     <div
+      ref={host}
       className="absolute inset-0"
-      style={{ display: visible ? "block" : "none" }}
+      data-grid-hidden={!visible}
       aria-hidden={!visible}
       data-dockview-host
       data-hive-id={hiveId}

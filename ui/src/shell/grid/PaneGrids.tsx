@@ -11,7 +11,9 @@ export function PaneGrids({ visible }: { visible: boolean }) {
     useShallow((s) => ({ hives: s.hives, currentHiveId: s.currentHiveId })),
   );
   return (
-    <div className="relative min-h-0 flex-1" style={{ display: visible ? "block" : "none" }} data-testid="pane-grids">
+    // Hidden grids keep a real size (invisible, not undisplayed): a grid laid out at
+    // zero size splits its panes unevenly once shown, and its terminals cannot fit.
+    <div className={visible ? "relative min-h-0 flex-1" : "absolute inset-0"} data-grid-hidden={!visible} aria-hidden={!visible} data-testid="pane-grids">
       {hives.map((h) => (
         <PaneGridHost key={h.id} hiveId={h.id} layoutJson={h.layoutJson} visible={visible && h.id === currentHiveId} />
       ))}
