@@ -6,8 +6,9 @@
 
 namespace quellorn::pty {
 
-OutputChannel::OutputChannel(std::string session_id, std::shared_ptr<PtyEventSink> sink)
-    : session_id_(std::move(session_id)), sink_(std::move(sink)) {
+OutputChannel::OutputChannel(std::string session_id, std::shared_ptr<PtyEventSink> sink,
+                             std::shared_ptr<FlowCredit> credit)
+    : session_id_(std::move(session_id)), sink_(std::move(sink)), credit_(std::move(credit)) {
     pending_.reserve(kPendingCapacity);
 }
 
@@ -23,12 +24,49 @@ void OutputChannel::push(std::string_view bytes) {
     if (deliver_now) take_and_deliver();
 }
 
+void OutputChannel::reached_exit() {
+    // Whatever comes now is from processes the child left behind, and no
+    // acknowledgement can reach a session that left the pool: never wait for one.
+    if (credit_) credit_->release();
+    std::lock_guard delivery(delivery_mutex_);
+    reader_past_exit_ = true;
+    send_exit_if_due_locked();
+}
+
 void OutputChannel::close() {
     {
         std::lock_guard lock(pending_mutex_);
         closed_ = true;
     }
     pending_changed_.notify_one();
+    reached_exit();
+}
+
+void OutputChannel::child_exited(const PtyExitStatus& status) {
+    // What the child left is bounded by the kernel's buffer: the reader takes it
+    // without waiting for the page, so the exit is never held up by it.
+    if (credit_) credit_->child_exited();
+    bool reader_stopped = false;
+    {
+        std::lock_guard delivery(delivery_mutex_);
+        exit_status_ = status;
+        reader_stopped = reader_past_exit_;
+        send_exit_if_due_locked();
+    }
+    if (!reader_stopped) child_exited_.raise();
+}
+
+void OutputChannel::send_exit_if_due_locked() {
+    if (exit_sent_ || !reader_past_exit_ || !exit_status_) return;
+    std::string batch;
+    {
+        std::lock_guard lock(pending_mutex_);
+        batch.swap(pending_);
+    }
+    if (!batch.empty()) deliver_locked(std::move(batch));
+    send_held_back_locked();
+    sink_->on_exit(session_id_, *exit_status_);
+    exit_sent_ = true;
 }
 
 void OutputChannel::take_and_deliver() {
@@ -44,6 +82,7 @@ void OutputChannel::take_and_deliver() {
 }
 
 void OutputChannel::deliver_locked(std::string batch) {
+    const std::size_t taken = batch.size();
     if (!held_back_.empty()) {
         batch.insert(0, held_back_);
         held_back_.clear();
@@ -53,7 +92,16 @@ void OutputChannel::deliver_locked(std::string batch) {
         held_back_.assign(batch, batch.size() - tail, tail);
         batch.resize(batch.size() - tail);
     }
+    // Counted before it is sent, so an acknowledgement can never arrive first.
+    if (credit_) credit_->delivered(taken, utf16_units_of_batch(batch));
     if (!batch.empty()) sink_->on_data(session_id_, batch);
+}
+
+void OutputChannel::send_held_back_locked() {
+    if (held_back_.empty()) return;
+    std::string tail = std::exchange(held_back_, {});
+    if (credit_) credit_->delivered(0, utf16_units_of_batch(tail));
+    sink_->on_data(session_id_, tail);
 }
 
 void OutputChannel::run_flusher() {
@@ -79,7 +127,7 @@ void OutputChannel::run_flusher() {
             deliver_locked(std::move(batch));
         } else if (ended) {
             // The output stopped inside a character: send its bytes as they are.
-            if (!held_back_.empty()) sink_->on_data(session_id_, std::exchange(held_back_, {}));
+            send_held_back_locked();
             return;
         }
     }

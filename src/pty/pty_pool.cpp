@@ -1,7 +1,6 @@
 #include "pty/pty_pool.hpp"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
 #include <uuid/uuid.h>
@@ -17,6 +16,7 @@
 #include "pty/output_channel.hpp"
 #include "pty/pseudo_terminal.hpp"
 #include "pty/pty_input.hpp"
+#include "pty/pty_reader.hpp"
 #include "pty/pty_session.hpp"
 #include "pty/session_map.hpp"
 
@@ -26,7 +26,6 @@ namespace quellorn::pty {
 
 namespace {
 
-constexpr std::size_t kReadBuffer = 65536;
 // The pool's end waits this long for sessions to go after their kill.
 constexpr std::chrono::milliseconds kShutdownWait = kKillGrace + std::chrono::milliseconds(3000);
 
@@ -63,29 +62,6 @@ public:
 private:
     std::shared_ptr<SessionMap> map_;
 };
-
-// Drains the pty into the channel until the output ends: EIO once no process
-// holds the terminal, or the session's end, after which what is already
-// readable is still taken.
-void run_reader(int fd, const EventFlag& ended, OutputChannel& channel) {
-    std::string buffer(kReadBuffer, '\0');
-    bool ending = false;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n > 0) {
-            channel.push(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-            continue;
-        }
-        if (n == 0) break;
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) break;  // EIO: every holder of the terminal is gone
-        if (ending) break;
-        pollfd fds[2] = {{fd, POLLIN, 0}, {ended.fd(), POLLIN, 0}};
-        if (::poll(fds, ended.valid() ? 2 : 1, -1) < 0 && errno != EINTR) break;
-        if ((fds[1].revents & POLLIN) != 0) ending = true;
-    }
-    channel.close();
-}
 
 template <class Body>
 void start_thread(const char* failure_context, Body&& body) {
@@ -145,16 +121,20 @@ std::expected<std::string, errors::PtyError> PtyPool::spawn(const SpawnOpts& opt
     auto reader = duplicate(master->get());
     std::shared_ptr<PtyInput> input;
     if (writer) input = std::make_shared<PtyInput>(std::move(*writer), ended, id, sink_);
-    auto session =
-        std::make_shared<PtySession>(id, opts.hive_id, std::move(*master), std::move(*child), input, ended);
-    if (!writer || !reader || !ended->valid()) {
-        const std::string text = !writer ? writer.error() : !reader ? reader.error() : std::strerror(ended->creation_error());
+    auto credit = opts.flow_control ? std::make_shared<FlowCredit>() : nullptr;
+    auto session = std::make_shared<PtySession>(id, opts.hive_id, std::move(*master), std::move(*child), input, ended,
+                                                credit);
+    auto channel = std::make_shared<OutputChannel>(id, sink_, credit);
+    if (!writer || !reader || !ended->valid() || !channel->valid()) {
+        const std::string text = !writer           ? writer.error()
+                                 : !reader         ? reader.error()
+                                 : !ended->valid() ? std::strerror(ended->creation_error())
+                                                   : std::strerror(channel->child_exit_flag().creation_error());
         session->abort();
         return std::unexpected(PtyError::io(text));
     }
 
     sessions_->insert(session);
-    auto channel = std::make_shared<OutputChannel>(id, sink_);
     auto reader_fd = std::make_shared<util::UniqueFd>(std::move(*reader));
     const char* stage = "spawn pty flusher thread";
     try {
@@ -163,15 +143,15 @@ std::expected<std::string, errors::PtyError> PtyPool::spawn(const SpawnOpts& opt
             channel->run_flusher();
         });
         stage = "spawn pty reader thread";
-        start_thread(stage, [channel, reader_fd, ended, ticket = ThreadTicket(sessions_), id] {
+        start_thread(stage, [channel, reader_fd, ended, credit, ticket = ThreadTicket(sessions_), id] {
             name_thread("ptyR", id);
-            run_reader(reader_fd->get(), *ended, *channel);
+            run_reader(reader_fd->get(), *ended, *channel, credit.get());
         });
         stage = "spawn pty exit watcher thread";
-        start_thread(stage, [session, map = sessions_, sink = sink_, ticket = ThreadTicket(sessions_)] {
+        start_thread(stage, [session, channel, map = sessions_, ticket = ThreadTicket(sessions_)] {
             name_thread("ptyX", session->id());
-            const PtyExitStatus status = session->wait_for_exit();
-            sink->on_exit(session->id(), status);
+            // The channel sends the exit once the reader has taken what the child left.
+            channel->child_exited(session->wait_for_exit());
             session->finish();
             map->remove(session->id());
             session->ended()->raise();
@@ -197,6 +177,13 @@ std::expected<void, errors::PtyError> PtyPool::resize(std::string_view id, std::
     auto session = sessions_->find(id);
     if (!session) return std::unexpected(errors::PtyError::not_found(std::string(id)));
     if (auto resized = session->resize(rows, cols); !resized) return std::unexpected(errors::PtyError::io(resized.error()));
+    return {};
+}
+
+std::expected<void, errors::PtyError> PtyPool::acknowledge(std::string_view id, std::uint64_t units) {
+    auto session = sessions_->find(id);
+    if (!session) return std::unexpected(errors::PtyError::not_found(std::string(id)));
+    session->acknowledge(units);
     return {};
 }
 

@@ -45,13 +45,17 @@ public:
     PtyPool& operator=(const PtyPool&) = delete;
 
     // Starts `opts.cmd` with `opts.args` in `opts.cwd` (taken as it is: the caller
-    // has checked it) and answers the new session's id.
+    // has checked it) and answers the new session's id. With `opts.flow_control`
+    // the reader stops while kFlowWindow units are unacknowledged.
     std::expected<std::string, errors::PtyError> spawn(const SpawnOpts& opts);
 
     // Queues `bytes` as the session's input. Never blocks on a child that does
     // not read; a write error is also reported to the sink.
     std::expected<void, errors::PtyError> write(std::string_view id, std::string_view bytes);
     std::expected<void, errors::PtyError> resize(std::string_view id, std::uint16_t cols, std::uint16_t rows);
+    // The page processed `units` (UTF-16 code units) of the session's output; a
+    // session started without flow control ignores it.
+    std::expected<void, errors::PtyError> acknowledge(std::string_view id, std::uint64_t units);
     // Asks the session's processes to end: SIGHUP now, SIGKILL after a grace
     // period. The session leaves the pool once its child has been seen to end.
     std::expected<void, errors::PtyError> kill(std::string_view id);

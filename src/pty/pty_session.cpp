@@ -30,12 +30,14 @@ std::string signal_name(int signal) {
 }  // namespace
 
 PtySession::PtySession(std::string id, std::string hive_id, util::UniqueFd master, PtyChild child,
-                       std::shared_ptr<PtyInput> input, std::shared_ptr<EventFlag> ended)
+                       std::shared_ptr<PtyInput> input, std::shared_ptr<EventFlag> ended,
+                       std::shared_ptr<FlowCredit> credit)
     : id_(std::move(id)),
       hive_id_(std::move(hive_id)),
       master_(std::move(master)),
       input_(std::move(input)),
       ended_(std::move(ended)),
+      credit_(std::move(credit)),
       pid_(child.pid),
       pidfd_(std::move(child.pidfd)) {}
 
@@ -45,6 +47,9 @@ std::expected<void, std::string> PtySession::resize(std::uint16_t rows, std::uin
 }
 
 void PtySession::request_kill() {
+    // The end of a session must not wait for the page's acknowledgements; what
+    // the reader takes from now on may be dropped.
+    if (credit_) credit_->release();
     std::lock_guard lock(killer_mutex_);
     if (reaped_ || kill_requested_) return;
     kill_requested_ = true;
@@ -127,6 +132,7 @@ void PtySession::finish() {
 }
 
 void PtySession::abort() {
+    if (credit_) credit_->release();
     {
         std::lock_guard lock(killer_mutex_);
         if (!reaped_) signal_session(pid_, SIGKILL);

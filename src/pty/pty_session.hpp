@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "pty/event_flag.hpp"
+#include "pty/flow_credit.hpp"
 #include "pty/pseudo_terminal.hpp"
 #include "pty/pty_events.hpp"
 #include "pty/pty_input.hpp"
@@ -26,8 +27,9 @@ inline constexpr std::chrono::milliseconds kKillGrace{2000};
 
 class PtySession {
 public:
+    // `credit`: the session's flow control, or null when the page does not acknowledge.
     PtySession(std::string id, std::string hive_id, util::UniqueFd master, PtyChild child, std::shared_ptr<PtyInput> input,
-               std::shared_ptr<EventFlag> ended);
+               std::shared_ptr<EventFlag> ended, std::shared_ptr<FlowCredit> credit = nullptr);
     PtySession(const PtySession&) = delete;
     PtySession& operator=(const PtySession&) = delete;
 
@@ -37,10 +39,15 @@ public:
 
     std::expected<void, std::string> write(std::string_view bytes) { return input_->write(bytes); }
     std::expected<void, std::string> resize(std::uint16_t rows, std::uint16_t cols);
+    // The page processed `units` of output; ignored without flow control.
+    void acknowledge(std::uint64_t units) {
+        if (credit_) credit_->acknowledge(units);
+    }
 
     // Sends SIGHUP (and SIGCONT, so stopped jobs see it) to every process of the
     // session; the exit watcher sends SIGKILL to whatever is left after the grace
-    // period. Nothing happens once the child has been reaped.
+    // period. Nothing happens once the child has been reaped. The reader stops
+    // waiting for the page in any case.
     void request_kill();
 
     // Exit watcher: blocks until the child has ended (escalating a kill in
@@ -67,6 +74,7 @@ private:
 
     std::shared_ptr<PtyInput> input_;
     std::shared_ptr<EventFlag> ended_;
+    std::shared_ptr<FlowCredit> credit_;
 
     // The child: signalled only while unreaped, reaped only by the exit watcher.
     const pid_t pid_;

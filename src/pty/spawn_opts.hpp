@@ -18,6 +18,8 @@ struct SpawnOpts {
     std::map<std::string, std::string> env;  // added to, or replacing in, the program's environment
     std::uint16_t cols = 0;
     std::uint16_t rows = 0;
+    // The page acknowledges processed output with pty_ack; the reader waits for it.
+    bool flow_control = false;
 };
 
 inline auto json_record(json::Tag<SpawnOpts>) {
@@ -25,7 +27,7 @@ inline auto json_record(json::Tag<SpawnOpts>) {
     return json::record("SpawnOpts", json::required("hive_id", &T::hive_id), json::required("cmd", &T::cmd),
                         json::defaulted("args", &T::args), json::required("cwd", &T::cwd),
                         json::defaulted("env", &T::env), json::required("cols", &T::cols),
-                        json::required("rows", &T::rows));
+                        json::required("rows", &T::rows), json::defaulted("flow_control", &T::flow_control));
 }
 
 }  // namespace quellorn::pty

@@ -1,5 +1,9 @@
 #include "pty/utf8_batches.hpp"
 
+#include <string>
+
+#include "util/utf8.hpp"
+
 namespace quellorn::pty {
 
 namespace {
@@ -48,7 +52,25 @@ std::size_t well_formed_at(std::string_view bytes, std::size_t at, std::size_t& 
     return length;
 }
 
+// Of well-formed UTF-8: every character starts with a byte that is not a
+// continuation, and the four-byte ones (from 0xF0) are the surrogate pairs.
+std::uint64_t utf16_units_of_valid(std::string_view text) {
+    std::uint64_t units = 0;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        units += static_cast<std::uint64_t>(!is_continuation(c)) + static_cast<std::uint64_t>(c >= 0xF0);
+    }
+    return units;
+}
+
 }  // namespace
+
+std::uint64_t utf16_units_of_batch(std::string_view bytes) {
+    // Decoding only for ill-formed input, so the count follows the decoder's own
+    // rule for how many marks a broken sequence becomes.
+    if (util::is_valid_utf8(bytes)) return utf16_units_of_valid(bytes);
+    return utf16_units_of_valid(util::utf8_lossy(bytes));
+}
 
 std::size_t incomplete_utf8_tail(std::string_view bytes) {
     // A character is at most 4 bytes, so an unfinished one starts within the last 3.

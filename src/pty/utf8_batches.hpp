@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace quellorn::pty {
@@ -13,5 +14,10 @@ namespace quellorn::pty {
 // is not complete yet (0 to 3). Bytes that can never become a valid character
 // are not held back: they turn into replacement marks whatever follows them.
 std::size_t incomplete_utf8_tail(std::string_view bytes);
+
+// The length in UTF-16 code units of the text `bytes` become on the page (after
+// util::utf8_lossy): 2 for a character above U+FFFF, 1 for any other character
+// and for each replacement mark.
+std::uint64_t utf16_units_of_batch(std::string_view bytes);
 
 }  // namespace quellorn::pty

@@ -47,6 +47,17 @@ void invoke_pty_write(CommandCall call, const CommandEnv& env) {
     inv.answer(pool->write(*id, bytes));
 }
 
+void invoke_pty_ack(CommandCall call, const CommandEnv& env) {
+    Invocation inv(std::move(call), "pty_ack", env.states);
+    auto id = inv.arg<std::string>("id");
+    if (!id) return;
+    auto units = inv.arg<std::uint64_t>("units");
+    if (!units) return;
+    auto pool = inv.state<PtyPool>("pool");
+    if (!pool) return;
+    inv.answer(pool->acknowledge(*id, *units));
+}
+
 void invoke_pty_resize(CommandCall call, const CommandEnv& env) {
     Invocation inv(std::move(call), "pty_resize", env.states);
     auto id = inv.arg<std::string>("id");
@@ -96,6 +107,7 @@ std::span<const CommandEntry> pty_commands() {
     using enum RunMode;
     static constexpr CommandEntry kCommands[] = {
         {"detect_shells", Synchronous, invoke_detect_shells},
+        {"pty_ack", Synchronous, invoke_pty_ack},
         {"pty_kill", Synchronous, invoke_pty_kill},
         {"pty_kill_hive", Synchronous, invoke_pty_kill_hive},
         {"pty_resize", Synchronous, invoke_pty_resize},

@@ -1,0 +1,63 @@
+// Credit-based flow control between a session's reader and the page. The page
+// acknowledges the output its emulator has processed; while too much is neither
+// delivered nor acknowledged the reader leaves the pty alone, so the kernel's
+// buffer fills and the child blocks on write as it would in any terminal.
+//
+// Units are UTF-16 code units of the delivered text, what the page counts.
+// Output that was read but not yet delivered counts in bytes, which are never
+// fewer than the units they become.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+namespace quellorn::pty {
+
+// Unacknowledged output at which the reader stops. The page drops what goes
+// beyond 262,144 units, so this leaves room for a batch in progress and for
+// what a dead child left in the kernel's buffer.
+inline constexpr std::uint64_t kFlowWindow = 131072;
+// The largest read of a flow-controlled session: a few reads fill the window.
+inline constexpr std::size_t kFlowReadSize = 16384;
+
+class FlowCredit {
+public:
+    // The reader's next read.
+    struct Turn {
+        std::size_t max_bytes = kFlowReadSize;
+        bool discard = false;  // the session is going away and the page has no room: drop what is read
+    };
+
+    // Reader: waits while the window is full and the child is alive and not
+    // being killed; answers how much the next read may take and what to do with it.
+    Turn await_turn();
+
+    // Reader: `bytes` go to the output channel.
+    void pushed(std::size_t bytes);
+    // Channel: `bytes` of what was pushed went out as a batch of `units`.
+    void delivered(std::size_t bytes, std::uint64_t units);
+    // pty_ack: the page processed `units`; the total never drops below zero.
+    void acknowledge(std::uint64_t units);
+
+    // The child ended: what it left in the pty is read without waiting and
+    // delivered whole (the kernel's buffer bounds it).
+    void child_exited();
+    // Kill, the pool's end, or the child's output all read: the reader never
+    // waits again; what does not fit the window is dropped.
+    void release();
+
+    std::uint64_t unacknowledged() const;
+
+private:
+    enum class Mode { Waiting, Draining, Released };
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::uint64_t unacknowledged_ = 0;
+    std::uint64_t undelivered_ = 0;
+    Mode mode_ = Mode::Waiting;
+};
+
+}  // namespace quellorn::pty
