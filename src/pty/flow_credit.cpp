@@ -29,9 +29,13 @@ void FlowCredit::pushed(std::size_t bytes) {
 }
 
 void FlowCredit::delivered(std::size_t bytes, std::uint64_t units) {
-    std::lock_guard lock(mutex_);
-    undelivered_ -= std::min<std::uint64_t>(bytes, undelivered_);
-    unacknowledged_ += units;
+    {
+        std::lock_guard lock(mutex_);
+        undelivered_ -= std::min<std::uint64_t>(bytes, undelivered_);
+        unacknowledged_ += units;
+    }
+    // Bytes that became fewer units, or a held-back character, leave room.
+    if (units < bytes) changed_.notify_all();
 }
 
 void FlowCredit::acknowledge(std::uint64_t units) {

@@ -5,6 +5,7 @@
 #include <random>
 #include <thread>
 
+#include "pty/flow_credit.hpp"
 #include "pty/output_channel.hpp"
 #include "recording_sink.hpp"
 
@@ -82,6 +83,71 @@ TEST_F(ChannelTest, ConcurrentReaderAndFlusherKeepEveryByteInOrder) {
     channel.close();
     flusher.join();
     EXPECT_EQ(sink->output(kId), sent);
+}
+
+// Each delivered batch adds the UTF-16 length of its text, the held-back part of
+// a character counting only once it goes out whole.
+TEST(FlowChannelTest, DeliveredBatchesAddTheirUnitsAndAcknowledgementsTakeThemOff) {
+    auto sink = std::make_shared<RecordingSink>();
+    auto credit = std::make_shared<pty::FlowCredit>();
+    pty::OutputChannel channel{kId, sink, credit};
+    struct Step {
+        std::string push;
+        std::uint64_t unacknowledged;  // after the push
+    };
+    const Step steps[] = {
+        {"ok \xE2", 3},                                    // "ok " goes out, the check mark's start waits
+        {"\x9C\x93!", 5},                                  // "✓!"
+        {std::string(16384, 'x') + "\xF0\x9F", 16389},     // the emoji's start waits
+        {"\x98\x80", 16391},                               // the emoji is a surrogate pair
+        {"\xFF", 16392},                                   // one mark
+    };
+    for (const auto& step : steps) {
+        credit->pushed(step.push.size());
+        channel.push(step.push);
+        EXPECT_EQ(credit->unacknowledged(), step.unacknowledged) << ::testing::PrintToString(step.push);
+    }
+    credit->acknowledge(16000);
+    EXPECT_EQ(credit->unacknowledged(), 392u);
+    credit->acknowledge(1000);
+    EXPECT_EQ(credit->unacknowledged(), 0u) << "more than is open clears it, no further";
+
+    // The output ends inside a character: its bytes go out as they are, one mark.
+    std::thread flusher([&] { channel.run_flusher(); });
+    credit->pushed(3);
+    channel.push("a\xE2\x9C");
+    channel.close();
+    flusher.join();
+    EXPECT_EQ(credit->unacknowledged(), 2u);
+}
+
+// The exit goes out after everything pushed before the reader reached it,
+// whichever of the reader and the exit watcher comes second.
+TEST(FlowChannelTest, TheExitFollowsTheLastOutputWhoeverArrivesLast) {
+    const pty::PtyExitStatus status{0, std::nullopt};
+    for (const bool reader_first : {true, false}) {
+        SCOPED_TRACE(reader_first ? "reader first" : "exit watcher first");
+        auto sink = std::make_shared<RecordingSink>();
+        pty::OutputChannel channel{kId, sink};
+        channel.push(std::string(300, 'a'));  // left for the flusher, which is not running
+        channel.push("\xE2\x9C");             // and an unfinished character
+        if (reader_first) {
+            channel.close();
+            EXPECT_FALSE(sink->exit_of(kId)) << "no exit before the child ended";
+            channel.child_exited(status);
+            EXPECT_FALSE(channel.child_exit_flag().is_raised()) << "a reader that stopped is not woken";
+        } else {
+            channel.child_exited(status);
+            EXPECT_TRUE(channel.child_exit_flag().is_raised());
+            EXPECT_FALSE(sink->exit_of(kId)) << "the exit waits for the reader";
+            channel.reached_exit();
+        }
+        EXPECT_EQ(sink->output(kId), std::string(300, 'a') + "\xE2\x9C");
+        EXPECT_EQ(sink->exit_of(kId), status);
+        EXPECT_EQ(sink->data_after_exit(), 0u);
+        channel.close();
+        EXPECT_EQ(sink->exit_count(kId), 1u);
+    }
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include "fs/hive_roots.hpp"
 #include "json/reader.hpp"
 #include "pty/app_pty_event_sink.hpp"
+#include "pty/flow_credit.hpp"
 #include "pty/pty_pool.hpp"
 #include "test_support.hpp"
+#include "util/utf8.hpp"
 
 namespace quellorn::testing {
 namespace {
@@ -45,13 +47,13 @@ struct PtyCommandsTest : ::testing::Test {
     void manage_pool(std::uint64_t limit = 64) {
         h.states.manage(std::make_shared<pty::PtyPool>(std::make_shared<pty::AppPtyEventSink>(h.app), limit));
     }
-    std::string opts(const std::string& cwd, const std::string& args = "[]") {
+    std::string opts(const std::string& cwd, const std::string& args = "[]", const std::string& more = "") {
         return R"({"opts":{"hive_id":"hive-1","cmd":"/bin/sh","args":)" + args + R"(,"cwd":")" + cwd +
-               R"(","cols":80,"rows":24}})";
+               R"(","cols":80,"rows":24)" + more + "}}";
     }
     // Spawns and answers the new session's id.
-    std::string spawn(const std::string& args = "[]") {
-        auto answer = h.call("pty_spawn", opts(root.str(), args));
+    std::string spawn(const std::string& args = "[]", const std::string& more = "") {
+        auto answer = h.call("pty_spawn", opts(root.str(), args, more));
         EXPECT_TRUE(answer.ok) << answer.json;
         auto id = json::parse(answer.json);
         return id && id->is_string() ? id->as_string() : "";
@@ -122,6 +124,7 @@ TEST_F(PtyCommandsTest, ErrorsAnswerTheirExactPayloads) {
     EXPECT_EQ(h.call("pty_write", R"({"id":"0000","data":[]})").json, not_found);
     EXPECT_EQ(h.call("pty_resize", R"({"id":"0000","cols":80,"rows":24})").json, not_found);
     EXPECT_EQ(h.call("pty_kill", R"({"id":"0000"})").json, not_found);
+    EXPECT_EQ(h.call("pty_ack", R"({"id":"0000","units":10})").json, not_found);
     EXPECT_EQ(h.call("pty_kill_hive", R"({"hiveId":"HIVE-1"})").json, "0");
 
     const std::string outside = R"({"kind":"cwd_outside_hive_root","message":"cwd is outside every registered Hive root"})";
@@ -134,6 +137,54 @@ TEST_F(PtyCommandsTest, ErrorsAnswerTheirExactPayloads) {
     roots->unregister("hive-1");
     EXPECT_EQ(h.call("pty_spawn", opts(root.str())).json, outside);
     EXPECT_EQ(h.call("read_pty_pool_stats").json, R"({"count":0,"limit":64,"per_hive":{}})");
+}
+
+// The page's side of flow control: it acknowledges the UTF-16 length of each
+// event's text. Without those acks the output stops at the window; with them,
+// all of it arrives, then the exit.
+TEST_F(PtyCommandsTest, AFlowControlledSessionGoesOnAsThePageAcknowledgesItsEvents) {
+    manage_pool();
+    std::string text;
+    for (int i = 0; text.size() < 600'000; ++i)
+        text += "row " + std::to_string(i) + " \xC3\xA9\xF0\x9F\x90\x9D" + (i % 9 == 0 ? "\xFF\xFE" : "") + "\n";
+    write_file(root / "text.txt", text);
+    const std::string id = spawn(R"(["-c","stty raw -echo; cat text.txt"])", R"(,"flow_control":true)");
+    auto units_arrived = [&] {
+        std::uint64_t units = 0;
+        for (const auto& event : data_events(id))
+            for (const char ch : event) {
+                const auto c = static_cast<unsigned char>(ch);
+                units += ((c & 0xC0) != 0x80 ? 1 : 0) + (c >= 0xF0 ? 1 : 0);
+            }
+        return units;
+    };
+    ASSERT_TRUE(eventually([&] { return units_arrived() >= pty::kFlowWindow; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_LE(units_arrived(), pty::kFlowWindow + pty::kFlowReadSize);
+    EXPECT_FALSE(exit_payload(id));
+
+    std::uint64_t acked = 0;
+    while (!exit_payload(id)) {
+        ASSERT_TRUE(eventually([&] { return units_arrived() > acked || exit_payload(id).has_value(); }));
+        const std::uint64_t arrived = units_arrived();
+        auto answer = h.call("pty_ack", R"({"id":")" + id + R"(","units":)" + std::to_string(arrived - acked) + "}");
+        EXPECT_TRUE(answer.json == "null" || exit_payload(id)) << answer.json;
+        acked = arrived;
+    }
+    EXPECT_TRUE(output(id) == util::utf8_lossy(text));
+    EXPECT_EQ(*exit_payload(id), R"({"code":0,"signal":null})");
+    EXPECT_EQ(h.app->events().back().name, "pty:exit:" + id) << "the exit comes last";
+}
+
+TEST_F(PtyCommandsTest, ASessionWithoutFlowControlAcceptsAndIgnoresAcks) {
+    manage_pool();
+    const std::string id = spawn();
+    EXPECT_EQ(h.call("pty_ack", R"({"id":")" + id + R"(","units":0})").json, "null");
+    EXPECT_EQ(h.call("pty_ack", R"({"id":")" + id + R"(","units":18446744073709551615})").json, "null");
+    h.call("pty_write", R"({"id":")" + id + R"(","data":)" + bytes_json("echo still-$((1+1))\n") + "}");
+    ASSERT_TRUE(eventually([&] { return output(id).find("still-2") != std::string::npos; }));
+    h.call("pty_kill", R"({"id":")" + id + R"("})");
+    ASSERT_TRUE(eventually([&] { return exit_payload(id).has_value(); }));
 }
 
 TEST_F(PtyCommandsTest, TheLimitRefusesASpawnBeyondIt) {
@@ -165,6 +216,19 @@ TEST_F(PtyCommandsTest, MalformedArgumentsFailBeforeTheBody) {
         {"pty_spawn", R"({"opts":"sh"})",
          "invalid args `opts` for command `pty_spawn`: invalid type: string \"sh\", expected struct SpawnOpts"},
         {"pty_kill", "{}", "invalid args `id` for command `pty_kill`: command pty_kill missing required key id"},
+        {"pty_ack", R"({"units":1})", "invalid args `id` for command `pty_ack`: command pty_ack missing required key id"},
+        {"pty_ack", R"({"id":"x"})",
+         "invalid args `units` for command `pty_ack`: command pty_ack missing required key units"},
+        {"pty_ack", R"({"id":"x","units":-1})",
+         "invalid args `units` for command `pty_ack`: invalid value: integer `-1`, expected u64"},
+        {"pty_ack", R"({"id":"x","units":1.5})",
+         "invalid args `units` for command `pty_ack`: invalid type: floating point `1.5`, expected u64"},
+        {"pty_ack", R"({"id":"x","units":"7"})",
+         "invalid args `units` for command `pty_ack`: invalid type: string \"7\", expected u64"},
+        {"pty_ack", R"({"id":7,"units":1})",
+         "invalid args `id` for command `pty_ack`: invalid type: integer `7`, expected a string"},
+        {"pty_spawn", R"({"opts":{"hive_id":"h","cmd":"sh","cwd":"/","cols":80,"rows":24,"flow_control":"yes"}})",
+         "invalid args `opts` for command `pty_spawn`: invalid type: string \"yes\", expected a boolean"},
     };
     for (const auto& c : cases) {
         auto answer = h.call(c.command, c.args);

@@ -23,6 +23,7 @@ public:
     void on_data(std::string_view id, std::string_view bytes) override {
         {
             std::lock_guard lock(mutex_);
+            for (const auto& e : exits_) data_after_exit_ += e.id == id;
             batches_.push_back({std::string(id), std::string(bytes)});
         }
         changed_.notify_all();
@@ -57,6 +58,15 @@ public:
             if (batch_id == id) list.push_back(bytes);
         return list;
     }
+    // The batches of `id` from the `first`-th on.
+    std::vector<std::string> batches_since(const std::string& id, std::size_t first) const {
+        std::lock_guard lock(mutex_);
+        std::vector<std::string> list;
+        std::size_t index = 0;
+        for (const auto& [batch_id, bytes] : batches_)
+            if (batch_id == id && index++ >= first) list.push_back(bytes);
+        return list;
+    }
     std::optional<pty::PtyExitStatus> exit_of(const std::string& id) const {
         std::lock_guard lock(mutex_);
         for (const auto& e : exits_)
@@ -68,6 +78,11 @@ public:
         std::size_t n = 0;
         for (const auto& e : exits_) n += e.id == id;
         return n;
+    }
+    // Batches of any session that came after an exit of the same session.
+    std::size_t data_after_exit() const {
+        std::lock_guard lock(mutex_);
+        return data_after_exit_;
     }
     std::vector<std::string> errors(const std::string& id) const {
         std::lock_guard lock(mutex_);
@@ -101,6 +116,7 @@ private:
     std::vector<std::pair<std::string, std::string>> batches_;
     std::vector<Exit> exits_;
     std::vector<std::pair<std::string, std::string>> errors_;
+    std::size_t data_after_exit_ = 0;
 };
 
 }  // namespace quellorn::testing

@@ -53,5 +53,30 @@ TEST(Utf8Batches, LossyTextReplacesEachMaximalIllFormedPartOnce) {
     for (const auto& c : cases) EXPECT_EQ(util::utf8_lossy(c.bytes), c.text) << ::testing::PrintToString(c.bytes);
 }
 
+// What the page counts: UTF-16 code units of the text it receives.
+TEST(Utf8Batches, UnitsAreTheUtf16LengthOfTheDeliveredText) {
+    struct Case {
+        std::string bytes;
+        std::uint64_t units;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"plain", 5},
+        {std::string("a\0b", 3), 3},
+        {"\xC3\xA9", 1},                       // é
+        {"\xE2\x82\xAC", 1},                   // €
+        {"\xF0\x9F\x98\x80", 2},               // a surrogate pair
+        {"\xF4\x8F\xBF\xBF", 2},               // U+10FFFF
+        {"a\xE2\x9C", 2},                       // an unfinished character is one mark
+        {"\x80\x80", 2},                        // each stray continuation byte is one mark
+        {"\xE0\x80\x80", 3},                    // overlong: three marks
+        {"\xED\xA0\x80", 3},                    // an encoded surrogate: three marks
+        {"\xF0\x9F\x98" "A", 2},                // a cut emoji is one mark, then A
+        {"\xF4\x90\x80\x80", 4},               // beyond U+10FFFF
+        {"\xFF\xC3\xA9\xF0\x9F\x98\x80", 4},   // a mark, é, an emoji
+    };
+    for (const auto& c : cases) EXPECT_EQ(pty::utf16_units_of_batch(c.bytes), c.units) << ::testing::PrintToString(c.bytes);
+}
+
 }  // namespace
 }  // namespace quellorn::testing
