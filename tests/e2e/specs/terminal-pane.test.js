@@ -1,7 +1,8 @@
 // Terminal panes in the real program, signed in against the service stand-in: a hive's
 // grid starts shells in its folder, what the user types runs there and its output is in
-// the terminal's buffer, a resized window reaches the session, closed panes end their
-// sessions, and a worker slot's pane runs its agent CLI (a fake one on PATH).
+// the terminal's buffer, a large output arrives whole, a resized window reaches the
+// session, closed panes end their sessions, and a worker slot's pane runs its agent CLI
+// (a fake one on PATH).
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { chmodSync, mkdirSync, writeFileSync } from 'node:fs';
@@ -41,12 +42,15 @@ function fakeClaude(root) {
 
 const terminalsOf = (browser, hiveId) =>
   browser.execute((id) => window.__quellornTerminals.list().filter((t) => t.hiveId === id), hiveId);
-const bufferOf = (browser, ptyId) => browser.execute((id) => window.__quellornTerminals.text(id), ptyId);
+const bufferOf = (browser, ptyId, lastLines) =>
+  browser.execute((id, n) => window.__quellornTerminals.text(id, n ?? undefined), ptyId, lastLines ?? null);
+const countersOf = (browser, ptyId) => browser.execute((id) => window.__quellornTerminals.counters(id), ptyId);
 
-async function waitForText(browser, ptyId, pattern, what) {
-  await browser.waitUntil(async () => pattern.test((await bufferOf(browser, ptyId)) ?? ''), {
-    timeout: 15000,
-    timeoutMsg: `${what}; the terminal shows:\n${await bufferOf(browser, ptyId)}`,
+async function waitForText(browser, ptyId, pattern, what, { timeout = 15000, lastLines } = {}) {
+  await browser.waitUntil(async () => pattern.test((await bufferOf(browser, ptyId, lastLines)) ?? ''), {
+    timeout,
+    interval: 250,
+    timeoutMsg: `${what}; the terminal shows:\n${await bufferOf(browser, ptyId, 40)}`,
   });
 }
 
@@ -131,6 +135,28 @@ describe('terminal panes', () => {
     await typeInto(browser, first.ptyId, 'echo "size:$(stty size)"');
     await waitForText(browser, first.ptyId, new RegExp(`^size:${after.rows} ${after.cols}$`, 'm'), 'stty never showed the new size');
     await browser.setWindowSize(width, height);
+  });
+
+  test('a command printing megabytes arrives whole: the buffer ends with its last line and nothing is dropped', async () => {
+    const { browser } = app;
+    const first = (await terminalsOf(browser, SHELLS)).find((t) => t.paneIndex === 0);
+    const before = await countersOf(browser, first.ptyId);
+    // About 2 MB, far beyond what the pane lets wait in its emulator at once; the marker
+    // is computed by the shell so the echoed command line never matches it.
+    await typeInto(browser, first.ptyId, 'seq 1 300000; echo "seq-done-$((6*7))"');
+    await waitForText(browser, first.ptyId, /^300000\nseq-done-42$/m, 'the end of the output never arrived', {
+      timeout: 300000,
+      lastLines: 40,
+    });
+
+    const counters = await countersOf(browser, first.ptyId);
+    assert.equal(counters.totalDropped, 0, 'output was dropped');
+    // seq's lines with the terminal's CR LF: 2,288,895 characters plus the prompt and marker.
+    assert.ok(counters.totalWritten - before.totalWritten > 2_288_895, JSON.stringify({ before, counters }));
+    // The scrollback keeps the last lines of the output, each one after the one before it.
+    const numbers = (await bufferOf(browser, first.ptyId)).split('\n').filter((l) => /^\d+$/.test(l)).map(Number);
+    const kept = numbers.slice(numbers.lastIndexOf(300000) - 8999, numbers.lastIndexOf(300000) + 1);
+    assert.deepEqual(kept, Array.from({ length: 9000 }, (_, i) => 291001 + i));
   });
 
   test('closing panes ends their sessions; a hive with two terminals', async () => {
