@@ -189,8 +189,6 @@ describe("bindPtyStream acknowledgements", () => {
     const { emulator, binding, data } = await bound();
     data("a".repeat(20_000));
     emulator.parseAll();
-    data("b".repeat(300));
-    emulator.parseAll();
     await settle();
     expect(acked()).toEqual([20_000]);
 

@@ -41,10 +41,10 @@ export function bindPtyStream(emulator: TerminalEmulator, ptyId: string): PtyStr
   let totalDropped = 0;
   let disposed = false;
   const unlistens: Unlisten[] = [];
-  // Finished with but not yet acknowledged; one acknowledgement travels at a time and
-  // whatever finishes meanwhile goes with the next, so a busy backend gets fewer calls.
+  // Finished with but not yet acknowledged. Acknowledgements are not held back behind one
+  // another: the session reads again the sooner they arrive, and waiting for each answer
+  // before sending the next left the emulator idle for a good part of a long output.
   let unacked = 0;
-  let acking = false;
   let ackFailureLogged = false;
 
   const handlers: Disposable[] = [
@@ -64,20 +64,14 @@ export function bindPtyStream(emulator: TerminalEmulator, ptyId: string): PtyStr
   // Small output (an echo) is acknowledged as soon as nothing else waits to be parsed;
   // a stream in batches, well before the session's window is used up.
   function acknowledge(): void {
-    if (disposed || acking || unacked === 0 || (unacked < ACK_BATCH && inFlight > 0)) return;
+    if (disposed || unacked === 0 || (unacked < ACK_BATCH && inFlight > 0)) return;
     const units = unacked;
     unacked = 0;
-    acking = true;
-    invoke("pty_ack", { id: ptyId, units })
-      .catch((error) => {
-        if (ackFailureLogged) return;
-        ackFailureLogged = true;
-        console.warn("[terminal] pty_ack failed", error);
-      })
-      .finally(() => {
-        acking = false;
-        acknowledge();
-      });
+    invoke("pty_ack", { id: ptyId, units }).catch((error) => {
+      if (ackFailureLogged) return;
+      ackFailureLogged = true;
+      console.warn("[terminal] pty_ack failed", error);
+    });
   }
 
   function finished(size: number): void {
