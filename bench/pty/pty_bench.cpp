@@ -5,7 +5,9 @@
 // flusher and the program's event sink (lossy UTF-8, JSON string) to an
 // application handle that only counts. The reference is a minimal reader of a
 // bare pty running the same command in the same run. The figure to watch is the
-// ratio of the two times.
+// ratio of the two times. The flow-controlled variant runs the same with the
+// page's side of flow control played by a thread that acknowledges every batch
+// as it arrives, so the cost of the protocol shows against the plain run.
 //
 // Sessions: the default limit's worth of idle shells, held at once, with the
 // program's resident memory and thread count before and after.
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <vector>
 #include <filesystem>
 #include <fstream>
@@ -54,16 +57,52 @@ std::filesystem::path text_file() {
 
 std::string command_for(const std::filesystem::path& file) { return "stty raw -echo; cat '" + file.string() + "'"; }
 
+// The UTF-16 length of the text a JSON string literal stands for, as the page
+// measures it after parsing.
+std::uint64_t utf16_length_of_literal(std::string_view literal) {
+    std::uint64_t units = 0;
+    for (std::size_t i = 1; i + 1 < literal.size(); ++i) {
+        const auto c = static_cast<unsigned char>(literal[i]);
+        if (c == '\\') {
+            i += literal[i + 1] == 'u' ? 5 : 1;
+            ++units;
+            continue;
+        }
+        units += ((c & 0xC0) != 0x80 ? 1 : 0) + (c >= 0xF0 ? 1 : 0);
+    }
+    return units;
+}
+
 // Counts what reaches the page and wakes the bench when the session has ended
-// and its last byte arrived.
+// and its last byte arrived. With acknowledgements on, each batch is queued
+// for the page thread, which measures and acknowledges it.
 class CountingApp : public app::AppHandle {
 public:
+    explicit CountingApp(bool acknowledge = false) : acknowledge_(acknowledge) {}
+
     std::expected<void, std::string> emit(std::string_view event, std::string payload) override {
         std::lock_guard lock(mutex_);
-        if (event.starts_with("pty:data:")) bytes_ += payload.size() - 2;  // the string's quotes
+        if (event.starts_with("pty:data:")) {
+            bytes_ += payload.size() - 2;  // the string's quotes
+            if (acknowledge_) unacknowledged_.push_back(std::move(payload));
+        }
         if (event.starts_with("pty:exit:")) exited_ = true;
         changed_.notify_all();
         return {};
+    }
+
+    // The page: acknowledges each batch of session `id` until the session has ended.
+    void run_page(pty::PtyPool& pool, const std::string& id) {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return exited_ || !unacknowledged_.empty(); });
+            if (unacknowledged_.empty()) return;
+            const std::string batch = std::move(unacknowledged_.front());
+            unacknowledged_.pop_front();
+            lock.unlock();
+            (void)pool.acknowledge(id, utf16_length_of_literal(batch));
+            lock.lock();
+        }
     }
     void present_main_window() override {}
     std::filesystem::path local_data_dir() const override { return {}; }
@@ -79,20 +118,27 @@ public:
     }
 
 private:
+    const bool acknowledge_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::size_t bytes_ = 0;
     bool exited_ = false;
+    std::deque<std::string> unacknowledged_;  // the batches' JSON text
 };
 
 // Seconds for the pool to carry `file` from a child to the event sink.
-double pool_run(const std::filesystem::path& file, std::size_t size) {
-    auto app = std::make_shared<CountingApp>();
+double pool_run(const std::filesystem::path& file, std::size_t size, bool flow_control) {
+    auto app = std::make_shared<CountingApp>(flow_control);
     pty::PtyPool pool(std::make_shared<pty::AppPtyEventSink>(app), 64);
     const auto start = std::chrono::steady_clock::now();
-    auto id = pool.spawn(pty::SpawnOpts{"bench", "/bin/sh", {"-c", command_for(file)}, "/", {}, 80, 24});
+    pty::SpawnOpts opts{"bench", "/bin/sh", {"-c", command_for(file)}, "/", {}, 80, 24};
+    opts.flow_control = flow_control;
+    auto id = pool.spawn(opts);
     if (!id) return -1;
+    std::thread page;
+    if (flow_control) page = std::thread([&] { app->run_page(pool, *id); });
     app->wait_for(size);
+    if (page.joinable()) page.join();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -122,13 +168,13 @@ double bare_run(const std::filesystem::path& file, std::size_t size) {
 // Runs the two side by side, alternately, and reports the median of the
 // per-pair time ratios: the load of the machine changes between runs, not
 // within a pair.
-void BM_PoolVersusBarePty(benchmark::State& state) {
+void pool_versus_bare_pty(benchmark::State& state, bool flow_control) {
     const auto file = text_file();
     const std::size_t size = std::filesystem::file_size(file);
     std::vector<double> ratios, pool_times, bare_times;
     for (auto _ : state) {
         const double bare = bare_run(file, size);
-        const double pool = pool_run(file, size);
+        const double pool = pool_run(file, size, flow_control);
         if (bare <= 0 || pool <= 0) {
             state.SkipWithError("a run failed");
             return;
@@ -147,6 +193,9 @@ void BM_PoolVersusBarePty(benchmark::State& state) {
     state.counters["bare_MB_per_s"] = static_cast<double>(size) / 1e6 / median(bare_times);
     state.counters["time_ratio_median"] = median(ratios);
 }
+
+void BM_PoolVersusBarePty(benchmark::State& state) { pool_versus_bare_pty(state, false); }
+void BM_FlowControlledPoolVersusBarePty(benchmark::State& state) { pool_versus_bare_pty(state, true); }
 
 long status_field(const char* name) {
     std::ifstream in("/proc/self/status");
@@ -180,6 +229,7 @@ void BM_HeldSessionsAtDefaultLimit(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_PoolVersusBarePty)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlowControlledPoolVersusBarePty)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeldSessionsAtDefaultLimit)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 #include "pty/utf8_batches.hpp"
 
+#include <cstring>
 #include <string>
 
 #include "util/utf8.hpp"
@@ -63,13 +64,39 @@ std::uint64_t utf16_units_of_valid(std::string_view text) {
     return units;
 }
 
+// How many bytes at the start of `bytes` are ASCII, eight at a time: terminal
+// output mostly is, and every batch of a flow-controlled session is measured.
+std::size_t ascii_prefix(std::string_view bytes) {
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + at, sizeof word);
+        if ((word & 0x8080808080808080ULL) != 0) break;
+    }
+    while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) < 0x80) ++at;
+    return at;
+}
+
 }  // namespace
 
 std::uint64_t utf16_units_of_batch(std::string_view bytes) {
-    // Decoding only for ill-formed input, so the count follows the decoder's own
-    // rule for how many marks a broken sequence becomes.
-    if (util::is_valid_utf8(bytes)) return utf16_units_of_valid(bytes);
-    return utf16_units_of_valid(util::utf8_lossy(bytes));
+    std::uint64_t units = 0;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::size_t ascii = ascii_prefix(bytes.substr(at));
+        units += ascii;
+        at += ascii;
+        if (at == bytes.size()) break;
+        const std::size_t length = util::utf8_sequence_length(bytes.substr(at));
+        if (length == 0) {
+            // Decoding the rest, so the count follows the decoder's own rule for
+            // how many marks a broken sequence becomes.
+            return units + utf16_units_of_valid(util::utf8_lossy(bytes.substr(at)));
+        }
+        units += length == 4 ? 2 : 1;
+        at += length;
+    }
+    return units;
 }
 
 std::size_t incomplete_utf8_tail(std::string_view bytes) {
