@@ -30,6 +30,7 @@ public:
     // A batch of output. Batches of one session arrive in the order they were
     // read, and none ends inside a UTF-8 character unless the output ended there.
     virtual void on_data(std::string_view session_id, std::string_view bytes) = 0;
+    // After every batch of what the child wrote before it ended.
     virtual void on_exit(std::string_view session_id, const PtyExitStatus& status) = 0;
     virtual void on_error(std::string_view session_id, std::string_view message) = 0;
 };
