@@ -96,7 +96,8 @@ std::map<std::string, std::string> protocol_names() {
 
 TEST(CommandTable, EveryBuiltCommandIsAProtocolCommandWithItsMode) {
     auto names = protocol_names();
-    ASSERT_EQ(names.size(), 134u);
+    // The protocol table plus pty_ack, which paces a terminal's output to its pane.
+    ASSERT_EQ(names.size(), 135u);
     std::set<std::string_view> seen;
     for (const auto& entry : app::command_table()) {
         EXPECT_TRUE(seen.insert(entry.name).second) << "twice: " << entry.name;
