@@ -4,7 +4,10 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { before, after } from 'node:test';
 import { createService } from '../../../service/src/server.js';
+import { makeHome, startApp } from './app.js';
+import { startSecretService } from './secrets.js';
 
 const serviceUrl = new URL(process.env.QUELLORN_SERVICE_URL ?? 'http://127.0.0.1:47810');
 const PASSWORD = 'a long enough password';
@@ -28,11 +31,51 @@ export async function startServiceWithAccount(email, name) {
   };
 }
 
+// Runs the stand-in with `email`'s account for the whole spec file: started before its
+// first test, closed after its last.
+export function useSignedInService(email, name) {
+  let service;
+  before(async () => {
+    service = await startServiceWithAccount(email, name);
+  });
+  after(async () => {
+    await service?.close();
+  });
+}
+
+export async function waitForMainScreen(browser) {
+  await browser.$('header.titlebar').waitForDisplayed({ timeout: 20000 });
+}
+
 // Signs in with e-mail and password on the sign-in screen and waits for the main screen.
 export async function signIn(browser, email) {
   await browser.$('#login-email').waitForDisplayed({ timeout: 20000 });
   await browser.$('#login-email').setValue(email);
   await browser.$('#login-password').setValue(PASSWORD);
   await browser.$('button=Sign in').click();
-  await browser.$('header.titlebar').waitForDisplayed({ timeout: 20000 });
+  await waitForMainScreen(browser);
+}
+
+// The stand-in with one account, a keyring for a fresh home and the program signed in on
+// its main screen. close() ends them in the reverse order; a start that fails ends what
+// it had started before it throws.
+export async function startSignedInApp(email, name) {
+  const service = await startServiceWithAccount(email, name);
+  let secrets;
+  let app;
+  const close = async () => {
+    await app?.close();
+    await secrets?.stop();
+    await service.close();
+  };
+  try {
+    const home = makeHome();
+    secrets = await startSecretService(home);
+    app = await startApp({ home, secretService: secrets });
+    await signIn(app.browser, email);
+  } catch (error) {
+    await close().catch(() => {});
+    throw error;
+  }
+  return { app, close };
 }

@@ -5,53 +5,27 @@
 // add nothing.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmodSync, mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { makeHome, startApp } from '../lib/app.js';
+import { installFakeClis, waitForCliDetected } from '../lib/fake-clis.js';
+import { must, openHiveTab, openPalette, paletteEntry, paneTitles, testId } from '../lib/page.js';
 import { startSecretService } from '../lib/secrets.js';
-import { signIn, startServiceWithAccount } from '../lib/signed-in.js';
+import { signIn, useSignedInService } from '../lib/signed-in.js';
 
 const EMAIL = 'workers@example.com';
 const HIVE = 'aw-hive';
 const BANNER = 'fake claude agent: ready for instructions';
 
-let service;
+useSignedInService(EMAIL, 'Worker Keeper');
 
-before(async () => {
-  service = await startServiceWithAccount(EMAIL, 'Worker Keeper');
-});
+// An agent CLI that answers its version probe and otherwise greets and waits for input;
+// a login shell takes its PATH from the system profile, so the user's own start-up files
+// add the folder too.
+const fakeClaude = (root) =>
+  installFakeClis(root, [{ name: 'claude', version: '1.4.2', banner: BANNER }], { profiles: ['.profile', '.bashrc'] });
 
-after(async () => {
-  await service?.close();
-});
-
-// An agent CLI that answers its version probe and otherwise greets and waits for input.
-function fakeClaude(root) {
-  const bin = path.join(root, 'fake-bin');
-  mkdirSync(bin, { recursive: true });
-  const file = path.join(bin, 'claude');
-  writeFileSync(file, `#!/bin/sh\nif [ "$1" = "--version" ]; then echo "claude 1.4.2"; exit 0; fi\necho "${BANNER}"\nexec cat\n`);
-  chmodSync(file, 0o755);
-  // A login shell takes its PATH from the system profile, so the folder is added the way
-  // a user's own start-up files would add it.
-  const line = `export PATH="${bin}:$PATH"\n`;
-  for (const rc of ['.profile', '.bashrc']) writeFileSync(path.join(root, rc), line);
-  return bin;
-}
-
-const testId = (browser, id) => browser.$(`[data-testid="${id}"]`);
-
-const paneTitles = (browser) =>
-  browser.execute(
-    (id) => [...document.querySelectorAll(`[data-dockview-host][data-hive-id="${id}"] .dv-tab`)].map((t) => t.textContent.trim()),
-    HIVE,
-  );
-
-async function slotsOf(app) {
-  const slots = await app.invoke('hive_list_clis', { hiveId: HIVE });
-  assert.equal(slots.ok, true, JSON.stringify(slots));
-  return slots.value;
-}
+const slotsOf = (app) => must(app, 'hive_list_clis', { hiveId: HIVE });
 
 // What the hive's terminals show, through the terminal pane's automation view.
 const terminalTexts = (browser) =>
@@ -65,10 +39,7 @@ const terminalTexts = (browser) =>
 async function dialogShowsCards(browser) {
   const dialog = testId(browser, 'add-worker-dialog');
   await dialog.waitForDisplayed({ timeout: 10000 });
-  await browser.waitUntil(async () => (await testId(browser, 'cli-card-claude').getAttribute('data-status')) === 'installed', {
-    timeout: 20000,
-    timeoutMsg: 'the fake claude was never detected',
-  });
+  await waitForCliDetected(browser, 'claude');
   return dialog;
 }
 
@@ -92,18 +63,15 @@ describe('adding CLI workers to an open hive', () => {
     home = makeHome();
     secrets = await startSecretService(home);
     mkdirSync(path.join(home.root, 'projects', 'workers'), { recursive: true });
-    app = await startApp({ home, secretService: secrets, env: { PATH: `${fakeClaude(home.root)}:${process.env.PATH}` } });
+    app = await startApp({ home, secretService: secrets, env: fakeClaude(home.root).env });
     const made = await app.invoke('hive_create', {
       input: { id: HIVE, name: 'Workers', path: path.join(home.root, 'projects', 'workers'), color: 'jade' },
     });
     assert.equal(made.ok, true, JSON.stringify(made));
     const { browser } = app;
     await signIn(browser, EMAIL);
-    const tab = browser.$(`.hive-tab[data-hive-id="${HIVE}"]`);
-    await tab.waitForDisplayed({ timeout: 20000 });
-    await tab.click();
-    await browser.$(`[data-dockview-host][data-hive-id="${HIVE}"]`).waitForDisplayed({ timeout: 20000 });
-    await browser.waitUntil(async () => (await paneTitles(browser)).length === 4, { timeout: 15000 });
+    await openHiveTab(browser, HIVE);
+    await browser.waitUntil(async () => (await paneTitles(browser, HIVE)).length === 4, { timeout: 15000 });
   });
 
   after(async () => {
@@ -113,13 +81,8 @@ describe('adding CLI workers to an open hive', () => {
 
   test('the palette command opens the dialog and Spawn adds a Claude pane running the agent CLI', async () => {
     const { browser } = app;
-    await browser.$('body').click();
-    await browser.keys(['Control', 'k']);
-    const input = browser.$('input[placeholder="Type a command…"]');
-    await input.waitForDisplayed({ timeout: 5000 });
-    await input.setValue('add cli worker');
-    await browser.$('#cmd-hive\\.add-cli-worker').waitForDisplayed({ timeout: 5000 });
-    assert.match(await browser.$('#cmd-hive\\.add-cli-worker').getText(), /Ctrl\+Shift\+N/);
+    await openPalette(browser, 'add cli worker', 'hive.add-cli-worker');
+    assert.match(await paletteEntry(browser, 'hive.add-cli-worker').getText(), /Ctrl\+Shift\+N/);
     await browser.keys(['Enter']);
 
     const dialog = await dialogShowsCards(browser);
@@ -135,7 +98,7 @@ describe('adding CLI workers to an open hive', () => {
     await spawn.click();
     await closed(browser);
 
-    await browser.waitUntil(async () => (await paneTitles(browser)).includes('Claude 1'), {
+    await browser.waitUntil(async () => (await paneTitles(browser, HIVE)).includes('Claude 1'), {
       timeout: 10000,
       timeoutMsg: 'no Claude pane was added',
     });
@@ -162,7 +125,7 @@ describe('adding CLI workers to an open hive', () => {
 
   test('Escape, Cancel and the backdrop add nothing', async () => {
     const { browser } = app;
-    const before = await paneTitles(browser);
+    const before = await paneTitles(browser, HIVE);
 
     const menu = await openFromMenu(browser);
     assert.match(await menu.getText(), /Add CLI Worker…\s*Ctrl\+Shift\+N/);
@@ -184,7 +147,7 @@ describe('adding CLI workers to an open hive', () => {
     await browser.execute(() => document.querySelector('[data-testid="add-worker-backdrop"]').click());
     await closed(browser);
 
-    assert.deepEqual(await paneTitles(browser), before);
+    assert.deepEqual(await paneTitles(browser, HIVE), before);
     assert.equal((await slotsOf(app)).length, 1);
   });
 
@@ -197,7 +160,7 @@ describe('adding CLI workers to an open hive', () => {
     await dialog.$('input[aria-label="working dir"]').setValue('  ');
     await dialog.$('button=Spawn').click();
     await closed(browser);
-    await browser.waitUntil(async () => (await paneTitles(browser)).includes('Codex 2'), {
+    await browser.waitUntil(async () => (await paneTitles(browser, HIVE)).includes('Codex 2'), {
       timeout: 10000,
       timeoutMsg: 'no Codex pane was added',
     });

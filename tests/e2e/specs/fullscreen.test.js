@@ -3,31 +3,22 @@
 // "Toggle fullscreen" each flip the window, and the host reports the state the page sees.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeHome, startApp } from '../lib/app.js';
-import { startSecretService } from '../lib/secrets.js';
-import { signIn, startServiceWithAccount } from '../lib/signed-in.js';
+import { runFromPalette } from '../lib/page.js';
+import { startSignedInApp } from '../lib/signed-in.js';
 import { startWindowManager } from '../lib/window-manager.js';
 
-const EMAIL = 'fullscreen@example.com';
-
 let wm;
-let service;
-let secrets;
+let signedIn;
 let app;
 
 before(async () => {
   wm = await startWindowManager();
-  service = await startServiceWithAccount(EMAIL, 'Screen Filler');
-  const home = makeHome();
-  secrets = await startSecretService(home);
-  app = await startApp({ home, secretService: secrets });
-  await signIn(app.browser, EMAIL);
+  signedIn = await startSignedInApp('fullscreen@example.com', 'Screen Filler');
+  app = signedIn.app;
 });
 
 after(async () => {
-  await app?.close();
-  await secrets?.stop();
-  await service?.close();
+  await signedIn?.close();
   await wm?.stop();
 });
 
@@ -63,19 +54,9 @@ test('F11 puts the window in full screen and takes it out again', async () => {
 });
 
 test('the palette\'s "Toggle fullscreen" does the same', async () => {
-  const { browser } = app;
-  const runFromPalette = async () => {
-    await browser.$('body').click();
-    await browser.keys(['Control', 'k']);
-    const input = browser.$('input[placeholder="Type a command…"]');
-    await input.waitForDisplayed({ timeout: 5000 });
-    await input.setValue('toggle fullscreen');
-    await browser.$('#cmd-app\\.toggle-fullscreen').waitForDisplayed({ timeout: 5000 });
-    await browser.keys(['Enter']);
-    await input.waitForDisplayed({ reverse: true, timeout: 5000 });
-  };
-  await runFromPalette();
+  const toggle = () => runFromPalette(app.browser, 'toggle fullscreen', 'app.toggle-fullscreen');
+  await toggle();
   await waitForFullscreen(true);
-  await runFromPalette();
+  await toggle();
   await waitForFullscreen(false);
 });

@@ -4,13 +4,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, statSync } from 'node:fs';
 import { startApp, makeHome } from '../lib/app.js';
+import { must } from '../lib/page.js';
 import { startSecretService } from '../lib/secrets.js';
-
-async function must(app, name, args) {
-  const answer = await app.invoke(name, args);
-  assert.equal(answer.ok, true, `${name} failed: ${JSON.stringify(answer.failure)}`);
-  return answer.value;
-}
 
 // The board as the page shows it: each column's titles in position order.
 function board(tasks) {

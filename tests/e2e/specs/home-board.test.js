@@ -5,41 +5,24 @@
 // given an attachment, all of it still there after a restart.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmodSync, mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { makeHome, startApp } from '../lib/app.js';
+import { installFakeClis, waitForCliDetected } from '../lib/fake-clis.js';
+import { clickInPage, settle, testId } from '../lib/page.js';
 import { startSecretService } from '../lib/secrets.js';
-import { signIn, startServiceWithAccount } from '../lib/signed-in.js';
+import { signIn, useSignedInService, waitForMainScreen } from '../lib/signed-in.js';
 
 const EMAIL = 'hive@example.com';
 
-let service;
-
-before(async () => {
-  service = await startServiceWithAccount(EMAIL, 'Hive Keeper');
-});
-
-after(async () => {
-  await service?.close();
-});
-
-async function settle(browser) {
-  await browser.execute(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 300)))));
-}
+useSignedInService(EMAIL, 'Hive Keeper');
 
 // Agent CLIs that only answer their version probe.
-function fakeClis(root) {
-  const bin = path.join(root, 'fake-bin');
-  mkdirSync(bin, { recursive: true });
-  for (const [name, version] of [['claude', '1.4.2'], ['codex', '0.9.0']]) {
-    const file = path.join(bin, name);
-    writeFileSync(file, `#!/bin/sh\necho "${name} ${version}"\n`);
-    chmodSync(file, 0o755);
-  }
-  return bin;
-}
-
-const testId = (browser, id) => browser.$(`[data-testid="${id}"]`);
+const fakeClis = (root) =>
+  installFakeClis(root, [
+    { name: 'claude', version: '1.4.2' },
+    { name: 'codex', version: '0.9.0' },
+  ]);
 
 describe('home screen, wizard and task board', () => {
   let home;
@@ -55,7 +38,7 @@ describe('home screen, wizard and task board', () => {
     secrets = await startSecretService(home);
     folder = path.join(home.root, 'projects', 'orchard');
     mkdirSync(folder, { recursive: true });
-    env = { PATH: `${fakeClis(home.root)}:${process.env.PATH}` };
+    env = fakeClis(home.root).env;
   });
   after(async () => {
     await app?.close({ keepHome: true }).catch(() => {});
@@ -87,10 +70,7 @@ describe('home screen, wizard and task board', () => {
     await testId(browser, 'step2-summary').waitForDisplayed();
     assert.match(await testId(browser, 'step2-summary').getText(), /2 panes selected/);
     await testId(browser, 'wizard-next').click();
-    await browser.waitUntil(async () => (await testId(browser, 'cli-card-codex').getAttribute('data-status')) === 'installed', {
-      timeout: 20000,
-      timeoutMsg: 'the fake codex was not detected',
-    });
+    await waitForCliDetected(browser, 'codex');
     // Only the two fake CLIs are installed, so one of each fills the two panes.
     await testId(browser, 'quick-fill-one-of-each').click();
     await browser.waitUntil(async () => (await testId(browser, 'slots-progress-bar').getAttribute('aria-label')) === '2 of 2 slots filled');
@@ -145,7 +125,7 @@ describe('home screen, wizard and task board', () => {
     // until the drawer shows.
     await browser.waitUntil(
       async () => {
-        await browser.execute((el) => el.click(), await testId(browser, `task-card-${taskId}`));
+        await clickInPage(browser, testId(browser, `task-card-${taskId}`));
         return testId(browser, 'task-detail-drawer').isDisplayed();
       },
       { interval: 200, timeoutMsg: 'a click on the card never opened the drawer' },
@@ -178,14 +158,14 @@ describe('home screen, wizard and task board', () => {
     await app.close({ keepHome: true });
     app = await startApp({ home, secretService: secrets, env });
     const { browser } = app;
-    await browser.$('header.titlebar').waitForDisplayed({ timeout: 20000 });
+    await waitForMainScreen(browser);
     const card = testId(browser, `task-card-${taskId}`);
     await card.waitForDisplayed({ timeout: 20000 });
     assert.equal(await card.getAttribute('aria-label'), 'Prune the pear trees — medium priority — review');
     assert.equal(await browser.$(`[data-testid="task-column-review"] [data-task-id="${taskId}"]`).isExisting(), true);
     const stored = await app.invoke('task_attachments_list', { taskId });
     assert.deepEqual(stored.value?.map((a) => a.filename), ['notes.txt'], JSON.stringify(stored));
-    await browser.execute((el) => el.click(), await card);
+    await clickInPage(browser, card);
     await testId(browser, 'task-detail-drawer').waitForDisplayed();
     await browser.waitUntil(async () => browser.$('ul[aria-label="Attachments"] [title="notes.txt"]').isExisting(), {
       timeout: 10000,
@@ -201,7 +181,7 @@ describe('home screen, wizard and task board', () => {
 
     await app.close({ keepHome: true });
     app = await startApp({ home, secretService: secrets, env });
-    await app.browser.$('header.titlebar').waitForDisplayed({ timeout: 20000 });
+    await waitForMainScreen(app.browser);
     await app.browser.$('aria/Go to welcome screen').click();
     const marks = app.browser.$('ul[aria-label="Bookmarked Hives"]');
     await marks.waitForDisplayed({ timeout: 10000 });

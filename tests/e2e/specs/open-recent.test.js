@@ -4,29 +4,21 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
-import { makeHome, startApp } from '../lib/app.js';
-import { startSecretService } from '../lib/secrets.js';
-import { signIn, startServiceWithAccount } from '../lib/signed-in.js';
+import { runFromPalette } from '../lib/page.js';
+import { startSignedInApp } from '../lib/signed-in.js';
 
-const EMAIL = 'recent@example.com';
 const HIVE = 'recent-orchard';
 
-let service;
-let secrets;
+let signedIn;
 let app;
 
 before(async () => {
-  service = await startServiceWithAccount(EMAIL, 'Recent Opener');
-  const home = makeHome();
-  secrets = await startSecretService(home);
-  app = await startApp({ home, secretService: secrets });
-  await signIn(app.browser, EMAIL);
+  signedIn = await startSignedInApp('recent@example.com', 'Recent Opener');
+  app = signedIn.app;
 });
 
 after(async () => {
-  await app?.close();
-  await secrets?.stop();
-  await service?.close();
+  await signedIn?.close();
 });
 
 test('a recent hive added after start-up is offered by the palette and opens', async () => {
@@ -38,14 +30,7 @@ test('a recent hive added after start-up is offered by the palette and opens', a
   const added = await app.invoke('recent_hives_add', { input: { hive_id: HIVE, path: folder, name: 'Orchard', color: 'lime' } });
   assert.equal(added.ok, true, JSON.stringify(added));
 
-  await browser.$('body').click();
-  await browser.keys(['Control', 'k']);
-  const input = browser.$('input[placeholder="Type a command…"]');
-  await input.waitForDisplayed({ timeout: 5000 });
-  await input.setValue('open recent orchard');
-  await browser.$(`#cmd-hive\\.open-recent\\.${HIVE}`).waitForDisplayed({ timeout: 5000 });
-  await browser.keys(['Enter']);
-  await input.waitForDisplayed({ reverse: true, timeout: 5000 });
+  await runFromPalette(browser, 'open recent orchard', `hive.open-recent.${HIVE}`);
 
   await browser.$(`.hive-tab[data-hive-id="${HIVE}"]`).waitForDisplayed({ timeout: 15000 });
   await browser.$(`[data-dockview-host][data-hive-id="${HIVE}"]`).waitForDisplayed({ timeout: 15000 });

@@ -14,7 +14,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { makeHome, programPath, runProgram, startApp, waitForProgramExit } from '../lib/app.js';
 import { installFakeBrowser } from '../lib/fake-browser.js';
+import { settle } from '../lib/page.js';
 import { startSecretService } from '../lib/secrets.js';
+import { waitForMainScreen } from '../lib/signed-in.js';
 import { startWindowManager } from '../lib/window-manager.js';
 import { createService } from '../../../service/src/server.js';
 
@@ -73,24 +75,14 @@ const byLabel = (browser, label) => browser.$(`aria/${label}`);
 // Numbers are shown for the user's locale; compare them without group separators.
 const ungrouped = (text) => text.replace(/(\d)[,.\u00a0\u202f' ](?=\d{3}(?!\d))/g, '$1');
 
-
 async function waitForLoginScreen(browser) {
   await browser.$('button=Continue in browser').waitForDisplayed({ timeout: 20000 });
-}
-
-async function waitForMainScreen(browser) {
-  await browser.$('header.titlebar').waitForDisplayed({ timeout: 20000 });
 }
 
 async function storedToken(app) {
   const answer = await app.invoke('auth_token_get');
   assert.equal(answer.ok, true, JSON.stringify(answer));
   return answer.value;
-}
-
-// Lets the page paint what its DOM holds before a screenshot is taken.
-async function settle(browser) {
-  await browser.execute(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 300)))));
 }
 
 const activeTab = (browser) => browser.$('.hive-tab[data-active="true"]').getAttribute('data-hive-id');

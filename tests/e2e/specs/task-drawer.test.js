@@ -8,50 +8,20 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { makeHome, startApp } from '../lib/app.js';
+import { clickInPage, must, openHiveTab, runFromPalette, settle, testId, textOf } from '../lib/page.js';
 import { startSecretService } from '../lib/secrets.js';
-import { signIn, startServiceWithAccount } from '../lib/signed-in.js';
+import { signIn, useSignedInService } from '../lib/signed-in.js';
 
 const EMAIL = 'drawer@example.com';
 const ORCHARD = 'td-orchard';
 const BARN = 'td-barn';
 
-let service;
+useSignedInService(EMAIL, 'Drawer Keeper');
 
-before(async () => {
-  service = await startServiceWithAccount(EMAIL, 'Drawer Keeper');
-});
-
-after(async () => {
-  await service?.close();
-});
-
-const testId = (browser, id) => browser.$(`[data-testid="${id}"]`);
 const drawer = (browser) => browser.$('aside[role="dialog"][aria-label="Task detail"]');
-// The text as the page holds it: WebKit's driver reads no text inside the drawer while it slides.
-const textOf = async (browser, element) => browser.execute((el) => el.textContent, await element);
-const clickInPage = async (browser, element) => browser.execute((el) => el.click(), await element);
-
-async function settle(browser) {
-  await browser.execute(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 300)))));
-}
-
-async function must(app, command, args) {
-  const answer = await app.invoke(command, args);
-  assert.equal(answer.ok, true, `${command}: ${JSON.stringify(answer)}`);
-  return answer.value;
-}
-
-async function runFromPalette(browser, query, id) {
-  await browser.keys(['Control', 'k']);
-  const input = browser.$('input[placeholder="Type a command…"]');
-  await input.waitForDisplayed({ timeout: 5000 });
-  await input.setValue(query);
-  await browser.$(`#cmd-${id.replace(/\./g, '\\.')}`).waitForDisplayed({ timeout: 5000 });
-  await browser.keys(['Enter']);
-}
 
 async function linkFromPicker(browser, query, title) {
-  await runFromPalette(browser, 'link to task', 'hive.link-task');
+  await runFromPalette(browser, 'link to task', 'hive.link-task', { focusPage: false, waitClosed: false });
   const search = browser.$('input[aria-label="Search tasks"]');
   await search.waitForDisplayed({ timeout: 5000 });
   await browser.waitUntil(async () => (await search.getAttribute('placeholder')) === 'Search tasks across all Hives');
@@ -93,10 +63,7 @@ describe('task drawer, Start working and the link picker', () => {
     }
     const { browser } = app;
     await signIn(browser, EMAIL);
-    const tab = browser.$(`.hive-tab[data-hive-id="${ORCHARD}"]`);
-    await tab.waitForDisplayed({ timeout: 20000 });
-    await tab.click();
-    await browser.$(`[data-dockview-host][data-hive-id="${ORCHARD}"]`).waitForDisplayed({ timeout: 20000 });
+    await openHiveTab(browser, ORCHARD);
   });
 
   after(async () => {

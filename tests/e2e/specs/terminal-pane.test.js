@@ -5,40 +5,36 @@
 // (a fake one on PATH).
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmodSync, mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { makeHome, startApp } from '../lib/app.js';
+import { installFakeClis } from '../lib/fake-clis.js';
+import { openHiveTab } from '../lib/page.js';
 import { startSecretService } from '../lib/secrets.js';
-import { signIn, startServiceWithAccount } from '../lib/signed-in.js';
+import { signIn, useSignedInService } from '../lib/signed-in.js';
 
 const EMAIL = 'terminals@example.com';
 const SHELLS = 'term-shells';
 const WORKERS = 'term-workers';
 
-let service;
-
-before(async () => {
-  service = await startServiceWithAccount(EMAIL, 'Terminal Keeper');
-});
-
-after(async () => {
-  await service?.close();
-});
+useSignedInService(EMAIL, 'Terminal Keeper');
 
 // An agent CLI that answers its version probe, prints a banner and echoes what it reads.
 // The user's profile puts it on the search path, as login shells set theirs afresh.
-function fakeClaude(root) {
-  const bin = path.join(root, 'fake-bin');
-  mkdirSync(bin, { recursive: true });
-  const file = path.join(bin, 'claude');
-  writeFileSync(
-    file,
-    '#!/bin/sh\nif [ $# -gt 0 ]; then echo "claude 1.4.2"; exit 0; fi\necho "FAKE-CLAUDE READY"\nwhile IFS= read -r line; do echo "claude got: $line"; done\n',
+const fakeClaude = (root) =>
+  installFakeClis(
+    root,
+    [
+      {
+        name: 'claude',
+        version: '1.4.2',
+        probe: 'any-argument',
+        banner: 'FAKE-CLAUDE READY',
+        session: 'while IFS= read -r line; do echo "claude got: $line"; done',
+      },
+    ],
+    { profiles: ['.profile'] },
   );
-  chmodSync(file, 0o755);
-  writeFileSync(path.join(root, '.profile'), `export PATH="${bin}:$PATH"\n`);
-  return bin;
-}
 
 const terminalsOf = (browser, hiveId) =>
   browser.execute((id) => window.__quellornTerminals.list().filter((t) => t.hiveId === id), hiveId);
@@ -55,10 +51,7 @@ async function waitForText(browser, ptyId, pattern, what, { timeout = 15000, las
 }
 
 async function showHive(browser, hiveId, panes) {
-  const tab = browser.$(`.hive-tab[data-hive-id="${hiveId}"]`);
-  await tab.waitForDisplayed({ timeout: 20000 });
-  await tab.click();
-  await browser.$(`[data-dockview-host][data-hive-id="${hiveId}"]`).waitForDisplayed({ timeout: 20000 });
+  await openHiveTab(browser, hiveId);
   await browser.waitUntil(async () => (await terminalsOf(browser, hiveId)).length === panes, {
     timeout: 20000,
     timeoutMsg: `the hive never showed ${panes} running terminals`,
@@ -85,8 +78,7 @@ describe('terminal panes', () => {
   before(async () => {
     home = makeHome();
     secrets = await startSecretService(home);
-    const env = { PATH: `${fakeClaude(home.root)}:${process.env.PATH}` };
-    app = await startApp({ home, secretService: secrets, env });
+    app = await startApp({ home, secretService: secrets, env: fakeClaude(home.root).env });
     for (const [id, name] of [[SHELLS, 'Shells'], [WORKERS, 'Workers']]) {
       const folder = path.join(home.root, 'projects', id);
       mkdirSync(folder, { recursive: true });

@@ -4,42 +4,25 @@
 // offered again at the next opening.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmodSync, mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { makeHome, startApp } from '../lib/app.js';
+import { installFakeClis, waitForCliDetected } from '../lib/fake-clis.js';
+import { settle, testId, textOf } from '../lib/page.js';
 import { startSecretService } from '../lib/secrets.js';
-import { signIn, startServiceWithAccount } from '../lib/signed-in.js';
+import { signIn, useSignedInService } from '../lib/signed-in.js';
 
 const EMAIL = 'wizard@example.com';
 const CUSTOM = 'claude --dangerously-quiet';
 
-let service;
-
-before(async () => {
-  service = await startServiceWithAccount(EMAIL, 'Wizard User');
-});
-
-after(async () => {
-  await service?.close();
-});
-
-async function settle(browser) {
-  await browser.execute(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 300)))));
-}
+useSignedInService(EMAIL, 'Wizard User');
 
 // Agent CLIs that only answer their version probe.
-function fakeClis(root) {
-  const bin = path.join(root, 'fake-bin');
-  mkdirSync(bin, { recursive: true });
-  for (const [name, version] of [['claude', '1.4.2'], ['codex', '0.9.0']]) {
-    const file = path.join(bin, name);
-    writeFileSync(file, `#!/bin/sh\necho "${name} ${version}"\n`);
-    chmodSync(file, 0o755);
-  }
-  return bin;
-}
-
-const testId = (browser, id) => browser.$(`[data-testid="${id}"]`);
+const fakeClis = (root) =>
+  installFakeClis(root, [
+    { name: 'claude', version: '1.4.2' },
+    { name: 'codex', version: '0.9.0' },
+  ]);
 
 // React keeps its own idea of an input's value; typing through WebDriver goes through the
 // key events it listens to, so the store sees every character.
@@ -88,7 +71,7 @@ describe('new hive wizard', () => {
     secrets = await startSecretService(home);
     folder = path.join(home.root, 'projects', 'meadow');
     mkdirSync(path.join(folder, 'web'), { recursive: true });
-    app = await startApp({ home, secretService: secrets, env: { PATH: `${fakeClis(home.root)}:${process.env.PATH}` } });
+    app = await startApp({ home, secretService: secrets, env: fakeClis(home.root).env });
     const seeded = await app.invoke('recent_hives_add', { input: { hive_id: 'seed-meadow', path: folder, name: 'meadow', color: 'jade' } });
     assert.equal(seeded.ok, true, JSON.stringify(seeded));
     await signIn(app.browser, EMAIL);
@@ -123,10 +106,7 @@ describe('new hive wizard', () => {
     assert.deepEqual(stored.root.children.map((c) => c.type), ['pane', 'split']);
 
     await testId(browser, 'wizard-next').click();
-    await browser.waitUntil(async () => (await testId(browser, 'cli-card-claude').getAttribute('data-status')) === 'installed', {
-      timeout: 20000,
-      timeoutMsg: 'the fake claude was not detected',
-    });
+    await waitForCliDetected(browser, 'claude');
     const claude = testId(browser, 'cli-card-claude');
     await claude.$('button[aria-label^="Increment"]').click();
     await claude.$('button[aria-label^="Increment"]').click();
@@ -169,7 +149,7 @@ describe('new hive wizard', () => {
     await pickFolder(app, 'meadow', folder);
     const choice = testId(browser, `layout-choice-${presetId}`);
     await choice.waitForDisplayed({ timeoutMsg: 'the saved preset is not offered' });
-    assert.equal(await browser.execute((el) => el.textContent, await choice), 'Side and stack');
+    assert.equal(await textOf(browser, choice), 'Side and stack');
     await choice.click();
     await browser.waitUntil(async () => (await testId(browser, 'step2-summary').getText()).includes('3 panes selected'));
     assert.match(await testId(browser, 'step2-summary').getText(), /Source: recent/);

@@ -7,41 +7,21 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { makeHome, startApp } from '../lib/app.js';
+import { openHiveTab, paneTitles, runFromPalette } from '../lib/page.js';
 import { startSecretService } from '../lib/secrets.js';
-import { signIn, startServiceWithAccount } from '../lib/signed-in.js';
+import { signIn, useSignedInService, waitForMainScreen } from '../lib/signed-in.js';
 
 const EMAIL = 'panes@example.com';
 const HIVE = 'ws-hive';
 const OTHER = 'ws-other';
 
-let service;
-
-before(async () => {
-  service = await startServiceWithAccount(EMAIL, 'Pane Keeper');
-});
-
-after(async () => {
-  await service?.close();
-});
-
-const paneTitles = (browser) =>
-  browser.execute(
-    (id) => [...document.querySelectorAll(`[data-dockview-host][data-hive-id="${id}"] .dv-tab`)].map((t) => t.textContent.trim()),
-    HIVE,
-  );
+useSignedInService(EMAIL, 'Pane Keeper');
 
 async function storedPaneIds(app) {
   const hive = await app.invoke('hive_get', { id: HIVE });
   assert.equal(hive.ok, true, JSON.stringify(hive));
   if (!hive.value.layout_json) return [];
   return Object.keys(JSON.parse(hive.value.layout_json).panels ?? {});
-}
-
-async function showHive(browser) {
-  const tab = browser.$(`.hive-tab[data-hive-id="${HIVE}"]`);
-  await tab.waitForDisplayed({ timeout: 20000 });
-  await tab.click();
-  await browser.$(`[data-dockview-host][data-hive-id="${HIVE}"]`).waitForDisplayed({ timeout: 20000 });
 }
 
 describe('workspace: pane grid, palette and key bindings', () => {
@@ -68,19 +48,12 @@ describe('workspace: pane grid, palette and key bindings', () => {
     });
     assert.equal(made.ok, true, JSON.stringify(made));
     await signIn(browser, EMAIL);
-    await showHive(browser);
-    await browser.waitUntil(async () => (await paneTitles(browser)).length === 4, { timeout: 15000 });
-    assert.deepEqual((await paneTitles(browser)).sort(), ['Terminal 1', 'Terminal 2', 'Terminal 3', 'Terminal 4']);
+    await openHiveTab(browser, HIVE);
+    await browser.waitUntil(async () => (await paneTitles(browser, HIVE)).length === 4, { timeout: 15000 });
+    assert.deepEqual((await paneTitles(browser, HIVE)).sort(), ['Terminal 1', 'Terminal 2', 'Terminal 3', 'Terminal 4']);
 
-    await browser.$('body').click();
-    await browser.keys(['Control', 'k']);
-    const input = browser.$('input[placeholder="Type a command…"]');
-    await input.waitForDisplayed({ timeout: 5000 });
-    await input.setValue('splt rgt');
-    await browser.$('#cmd-panes\\.split-right').waitForDisplayed({ timeout: 5000 });
-    await browser.keys(['Enter']);
-    await input.waitForDisplayed({ reverse: true, timeout: 5000 });
-    await browser.waitUntil(async () => (await paneTitles(browser)).length === 5, { timeout: 5000 });
+    await runFromPalette(browser, 'splt rgt', 'panes.split-right');
+    await browser.waitUntil(async () => (await paneTitles(browser, HIVE)).length === 5, { timeout: 5000 });
 
     await browser.waitUntil(async () => (await storedPaneIds(app)).length === 5, { timeout: 5000 });
     const ids = await storedPaneIds(app);
@@ -108,13 +81,13 @@ describe('workspace: pane grid, palette and key bindings', () => {
     await app.close({ keepHome: true });
     app = await startApp({ home, secretService: secrets });
     const { browser } = app;
-    await browser.$('header.titlebar').waitForDisplayed({ timeout: 20000 });
-    await showHive(browser);
-    await browser.waitUntil(async () => (await paneTitles(browser)).length === 5, { timeout: 15000 });
+    await waitForMainScreen(browser);
+    await openHiveTab(browser, HIVE);
+    await browser.waitUntil(async () => (await paneTitles(browser, HIVE)).length === 5, { timeout: 15000 });
 
     await browser.$('body').click();
     await browser.keys(['Control', 'Shift', 'y']);
-    await browser.waitUntil(async () => (await paneTitles(browser)).length === 6, { timeout: 5000 });
+    await browser.waitUntil(async () => (await paneTitles(browser, HIVE)).length === 6, { timeout: 5000 });
     await browser.waitUntil(async () => (await storedPaneIds(app)).length === 6, { timeout: 5000 });
     await app.screenshot('workspace-after-restart');
   });

@@ -1,0 +1,62 @@
+// Small steps on the program's page that many specs take: finding elements, letting the
+// page paint, running palette commands, opening a hive's tab, and commands that must work.
+import assert from 'node:assert/strict';
+
+export const testId = (browser, id) => browser.$(`[data-testid="${id}"]`);
+
+// The text as the page holds it: WebKit's driver reads no text inside an element that is
+// still sliding in.
+export const textOf = async (browser, element) => browser.execute((el) => el.textContent, await element);
+
+// A click from the page itself, for elements an overlay or an animation may still cover.
+export const clickInPage = async (browser, element) => browser.execute((el) => el.click(), await element);
+
+// Lets the page paint what its DOM holds before a screenshot is taken.
+export async function settle(browser) {
+  await browser.execute(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 300)))));
+}
+
+// The palette's entry for a command id (its dots escaped for the CSS id selector).
+export const paletteEntry = (browser, commandId) => browser.$(`#cmd-${commandId.replace(/\./g, '\\.')}`);
+
+// Opens the palette with Ctrl+K, types a (fuzzy) query and waits until the command's
+// entry shows; returns the palette's input. `focusPage` first clicks the page so the keys
+// go to it rather than to a terminal that holds the focus.
+export async function openPalette(browser, query, commandId, { focusPage = true } = {}) {
+  if (focusPage) await browser.$('body').click();
+  await browser.keys(['Control', 'k']);
+  const input = browser.$('input[placeholder="Type a command…"]');
+  await input.waitForDisplayed({ timeout: 5000 });
+  await input.setValue(query);
+  await paletteEntry(browser, commandId).waitForDisplayed({ timeout: 5000 });
+  return input;
+}
+
+// Runs the command the query finds with Enter; `waitClosed` waits until the palette is gone.
+export async function runFromPalette(browser, query, commandId, { focusPage = true, waitClosed = true } = {}) {
+  const input = await openPalette(browser, query, commandId, { focusPage });
+  await browser.keys(['Enter']);
+  if (waitClosed) await input.waitForDisplayed({ reverse: true, timeout: 5000 });
+}
+
+// Clicks a hive's tab and waits until its pane grid shows.
+export async function openHiveTab(browser, hiveId) {
+  const tab = browser.$(`.hive-tab[data-hive-id="${hiveId}"]`);
+  await tab.waitForDisplayed({ timeout: 20000 });
+  await tab.click();
+  await browser.$(`[data-dockview-host][data-hive-id="${hiveId}"]`).waitForDisplayed({ timeout: 20000 });
+}
+
+// The titles of a hive's pane tabs, as shown.
+export const paneTitles = (browser, hiveId) =>
+  browser.execute(
+    (id) => [...document.querySelectorAll(`[data-dockview-host][data-hive-id="${id}"] .dv-tab`)].map((t) => t.textContent.trim()),
+    hiveId,
+  );
+
+// Calls a command that has to succeed for the test to go on; resolves its value.
+export async function must(app, command, args) {
+  const answer = await app.invoke(command, args);
+  assert.equal(answer.ok, true, `${command} failed: ${JSON.stringify(answer)}`);
+  return answer.value;
+}
