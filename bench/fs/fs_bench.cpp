@@ -19,6 +19,7 @@
 #include "app/result_writer.hpp"
 #include "fs/snapshot.hpp"
 #include "fs/tree_walker.hpp"
+#include "../support/median_time.hpp"
 
 extern char** environ;
 
@@ -69,19 +70,6 @@ void run_find(const std::vector<std::string>& args) {
     ::waitpid(pid, &status, 0);
 }
 
-// The median wall time of `rounds` runs, after one run that warms the caches.
-double median_ms(int rounds, const std::function<void()>& body) {
-    body();
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        auto start = Clock::now();
-        body();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,14 +82,14 @@ int main(int argc, char** argv) {
     std::size_t made = generate_tree(root, files);
 
     std::size_t listed = 0, snapshotted = 0, json_bytes = 0;
-    const double find_plain = median_ms(rounds, [&] { run_find({"find", root}); });
-    const double find_stat = median_ms(rounds, [&] { run_find({"find", root, "-printf", "%y %s %T@ %p\\n"}); });
-    const double listing = median_ms(rounds, [&] { listed = quellorn::fs::walk_tree(root, {}).size(); });
-    const double listing_json = median_ms(rounds, [&] {
+    const double find_plain = quellorn::bench::median_ms(rounds, [&] { run_find({"find", root}); });
+    const double find_stat = quellorn::bench::median_ms(rounds, [&] { run_find({"find", root, "-printf", "%y %s %T@ %p\\n"}); });
+    const double listing = quellorn::bench::median_ms(rounds, [&] { listed = quellorn::fs::walk_tree(root, {}).size(); });
+    const double listing_json = quellorn::bench::median_ms(rounds, [&] {
         json_bytes = quellorn::app::result_to_json(quellorn::fs::walk_tree(root, {})).size();
     });
-    const double snapshot = median_ms(rounds, [&] { snapshotted = quellorn::fs::snapshot_tree(root).entries.size(); });
-    const double snapshot_json = median_ms(rounds, [&] {
+    const double snapshot = quellorn::bench::median_ms(rounds, [&] { snapshotted = quellorn::fs::snapshot_tree(root).entries.size(); });
+    const double snapshot_json = quellorn::bench::median_ms(rounds, [&] {
         json_bytes = quellorn::app::result_to_json(quellorn::fs::snapshot_tree(root)).size();
     });
 

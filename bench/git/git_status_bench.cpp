@@ -27,6 +27,7 @@
 #include "git/status.hpp"
 #include "json/reader.hpp"
 #include "json/writer.hpp"
+#include "../support/median_time.hpp"
 
 extern char** environ;
 
@@ -110,18 +111,6 @@ bool generate_repository(const std::string& root, int files, int changes) {
     return true;
 }
 
-double median_ms(int rounds, const std::function<void()>& body) {
-    body();  // warms the caches (and lets git refresh its index once)
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        auto start = Clock::now();
-        body();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,10 +162,10 @@ int main(int argc, char** argv) {
         entries = s ? s->changes.size() + s->staged.size() + s->untracked.size() : 0;
     };
 
-    const double cli = median_ms(rounds, [&] { run({"git", "status", "--porcelain"}, root); });
-    const double cli_all = median_ms(rounds, [&] { run({"git", "status", "--porcelain", "--untracked-files=all"}, root); });
-    const double command = median_ms(rounds, status_command);
-    const double body = median_ms(rounds, status_body);
+    const double cli = quellorn::bench::median_ms(rounds, [&] { run({"git", "status", "--porcelain"}, root); });
+    const double cli_all = quellorn::bench::median_ms(rounds, [&] { run({"git", "status", "--porcelain", "--untracked-files=all"}, root); });
+    const double command = quellorn::bench::median_ms(rounds, status_command);
+    const double body = quellorn::bench::median_ms(rounds, status_body);
     git_repository_free(repo);
     serial.stop();
     runtime.shutdown();

@@ -8,11 +8,7 @@ namespace {
 class GitDiscardTest : public ::testing::Test {
 protected:
     void SetUp() override { h.register_root(repo.path()); }
-    std::string paths_args(const std::vector<std::string>& paths) {
-        std::string list;
-        for (const auto& p : paths) list += (list.empty() ? "" : ",") + q(p);
-        return "{\"root\":" + q(repo.path()) + ",\"paths\":[" + list + "]}";
-    }
+    std::string paths_args(const std::vector<std::string>& paths) { return testing::paths_args(repo.path(), paths); }
     std::string porcelain() { return repo.run({"status", "--porcelain", "--untracked-files=all"}); }
     // Names in the home trash (the tests' XDG_DATA_HOME).
     std::vector<std::string> trashed() {

@@ -8,11 +8,7 @@ namespace {
 class GitStagingTest : public ::testing::Test {
 protected:
     void SetUp() override { h.register_root(repo.path()); }
-    std::string paths_args(const std::vector<std::string>& paths) {
-        std::string list;
-        for (const auto& p : paths) list += (list.empty() ? "" : ",") + q(p);
-        return "{\"root\":" + q(repo.path()) + ",\"paths\":[" + list + "]}";
-    }
+    std::string paths_args(const std::vector<std::string>& paths) { return testing::paths_args(repo.path(), paths); }
     std::string stage(const std::vector<std::string>& paths) { return h.ok("git_stage", paths_args(paths)); }
     std::string unstage(const std::vector<std::string>& paths) { return h.ok("git_unstage", paths_args(paths)); }
     std::string porcelain() { return repo.run({"status", "--porcelain", "--untracked-files=all"}); }

@@ -197,6 +197,13 @@ inline std::string q(const std::string& text) {
     return out;
 }
 
+// The arguments of the commands that take a repository root and a list of paths.
+inline std::string paths_args(const std::string& root, const std::vector<std::string>& paths) {
+    std::string list;
+    for (const auto& p : paths) list += (list.empty() ? "" : ",") + q(p);
+    return "{\"root\":" + q(root) + ",\"paths\":[" + list + "]}";
+}
+
 // The parsed answer, for checks on parts of it.
 inline json::Value parse(const std::string& text) {
     auto v = json::parse(text);
