@@ -1,9 +1,9 @@
 // Subscription, wallet, billing portal, top-ups and hive registration.
-import { invoke } from "../contracts/bridge";
 import { PortalAnswerSchema, SubscriptionSchema, TopUpAnswerSchema, WalletSchema } from "../contracts/service";
 import type { Subscription, Wallet } from "../contracts/service";
 import { serviceFetch } from "./authApi";
 import { serviceConfig } from "../config/service";
+import { shellApi } from "../shell/shellApi";
 
 export class AccountApiError extends Error {
   readonly status: number;
@@ -55,7 +55,7 @@ export async function openBillingPortal(): Promise<void> {
   const response = await serviceFetch("/billing/portal");
   if (!response.ok) throw new AccountApiError(response.status, `billing-portal error ${response.status}`);
   const { url } = PortalAnswerSchema.parse(await response.json());
-  await invoke("open_external", { url });
+  await shellApi.openExternal(url);
 }
 
 async function readBillingBody(response: Response): Promise<unknown> {
@@ -72,7 +72,7 @@ export async function topUp(request: { amount_usd: number } | { honey: number })
   const response = await serviceFetch("/billing/honey-topup", { body: request });
   if (!response.ok) throw new BillingApiError(response.status, await readBillingBody(response));
   const { url } = TopUpAnswerSchema.parse(await response.json());
-  await invoke("open_external", { url });
+  await shellApi.openExternal(url);
 }
 
 export function isCustomTopupDisabled(error: unknown): boolean {
@@ -101,5 +101,5 @@ export async function registerHive(hive: { id: string; name: string; path: strin
 }
 
 export async function openLandingPage(path: string): Promise<void> {
-  await invoke("open_external", { url: `${serviceConfig.landingBase}${path}` });
+  await shellApi.openExternal(`${serviceConfig.landingBase}${path}`);
 }

@@ -1,6 +1,5 @@
 // Signing in and out: the check at start, the e-mail form, the browser hand-off and
 // its deep links, sign-out.
-import { invoke } from "../contracts/bridge";
 import {
   CookieCallbackSchema,
   HandoffCallbackSchema,
@@ -9,9 +8,10 @@ import {
   SignInAnswerSchema,
 } from "../contracts/service";
 import { serviceConfig } from "../config/service";
+import { shellApi } from "../shell/shellApi";
 import { AuthApiError, getAndParse, serviceFetch } from "./authApi";
 import { useSessionStore, userOf } from "./sessionStore";
-import { clearStoredToken, readStoredToken, storeToken } from "./tokenCommands";
+import { clearStoredToken, readStoredToken, storeToken } from "./tokenApi";
 import { useResetPasswordStore } from "./resetPasswordStore";
 
 const session = () => useSessionStore.getState();
@@ -90,9 +90,7 @@ export function pendingHandoffState(): string | null {
 export async function startBrowserSignIn(): Promise<void> {
   const state = makeHandoffState();
   pendingState = state;
-  await invoke("open_external", {
-    url: `${serviceConfig.landingBase}/desktop/authorize?state=${encodeURIComponent(state)}`,
-  });
+  await shellApi.openExternal(`${serviceConfig.landingBase}/desktop/authorize?state=${encodeURIComponent(state)}`);
 }
 
 export const HANDOFF_TEXTS = {

@@ -1,9 +1,10 @@
 // The fixtures in ./fixtures are written byte for byte by the backend's own record
 // writers (tests/contracts); here the page's schemas read them. A member renamed,
 // dropped or retyped on either side fails one of the two.
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { z } from "./zodSetup";
-import { BookmarkSchema, DetectedShellSchema, FolderValidationSchema, HiveRecordSchema, readHiveList } from "./hives";
+import { BookmarkSchema, DetectedShellSchema, FolderValidationSchema, HiveRecordSchema } from "./hives";
+import { readList } from "./listReading";
 import { CliDetectionSchema, CliRegistryEntrySchema, CliRegistryFileSchema } from "./cliRegistry";
 import { BookmarkWithMetaSchema, LayoutPresetSchema, RecentHiveSchema, RecentLayoutSchema } from "./recents";
 import { KeybindingListSchema } from "./keybinding";
@@ -17,7 +18,7 @@ import {
 import { PingResultSchema } from "./shell";
 import { TsErrorPayloadSchema } from "./codeNav";
 import { TaskSchema } from "../tasks/schemas";
-import { TaskAttachmentSchema } from "../tasks/attachments";
+import { TaskAttachmentSchema } from "../tasks/attachmentsApi";
 
 const fixtureTexts = import.meta.glob("./fixtures/*.json", { query: "?raw", import: "default", eager: true }) as Record<string, string>;
 
@@ -91,10 +92,15 @@ describe.each([
 
 describe("other readers of the backend's records", () => {
   it("read the hive list, the directory listing and each of the registry's entries", () => {
-    expect(readHiveList(fixture("hive-list.json")).rejected).toEqual([]);
+    const hives = fixture("hive-list.json") as unknown[];
+    expect(readList(HiveRecordSchema, hives, { area: "hives", command: "hive_list" })).toHaveLength(hives.length);
     expect(parseDirEntries(fixture("dir-entries.json"))).toEqual(fixture("dir-entries.json"));
-    expect(() => parseDirEntries({})).toThrow("expected an array of DirEntry");
-    expect(() => parseDirEntries([{ name: "x", path: "/x", kind: "socket" }])).toThrow();
+    expect(() => parseDirEntries({})).toThrow("fs_read_dir: expected an array");
+    const log = vi.spyOn(console, "error").mockImplementation(() => {});
+    const socket = { name: "s", path: "/s", kind: "socket" };
+    expect(parseDirEntries([socket, { name: "x", path: "/x", kind: "file" }], "fs_read_dir_recursive")).toEqual([{ name: "x", path: "/x", kind: "file" }]);
+    expect(log).toHaveBeenCalledWith("[files] fs_read_dir_recursive element 0 left out:", expect.anything());
+    log.mockRestore();
     const registry = fixture("cli-registry.json") as { schema_version?: unknown; entries: unknown[] };
     expect(registry.entries).toHaveLength(7);
     for (const entry of registry.entries) expect(entry).toMatchObject(CliRegistryEntrySchema.parse(entry));

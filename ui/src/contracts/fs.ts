@@ -1,4 +1,5 @@
 // File-system records: directory listings, watcher events, snapshots and the file errors.
+import { readList } from "./listReading";
 import { z } from "./zodSetup";
 
 export const DIR_ENTRY_KINDS = ["file", "dir", "symlink"] as const;
@@ -18,10 +19,9 @@ export const DirEntrySchema = z.object({
 });
 export type DirEntry = z.infer<typeof DirEntrySchema>;
 
-/** A listing answer, element by element; any element that fails throws with its issues. */
-export function parseDirEntries(value: unknown): DirEntry[] {
-  if (!Array.isArray(value)) throw new Error("expected an array of DirEntry");
-  return value.map((element) => DirEntrySchema.parse(element));
+/** A listing answer of `command`, element by element; an entry that fails its schema is logged and left out. */
+export function parseDirEntries(value: unknown, command: "fs_read_dir" | "fs_read_dir_recursive" = "fs_read_dir"): DirEntry[] {
+  return readList(DirEntrySchema, value, { area: "files", command });
 }
 
 /** The payload of the "fs:change" event. */

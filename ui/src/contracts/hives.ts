@@ -67,25 +67,3 @@ export type FolderValidation = z.infer<typeof FolderValidationSchema>;
 /** An element of `bookmarks_list`. */
 export const BookmarkSchema = z.object({ id: z.string(), hive_id: z.string(), pinned_at: z.int() });
 export type Bookmark = z.infer<typeof BookmarkSchema>;
-
-export interface HiveListReading {
-  hives: HiveRecord[];
-  /** Elements that failed the schema, by their position in the answer, with the reason. */
-  rejected: { index: number; id: unknown; error: z.ZodError }[];
-}
-
-/**
- * Reads a `hive_list` answer element by element: one record that fails its schema (a
- * name the backend let grow past 100 characters, say) is left out and reported, and
- * every other hive is still shown. Throws only when the answer is not a list at all.
- */
-export function readHiveList(value: unknown): HiveListReading {
-  if (!Array.isArray(value)) throw new Error("hive_list: expected an array");
-  const reading: HiveListReading = { hives: [], rejected: [] };
-  value.forEach((element, index) => {
-    const parsed = HiveRecordSchema.safeParse(element);
-    if (parsed.success) reading.hives.push(parsed.data);
-    else reading.rejected.push({ index, id: (element as { id?: unknown } | null)?.id, error: parsed.error });
-  });
-  return reading;
-}

@@ -28,14 +28,3 @@ export type RoomPreset = z.infer<typeof RoomPresetSchema>;
 /** The built-in presets' resource file; the page never reads it, the backend does. */
 export const RoomPresetsFileSchema = z.object({ schema_version: z.literal(1), presets: z.array(RoomPresetSchema).min(4) });
 export type RoomPresetsFile = z.infer<typeof RoomPresetsFileSchema>;
-
-/** Reads a `room_presets_list` answer element by element; a bad element is dropped with a warning. */
-export function readRoomPresets(value: unknown): RoomPreset[] {
-  if (!Array.isArray(value)) return [];
-  return value.flatMap((element) => {
-    const parsed = RoomPresetSchema.safeParse(element);
-    if (parsed.success) return [parsed.data];
-    console.warn("[wizard] dropped invalid room preset", parsed.error);
-    return [];
-  });
-}

@@ -1,7 +1,10 @@
 import { describe, expect, it, vi } from "vitest";
 import presetsText from "./fixtures/room-presets.json?raw";
 import { HiveRecordSchema } from "./hives";
-import { readRoomPresets, RoomPresetSchema } from "./roomPresets";
+import { readList } from "./listReading";
+import { RoomPresetSchema } from "./roomPresets";
+
+const readRoomPresets = (value: unknown) => readList(RoomPresetSchema, value, { area: "hives", command: "room_presets_list" });
 
 const hive = (name: string) => ({
   id: "h", name, path: "/p", color: "jade", layout_json: null, current_room_preset: null, shell_path: null,
@@ -27,8 +30,8 @@ describe("room presets", () => {
     expect(presets[0]).not.toHaveProperty("created_at");
   });
 
-  it("drops an invalid element with a warning and keeps the rest", () => {
-    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+  it("drops an invalid element with a logged reason and keeps the rest", () => {
+    const log = vi.spyOn(console, "error").mockImplementation(() => {});
     const [good, user] = JSON.parse(presetsText);
     const bad = [
       { ...good, id: "Solo_Dev" },
@@ -40,8 +43,8 @@ describe("room presets", () => {
     ];
     for (const b of bad) expect(RoomPresetSchema.safeParse(b).success).toBe(false);
     expect(readRoomPresets([...bad, user]).map((p) => p.id)).toEqual([user.id]);
-    expect(warn).toHaveBeenCalledTimes(bad.length);
-    expect(readRoomPresets({})).toEqual([]);
-    warn.mockRestore();
+    expect(log).toHaveBeenCalledTimes(bad.length);
+    expect(() => readRoomPresets({})).toThrow("room_presets_list: expected an array");
+    log.mockRestore();
   });
 });

@@ -41,26 +41,6 @@ export const TaskSchema = z.object({
 });
 export type Task = z.infer<typeof TaskSchema>;
 
-export interface TaskListReading {
-  tasks: Task[];
-  rejected: { index: number; id: unknown; error: z.ZodError }[];
-}
-
-/**
- * Reads a `tasks_list` answer element by element, so that one stored task the schema
- * refuses leaves the rest of the board visible. Throws only for an answer that is not a list.
- */
-export function readTaskList(value: unknown): TaskListReading {
-  if (!Array.isArray(value)) throw new Error("tasks_list: expected an array");
-  const reading: TaskListReading = { tasks: [], rejected: [] };
-  value.forEach((element, index) => {
-    const parsed = TaskSchema.safeParse(element);
-    if (parsed.success) reading.tasks.push(parsed.data);
-    else reading.rejected.push({ index, id: (element as { id?: unknown } | null)?.id, error: parsed.error });
-  });
-  return reading;
-}
-
 /** Checked, and completed with its defaults, before `tasks_create`. */
 export const CreateTaskInputSchema = z.object({
   id: z.string().min(1).optional(),
@@ -118,12 +98,6 @@ export const TaskAttachmentSchema = z.object({
 });
 export type TaskAttachment = z.infer<typeof TaskAttachmentSchema>;
 
-/** Reads a `task_attachments_list` answer; one element the schema refuses fails the whole list. */
-export function readAttachmentList(value: unknown): TaskAttachment[] {
-  if (!Array.isArray(value)) throw new Error("task_attachments_list: expected an array");
-  return value.map((a) => TaskAttachmentSchema.parse(a));
-}
-
 /** Checked before `task_attachments_upload`. */
 export const UploadTaskAttachmentInputSchema = z.object({
   task_id: z.string().min(1),
@@ -133,3 +107,14 @@ export const UploadTaskAttachmentInputSchema = z.object({
   data_base64: z.string().min(1, { message: "the file is empty" }),
 });
 export type UploadTaskAttachmentInput = z.infer<typeof UploadTaskAttachmentInputSchema>;
+
+/** The answer of `task_start_working`: resume a hive, or open the wizard seeded for the task. */
+export const StartWorkingActionSchema = z.discriminatedUnion("kind", [
+  z.object({ kind: z.literal("resume_hive"), hive_id: z.string().min(1) }),
+  z.object({
+    kind: z.literal("open_wizard_seeded"),
+    preset_id: z.string().nullable(),
+    name: z.string(),
+    task_id: z.string().min(1),
+  }),
+]);

@@ -10,3 +10,8 @@ export function codePointText(min: number, max?: number) {
     z.refine((s) => max === undefined || codePointLength(s) <= max, { message: `Too long: expected at most ${max} characters` }),
   );
 }
+
+/** Trims characters with the Unicode White_Space property, as the backend does. */
+export function trimWhiteSpace(text: string): string {
+  return text.replace(/^\p{White_Space}+|\p{White_Space}+$/gu, "");
+}

@@ -1,4 +1,4 @@
-// Agent-CLI worker slots as `worker_spawn` answers them.
+// Agent-CLI worker slots as `worker_spawn` and `hive_list_clis` answer them.
 import { z } from "./zodSetup";
 
 export const WorkerSlotSchema = z.object({
@@ -21,3 +21,15 @@ export const WorkerSpawnConfigSchema = z.object({
   custom_command: z.string().nullish(),
 });
 export type WorkerSpawnConfig = z.infer<typeof WorkerSpawnConfigSchema>;
+
+/** An element of `hive_list_clis`: one stored worker slot of a hive. */
+export const HiveCliSlotSchema = z.object({
+  id: z.string(),
+  hive_id: z.string(),
+  slot_index: z.int(),
+  cli_name: z.string(),
+  model_variant: z.string().nullish(),
+  working_dir: z.string().nullish(),
+  custom_command: z.string().nullish(),
+});
+export type HiveCliSlot = z.infer<typeof HiveCliSlotSchema>;

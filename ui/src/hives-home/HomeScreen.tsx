@@ -5,12 +5,11 @@ import { Dialog, buttonClass } from "../shell/Dialog";
 import { hiveColorSwatch } from "../shell/hives/hiveColor";
 import { useOpenHivesStore } from "../shell/hives/openHivesStore";
 import { shellToast } from "../shell/toast/toastSink";
-import { pickFolder } from "./folderPicker";
+import { hivesApi } from "./hivesApi";
 import { relativeTime, shortenPath } from "./format";
 import { openHiveById } from "./openHive";
 import { HOME_RECENT_LIMIT, navigationOrder, nextFocus, useRecentsStore } from "./recentsStore";
 import { useWizardStore } from "./wizard/wizardStore";
-import { invoke } from "../contracts/bridge";
 
 interface MissingTarget {
   id: string;
@@ -81,14 +80,11 @@ export function HomeScreen() {
 
   const locate = async () => {
     if (!missing) return;
-    const path = await pickFolder();
+    const path = await hivesApi.pickFolder();
     if (!path) return;
     const target = missing;
-    try {
-      await invoke("hive_update", { input: { id: target.id, path } });
-    } catch (error) {
-      console.error("[hives] invoke hive_update failed", error);
-    }
+    // A failed update is logged; the check that follows finds the folder still missing.
+    await hivesApi.update({ id: target.id, path }).catch(() => {});
     setMissing(null);
     const answer = await openHiveById(target.id, { toast: shellToast });
     if (answer.status === "folder_missing") setMissing({ ...target, path });

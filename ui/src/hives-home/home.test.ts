@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeHost, type FakeHost } from "../testing/fakeHost";
+import { appBus } from "../shell/appBus";
 import { useOpenHivesStore } from "../shell/hives/openHivesStore";
 import { relativeTime, shortenPath } from "./format";
 import { detectionFixture } from "../workers-terminals/addWorker/registryFixture";
@@ -102,12 +103,13 @@ describe("openHiveById", () => {
     host.handlers.hive_get = (a) => hiveRecord(String(a.id));
     host.handlers.folder_validate = () => ({ status: "ok", canonical_path: "/work/a", basename: "a" });
     host.handlers.cli_detect_all = () => [detectionFixture("opencode", "installed"), detectionFixture("claude", "not_installed")];
-    host.handlers.hive_list_clis = () => [{ cli_name: "claude" }, { cli_name: "opencode" }, { cli_name: "codex" }, { cli_name: "claude" }];
+    const slot = (cli: string, index: number) => ({ id: `a:${index}`, hive_id: "a", slot_index: index, cli_name: cli, model_variant: null, working_dir: null, custom_command: null });
+    host.handlers.hive_list_clis = () => ["claude", "opencode", "codex", "claude"].map(slot);
     const toast = vi.fn();
     const opened = vi.fn();
-    window.addEventListener("hive:opened", opened);
+    const off = appBus.on("hive.opened", opened);
     const answer = await openHiveById("a", { toast });
-    window.removeEventListener("hive:opened", opened);
+    off();
     expect(answer).toMatchObject({ status: "opened", missingClis: ["claude", "codex"] });
     expect(toast).toHaveBeenCalledWith({ title: "Some workers are unavailable", description: "Not detected on this machine: claude, codex", variant: "warning" });
     expect(host.callsOf("cli_detect_all")).toEqual([{ force: true }]);

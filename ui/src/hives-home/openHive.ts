@@ -1,18 +1,18 @@
 // Bringing a hive back from the home screen or the palette: its folder must still exist,
 // and the user hears which of its agent CLIs this machine lacks.
-import { invoke } from "../contracts/bridge";
-import { z } from "../contracts/zodSetup";
+import type { CliDetection } from "../contracts/cliRegistry";
+import type { FolderValidation } from "../contracts/hives";
+import { appBus } from "../shell/appBus";
 import { useOpenHivesStore, type OpenHive } from "../shell/hives/openHivesStore";
 import type { ToastSink } from "../shell/toast/toastSink";
-import { CliDetectionSchema } from "../contracts/cliRegistry";
-import { FolderValidationSchema, type FolderValidation } from "../contracts/hives";
-
-export const HIVE_OPENED_EVENT = "hive:opened";
+import { workersApi } from "../workers-terminals/workersApi";
+import { hivesApi } from "./hivesApi";
 
 export interface OpenHiveOptions {
   toast?: ToastSink;
-  folderCheck?: (path: string) => Promise<unknown>;
-  detector?: () => Promise<unknown>;
+  /** The folder's check: null for an answer that fails its schema. */
+  folderCheck?: (path: string) => Promise<FolderValidation | null>;
+  detector?: () => Promise<CliDetection[]>;
 }
 
 export type OpenHiveAnswer =
@@ -20,14 +20,7 @@ export type OpenHiveAnswer =
   | { status: "not_found"; hive: null; missingClis: [] }
   | { status: "folder_missing"; hive: OpenHive; missingClis: []; validation: FolderValidation | null };
 
-const DetectionsSchema = z.array(CliDetectionSchema);
-const SlotsSchema = z.array(z.object({ cli_name: z.string() }));
-
-export function dispatchHiveOpened(hiveId: string): void {
-  window.dispatchEvent(new CustomEvent(HIVE_OPENED_EVENT, { detail: { hive_id: hiveId } }));
-}
-
-async function orNull(run: () => Promise<unknown>): Promise<unknown> {
+async function orNull<T>(run: () => Promise<T>): Promise<T | null> {
   try {
     return await run();
   } catch (error) {
@@ -48,7 +41,7 @@ export async function openHiveById(id: string, options: OpenHiveOptions = {}): P
   const listed = store.hives.find((h) => h.id === id);
   if (listed) {
     store.activate(id);
-    dispatchHiveOpened(id);
+    appBus.emit("hive.opened", { hiveId: id });
     return { status: "opened", hive: listed, missingClis: [] };
   }
   const hive = await store.resume(id);
@@ -56,18 +49,17 @@ export async function openHiveById(id: string, options: OpenHiveOptions = {}): P
     options.toast?.({ title: "Hive not found", description: "This Hive may have been archived or removed.", variant: "error" });
     return { status: "not_found", hive: null, missingClis: [] };
   }
-  const folderCheck = options.folderCheck ?? ((path: string) => invoke("folder_validate", { path }));
-  const checked = FolderValidationSchema.safeParse(await orNull(() => folderCheck(hive.path)));
-  const validation = checked.success ? checked.data : null;
+  const folderCheck = options.folderCheck ?? hivesApi.validateFolder;
+  const validation = await orNull(() => folderCheck(hive.path));
   if (!validation || validation.status !== "ok") {
     useOpenHivesStore.getState().dropMissing(id);
     return { status: "folder_missing", hive, missingClis: [], validation };
   }
-  const detector = options.detector ?? (() => invoke("cli_detect_all", { force: true }));
-  const detections = DetectionsSchema.safeParse(await orNull(detector));
-  const installed = new Set(detections.success ? detections.data.filter((d) => d.status === "installed").map((d) => d.cli_id) : []);
-  const slots = SlotsSchema.safeParse(await orNull(() => invoke("hive_list_clis", { hiveId: id })));
-  const missingClis = missingClisOf(slots.success ? slots.data : [], installed);
+  const detector = options.detector ?? (() => workersApi.detectAll(true));
+  const detections = (await orNull(detector)) ?? [];
+  const installed = new Set(detections.filter((d) => d.status === "installed").map((d) => d.cli_id));
+  const slots = (await orNull(() => workersApi.slots(id))) ?? [];
+  const missingClis = missingClisOf(slots, installed);
   if (missingClis.length > 0) {
     options.toast?.({
       title: "Some workers are unavailable",
@@ -75,9 +67,7 @@ export async function openHiveById(id: string, options: OpenHiveOptions = {}): P
       variant: "warning",
     });
   }
-  invoke("recent_hives_add", {
-    input: { hive_id: id, path: hive.path, name: hive.name, color: hive.color, layout_json: hive.layoutJson, cli_distribution_json: null },
-  }).catch(() => undefined);
-  dispatchHiveOpened(id);
+  void hivesApi.addRecent({ hive_id: id, path: hive.path, name: hive.name, color: hive.color, layout_json: hive.layoutJson, cli_distribution_json: null });
+  appBus.emit("hive.opened", { hiveId: id });
   return { status: "opened", hive, missingClis };
 }

@@ -1,19 +1,9 @@
 // The recent and bookmarked hives the home screen lists, read together and reloaded after each action.
 import { create } from "zustand";
-import { invoke } from "../contracts/bridge";
-import { BookmarkWithMetaSchema, RecentHiveSchema, type BookmarkWithMeta, type RecentHive } from "../contracts/recents";
-import { keepValid } from "./schemas";
+import type { BookmarkWithMeta, RecentHive } from "../contracts/recents";
+import { hivesApi } from "./hivesApi";
 
 export const HOME_RECENT_LIMIT = 5;
-
-async function quiet(command: string, args: Record<string, unknown> = {}): Promise<unknown> {
-  try {
-    return await invoke(command, args);
-  } catch (error) {
-    console.error(`[hives] invoke ${command} failed`, error);
-    return null;
-  }
-}
 
 export interface RecentsState {
   recents: RecentHive[];
@@ -30,22 +20,15 @@ export const useRecentsStore = create<RecentsState>()((set, get) => ({
   loading: false,
   async reload() {
     set({ loading: true });
-    const [recents, bookmarks] = await Promise.all([
-      quiet("recent_hives_list", { limit: HOME_RECENT_LIMIT }),
-      quiet("bookmarks_list_with_meta"),
-    ]);
-    set({
-      recents: keepValid(RecentHiveSchema, recents, "recent hive"),
-      bookmarks: keepValid(BookmarkWithMetaSchema, bookmarks, "bookmark"),
-      loading: false,
-    });
+    const [recents, bookmarks] = await Promise.all([hivesApi.recentHives(HOME_RECENT_LIMIT), hivesApi.bookmarksWithMeta()]);
+    set({ recents: recents ?? [], bookmarks: bookmarks ?? [], loading: false });
   },
   async toggleBookmark(hiveId, bookmarked) {
-    await quiet(bookmarked ? "bookmarks_remove" : "bookmarks_add", { hiveId });
+    await (bookmarked ? hivesApi.removeBookmark(hiveId) : hivesApi.addBookmark(hiveId));
     await get().reload();
   },
   async removeRecent(hiveId) {
-    await quiet("recent_hives_remove", { hiveId });
+    await hivesApi.removeRecent(hiveId);
     await get().reload();
   },
 }));

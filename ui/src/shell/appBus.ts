@@ -1,6 +1,7 @@
 // One synchronous publish-and-subscribe bus for the whole page, so that areas can ask
 // each other for things (open a file, add a pane, ...) without importing each other.
-// It is separate from the backend's events and from the window's DOM events.
+// It is separate from the backend's events, and the only road between areas: no area
+// sends another a DOM event.
 
 export interface CursorPosition {
   line: number;
@@ -25,6 +26,12 @@ export interface AppBusEvents {
   "editor.tab.close-others": { paneId: string; filePath: string };
   "editor.tab.close-to-right": { paneId: string; filePath: string };
   "hive.close.confirm-requested": { id: string };
+  /** A hive came to the front from the home screen, the palette or a launch. */
+  "hive.opened": { hiveId: string };
+  /** The wizard made a new hive and stored its slots. */
+  "hive.launched": { hiveId: string };
+  /** A deleted task was the focus of these hives, which now have none. */
+  "task.linked-deleted": { taskId: string; hiveIds: string[] };
   "worker:spawned": {
     hiveId: string;
     slot: { slot_id: string; slot_index: number; [member: string]: unknown };

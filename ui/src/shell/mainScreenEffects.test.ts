@@ -37,7 +37,7 @@ describe("editor:open-at", () => {
   });
 });
 
-describe("hive:launched", () => {
+describe("a launched hive", () => {
   it("resumes the hive and registers it with the service, with a hex colour only", async () => {
     const { requests } = installFakeFetch({ "POST /hives": { status: 201, body: {} } });
     await onHiveLaunched("h1");

@@ -18,9 +18,9 @@ export function forwardOpenAt(payload: unknown): void {
   });
 }
 
-/** The window event "hive:launched": bring the hive in, then tell the service about it. */
-export async function onHiveLaunched(hiveId: unknown): Promise<void> {
-  if (typeof hiveId !== "string" || hiveId === "") return;
+/** A launched hive: bring it in, then tell the service about it. */
+export async function onHiveLaunched(hiveId: string): Promise<void> {
+  if (hiveId === "") return;
   const hive = await useOpenHivesStore.getState().resume(hiveId);
   if (!hive) return;
   try {
@@ -38,9 +38,7 @@ export function useMainScreenEffects(toast: ToastApi["toast"]): void {
   useEffect(() => {
     const cleanups: (() => void)[] = [];
 
-    const launched = (event: Event) => void onHiveLaunched((event as CustomEvent<{ hive_id?: unknown }>).detail?.hive_id);
-    window.addEventListener("hive:launched", launched);
-    cleanups.push(() => window.removeEventListener("hive:launched", launched));
+    cleanups.push(appBus.on("hive.launched", ({ hiveId }) => void onHiveLaunched(hiveId)));
 
     // A worker whose terminal failed keeps its slot: the pane shows the failure and
     // lets the user remove the worker, so nothing disappears without a word.
@@ -61,15 +59,14 @@ export function useMainScreenEffects(toast: ToastApi["toast"]): void {
       });
     }
 
-    const linkedDeleted = (event: Event) => {
-      const ids = (event as CustomEvent<{ hive_ids?: unknown }>).detail?.hive_ids;
-      const current = useOpenHivesStore.getState().currentHiveId;
-      if (Array.isArray(ids) && current !== null && ids.includes(current)) {
-        toast({ title: "Linked task was deleted", description: "The Hive is no longer focused on any task.", variant: "warning" });
-      }
-    };
-    window.addEventListener("task:linked-deleted", linkedDeleted);
-    cleanups.push(() => window.removeEventListener("task:linked-deleted", linkedDeleted));
+    cleanups.push(
+      appBus.on("task.linked-deleted", ({ hiveIds }) => {
+        const current = useOpenHivesStore.getState().currentHiveId;
+        if (current !== null && hiveIds.includes(current)) {
+          toast({ title: "Linked task was deleted", description: "The Hive is no longer focused on any task.", variant: "warning" });
+        }
+      }),
+    );
 
     cleanups.push(registerToastSink((t) => toast(t)));
 

@@ -3,10 +3,10 @@ import { Paperclip, Trash2 } from "lucide-react";
 import { useEffect, useRef, useState, type DragEvent } from "react";
 import { buttonClass } from "../shell/Dialog";
 import { shellToast } from "../shell/toast/toastSink";
-import { ATTACHMENT_LIMIT_BYTES, formatSize, type AttachmentFile } from "./attachments";
+import { ATTACHMENT_LIMIT_BYTES, formatSize, type AttachmentFile } from "./attachmentsApi";
 import { useTaskAttachmentsStore } from "./attachmentsStore";
 import { parseChecklist, type ChecklistItem } from "./checklist";
-import { failureText } from "./taskTexts";
+import { errorText } from "../contracts/errorText";
 
 const EMPTY: never[] = [];
 
@@ -49,7 +49,7 @@ export async function uploadFiles(taskId: string, files: readonly AttachmentFile
     try {
       await useTaskAttachmentsStore.getState().upload(taskId, file);
     } catch (failure) {
-      shellToast({ title: "Upload failed", description: failureText(failure), variant: "error" });
+      shellToast({ title: "Upload failed", description: errorText(failure), variant: "error" });
     }
   }
 }
@@ -76,7 +76,7 @@ export function AttachmentsSection({ taskId }: { taskId: string }) {
     useTaskAttachmentsStore
       .getState()
       .remove(taskId, id)
-      .catch((failure) => shellToast({ title: "Delete failed", description: failureText(failure), variant: "error" }));
+      .catch((failure) => shellToast({ title: "Delete failed", description: errorText(failure), variant: "error" }));
 
   return (
     <section aria-label="Attachments section" className="flex flex-col gap-2">

@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testi
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { registerToastSink } from "../shell/toast/toastSink";
 import { installFakeHost, type FakeHost } from "../testing/fakeHost";
-import { ATTACHMENT_LIMIT_BYTES, formatSize } from "./attachments";
+import { ATTACHMENT_LIMIT_BYTES, formatSize } from "./attachmentsApi";
 import { useTaskAttachmentsStore } from "./attachmentsStore";
 import { DESCRIPTION_COMMIT_MS, TaskDetailDrawer } from "./TaskDetailDrawer";
 import type { Task } from "./schemas";
@@ -277,7 +277,7 @@ describe("attachments in the drawer", () => {
   });
 
   it("encodes in chunks exactly as one Base64 of the whole file", async () => {
-    const { bytesToBase64 } = await import("./attachments");
+    const { bytesToBase64 } = await import("./attachmentsApi");
     const bytes = new Uint8Array(100 * 1024).map((_, i) => (i * 7919) % 256);
     let whole = "";
     for (const b of bytes) whole += String.fromCharCode(b);

@@ -15,7 +15,7 @@ import { LinkTaskPicker } from "./LinkTaskPicker";
 import { TITLE_MAX, type Task, type UpdateTaskInput } from "./schemas";
 import { localStartAction, startButtonLabel, startWorking } from "./startWorking";
 import { DRAWER_WIDTH, useTaskDetailStore, type SaveState } from "./taskDetailStore";
-import { failureText } from "./taskTexts";
+import { errorText } from "../contracts/errorText";
 import { useTasksStore } from "./tasksStore";
 
 export const DESCRIPTION_COMMIT_MS = 500;
@@ -29,7 +29,7 @@ export async function commitTaskChange(input: UpdateTaskInput): Promise<void> {
     await useTasksStore.getState().update(input);
     useTaskDetailStore.getState().setSaveState("saved");
   } catch (failure) {
-    const text = failureText(failure);
+    const text = errorText(failure);
     useTaskDetailStore.getState().setSaveState("error", text);
     shellToast({ title: "Save failed", description: text, variant: "error" });
   }

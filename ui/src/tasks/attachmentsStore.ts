@@ -1,7 +1,7 @@
 // The attachments of each task shown in the drawer, in the order they arrived.
 import { create } from "zustand";
-import { attachmentsApi, type AttachmentFile, type TaskAttachment } from "./attachments";
-import { failureText } from "./taskTexts";
+import { attachmentsApi, type AttachmentFile, type TaskAttachment } from "./attachmentsApi";
+import { errorText } from "../contracts/errorText";
 
 export interface TaskAttachmentsState {
   byTask: Record<string, TaskAttachment[]>;
@@ -23,7 +23,7 @@ export const useTaskAttachmentsStore = create<TaskAttachmentsState>()((set, get)
       const list = await attachmentsApi.list(taskId);
       set((s) => ({ byTask: { ...s.byTask, [taskId]: list }, loadedFor: { ...s.loadedFor, [taskId]: true }, loadingError: null }));
     } catch (failure) {
-      set({ loadingError: failureText(failure) });
+      set({ loadingError: errorText(failure) });
     }
   },
 

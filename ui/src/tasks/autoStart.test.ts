@@ -2,6 +2,7 @@ import { act, cleanup, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeHost, type FakeHost } from "../testing/fakeHost";
 import { useMainScreenEffects } from "../shell/mainScreenEffects";
+import { appBus } from "../shell/appBus";
 import { useOpenHivesStore } from "../shell/hives/openHivesStore";
 import { startFocusedTask, useFocusedTaskAutoStart } from "./autoStart";
 import { makeHive, resetTaskStores } from "./testTasks";
@@ -40,7 +41,7 @@ describe("starting the focused task when its hive opens", () => {
     expect(host.calls).toEqual([]);
   });
 
-  it("listens to hive:opened and only logs a failed update", async () => {
+  it("listens to the hive being opened and only logs a failed update", async () => {
     host.handlers.tasks_list = () => [row("t1", "backlog")];
     host.handlers.tasks_update = () => {
       throw { kind: "sqlite", message: "locked" };
@@ -48,7 +49,7 @@ describe("starting the focused task when its hive opens", () => {
     resetTaskStores([], [makeHive("h", { currentTaskId: "t1" })], "h");
     renderHook(() => useFocusedTaskAutoStart());
     await act(async () => {
-      window.dispatchEvent(new CustomEvent("hive:opened", { detail: { hive_id: "h" } }));
+      appBus.emit("hive.opened", { hiveId: "h" });
       await vi.waitFor(() => expect(console.error).toHaveBeenCalledWith("[tasks] auto-transition backlog→active failed", expect.anything()));
     });
     expect(useTasksStore.getState().tasks[0]!.status).toBe("backlog");

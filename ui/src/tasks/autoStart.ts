@@ -1,5 +1,6 @@
 // When a hive opens with a task in focus that still sits in the backlog, work on it has started.
 import { useEffect } from "react";
+import { appBus } from "../shell/appBus";
 import { useOpenHivesStore } from "../shell/hives/openHivesStore";
 import { useTasksStore } from "./tasksStore";
 
@@ -18,12 +19,5 @@ export async function startFocusedTask(hiveId: string): Promise<void> {
 }
 
 export function useFocusedTaskAutoStart(): void {
-  useEffect(() => {
-    const onOpened = (e: Event) => {
-      const hiveId = (e as CustomEvent<{ hive_id?: unknown }>).detail?.hive_id;
-      if (typeof hiveId === "string") void startFocusedTask(hiveId);
-    };
-    window.addEventListener("hive:opened", onOpened);
-    return () => window.removeEventListener("hive:opened", onOpened);
-  }, []);
+  useEffect(() => appBus.on("hive.opened", ({ hiveId }) => void startFocusedTask(hiveId)), []);
 }

@@ -1,5 +1,6 @@
 // An input the page's own schema refuses never reaches the backend: the caller gets an
 // error that names the member and the rule, shown through its usual failure path.
+import { issueText } from "../contracts/errorText";
 import type { z } from "../contracts/zodSetup";
 
 export class InputRefused extends Error {
@@ -8,13 +9,9 @@ export class InputRefused extends Error {
     readonly issues: readonly z.core.$ZodIssue[],
     what: string,
   ) {
-    super(`${what} not sent — ${issues.map(describeIssue).join("; ")}`);
+    super(`${what} not sent — ${issues.map(issueText).join("; ")}`);
     this.name = "InputRefused";
   }
-}
-
-function describeIssue(issue: z.core.$ZodIssue): string {
-  return issue.path.length > 0 ? `${issue.path.map(String).join(".")}: ${issue.message}` : issue.message;
 }
 
 /** The input as the schema completes it, or an `InputRefused` naming `what` was refused. */

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useWizardStore } from "../hives-home/wizard/wizardStore";
+import { appBus } from "../shell/appBus";
 import { useOpenHivesStore } from "../shell/hives/openHivesStore";
 import { installFakeHost, type FakeHost } from "../testing/fakeHost";
 import { localHiveName, localStartAction, startButtonLabel, startWorking } from "./startWorking";
@@ -60,9 +61,9 @@ describe("start working", () => {
   it("resumes the hive the backend names, then links it and focuses it on the task", async () => {
     host.handlers.task_start_working = () => ({ kind: "resume_hive", hive_id: "h1" });
     const opened = vi.fn();
-    window.addEventListener("hive:opened", opened);
+    const off = appBus.on("hive.opened", opened);
     await startWorking(makeTask("t1", { hive_id: "h1" }));
-    window.removeEventListener("hive:opened", opened);
+    off();
     expect(useOpenHivesStore.getState().currentHiveId).toBe("h1");
     expect(opened).toHaveBeenCalledTimes(1);
     expect(host.callsOf("hive_link_task")).toEqual([{ hiveId: "h1", taskId: "t1" }]);

@@ -2,21 +2,11 @@
 // None of them fails to its caller: a failure is logged and answered with the value that
 // lets the interface carry on (the local decision, or the change already made locally).
 import { invoke, isDesktop } from "../contracts/bridge";
-import { z } from "../contracts/zodSetup";
+import { StartWorkingActionSchema } from "../contracts/tasks";
 
 export type StartAction =
   | { kind: "resume"; hiveId: string }
   | { kind: "wizard"; taskId: string; name: string; presetId: string | null };
-
-const StartWorkingActionSchema = z.discriminatedUnion("kind", [
-  z.object({ kind: z.literal("resume_hive"), hive_id: z.string().min(1) }),
-  z.object({
-    kind: z.literal("open_wizard_seeded"),
-    preset_id: z.string().nullable(),
-    name: z.string(),
-    task_id: z.string().min(1),
-  }),
-]);
 
 /** The backend's answer as the page acts on it; throws for an answer of another shape. */
 export function readStartAction(value: unknown): StartAction {

@@ -57,16 +57,6 @@ export function columnOf(task: Pick<Task, "status">): TaskStatus {
   return COLUMNS.some((c) => c.status === task.status) ? task.status : "backlog";
 }
 
-/** The failure's text: an interface error's message, a command error's `message`, or the text itself. */
-export function failureText(failure: unknown): string {
-  if (failure instanceof Error) return failure.message;
-  if (typeof failure === "string") return failure;
-  if (failure && typeof failure === "object" && typeof (failure as { message?: unknown }).message === "string") {
-    return (failure as { message: string }).message;
-  }
-  return String(failure);
-}
-
 /** The status bar's text for a task title: at most 40 characters, a longer one cut to 39 and "…". */
 export function statusBarTitle(title: string): string {
   if (title.length <= 40) return title;

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeHost, type FakeHost } from "../testing/fakeHost";
+import { appBus } from "../shell/appBus";
 import { useOpenHivesStore } from "../shell/hives/openHivesStore";
 import { positionBetween, positionForInsert } from "./positionMath";
 import { cardDescription, columnOf, matchesFilters, tagColor, DEFAULT_FILTERS } from "./taskTexts";
@@ -160,10 +161,10 @@ describe("optimistic changes", () => {
     });
     host.handlers.tasks_delete = () => null;
     const heard = vi.fn();
-    window.addEventListener("task:linked-deleted", heard);
+    const off = appBus.on("task.linked-deleted", heard);
     await useTasksStore.getState().remove("a");
-    window.removeEventListener("task:linked-deleted", heard);
-    expect((heard.mock.calls[0]![0] as CustomEvent).detail).toEqual({ task_id: "a", hive_ids: ["h1"] });
+    off();
+    expect(heard.mock.calls).toEqual([[{ taskId: "a", hiveIds: ["h1"] }]]);
     expect(useOpenHivesStore.getState().hives[0]!.currentTaskId).toBeNull();
     host.handlers.tasks_delete = () => {
       throw "no";

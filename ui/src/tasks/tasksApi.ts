@@ -1,8 +1,9 @@
 // The task commands as the board calls them: inputs checked (and completed) before they
 // are sent, answers checked, failures logged and passed on.
 import { invoke, isDesktop } from "../contracts/bridge";
+import { readList } from "../contracts/listReading";
 import {
-  CreateTaskInputSchema, ReorderTaskInputSchema, TaskSchema, UpdateTaskInputSchema, readTaskList,
+  CreateTaskInputSchema, ReorderTaskInputSchema, TaskSchema, UpdateTaskInputSchema,
   type CreateTaskDraft, type Task, type TaskStatus, type UpdateTaskInput,
 } from "../contracts/tasks";
 import { checkInput } from "./checkedInput";
@@ -23,13 +24,7 @@ const readTask = (value: unknown) => TaskSchema.parse(value);
 export const tasksApi = {
   async list(hiveId: string | null): Promise<Task[]> {
     if (!isDesktop()) return [];
-    return run("tasks_list", () => ({ hiveId }), (value) => {
-      const reading = readTaskList(value);
-      for (const bad of reading.rejected) {
-        console.error(`[tasks] tasks_list element ${bad.index} (id ${JSON.stringify(bad.id)}) left out:`, bad.error);
-      }
-      return reading.tasks;
-    });
+    return run("tasks_list", () => ({ hiveId }), (value) => readList(TaskSchema, value, { area: "tasks", command: "tasks_list" }));
   },
   async create(draft: CreateTaskDraft): Promise<Task | null> {
     if (!isDesktop()) return null;

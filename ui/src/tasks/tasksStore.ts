@@ -1,10 +1,12 @@
 // Every task the window has loaded, changed optimistically and put back when a command fails.
 import { create } from "zustand";
+import { appBus } from "../shell/appBus";
 import { useOpenHivesStore } from "../shell/hives/openHivesStore";
 import { positionAtEnd, positionForInsert } from "./positionMath";
 import type { Task, TaskPriority, TaskStatus, UpdateTaskInput } from "./schemas";
 import { tasksApi } from "./tasksApi";
-import { DEFAULT_FILTERS, failureText, type TaskFilters } from "./taskTexts";
+import { errorText } from "../contracts/errorText";
+import { DEFAULT_FILTERS, type TaskFilters } from "./taskTexts";
 
 export const INBOX_KEY = "__inbox__";
 export const hiveKey = (hiveId: string | null) => hiveId ?? INBOX_KEY;
@@ -57,7 +59,7 @@ export const useTasksStore = create<TasksState>()((set, get) => {
           loadingError: null,
         }));
       } catch (failure) {
-        set({ loadingError: failureText(failure) });
+        set({ loadingError: errorText(failure) });
       }
     },
 
@@ -95,7 +97,7 @@ export const useTasksStore = create<TasksState>()((set, get) => {
       const focused = hives.hives.filter((h) => h.currentTaskId === id).map((h) => h.id);
       for (const hiveId of focused) hives.setCurrentTaskId(hiveId, null);
       if (focused.length > 0) {
-        window.dispatchEvent(new CustomEvent("task:linked-deleted", { detail: { task_id: id, hive_ids: focused } }));
+        appBus.emit("task.linked-deleted", { taskId: id, hiveIds: focused });
       }
     },
 

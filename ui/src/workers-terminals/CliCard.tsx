@@ -2,8 +2,9 @@
 // the worker slots it gets (with each slot's settings) or one choice of a radio group.
 import { ChevronDown, ChevronRight, ExternalLink, Minus, Plus, Trash2 } from "lucide-react";
 import { useState, type KeyboardEvent, type MouseEvent } from "react";
-import { invoke, isDesktop } from "../contracts/bridge";
+import { isDesktop } from "../contracts/bridge";
 import { cn } from "../shell/cn";
+import { shellApi } from "../shell/shellApi";
 import type { CliDetection, CliRegistryEntry, HostOs } from "./cliRegistry";
 
 export const POST_MVP_TOOLTIP = "This CLI integration ships post-MVP. Use Claude Code, Codex, OpenCode, or Aider for now.";
@@ -78,7 +79,7 @@ function InstallLink({ entry, hostOs }: { entry: CliRegistryEntry; hostOs: HostO
     event.stopPropagation();
     if (!isDesktop()) return;
     event.preventDefault();
-    void invoke("open_external", { url: entry.homepage_url }).catch((e) => console.error("[cli-card] opening the homepage failed", e));
+    void shellApi.openExternal(entry.homepage_url).catch((e) => console.error("[cli-card] opening the homepage failed", e));
   };
   return (
     <a

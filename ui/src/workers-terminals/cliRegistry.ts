@@ -1,17 +1,9 @@
 // The agent CLI registry, read once per page and kept, the detections of this machine,
 // and which operating system the page runs on (for the install hints).
 import { useEffect, useState } from "react";
-import { invoke, osPlatform } from "../contracts/bridge";
-import { z } from "../contracts/zodSetup";
-import {
-  CliDetectionSchema,
-  CliRegistryEntrySchema,
-  CliRegistryFileSchema,
-  KNOWN_CLI_IDS,
-  type CliDetection,
-  type CliRegistryEntry,
-  type CliRegistryFile,
-} from "../contracts/cliRegistry";
+import { osPlatform } from "../contracts/bridge";
+import { KNOWN_CLI_IDS, type CliDetection, type CliRegistryEntry, type CliRegistryFile } from "../contracts/cliRegistry";
+import { workersApi } from "./workersApi";
 
 export {
   CAPABILITIES,
@@ -38,7 +30,7 @@ let cachedFile: CliRegistryFile | null = null;
 /** The whole registry file; read from the backend when nothing is kept yet or when `force` asks. */
 export async function getCliRegistryFile(force = false): Promise<CliRegistryFile> {
   if (cachedFile && !force) return cachedFile;
-  const file = CliRegistryFileSchema.parse(await invoke("cli_registry_get", { id: null }));
+  const file = await workersApi.registryFile();
   cachedFile = file;
   return file;
 }
@@ -50,7 +42,7 @@ export async function getCliRegistry(force = false): Promise<CliRegistryEntry[]>
 
 /** One entry read fresh from the backend; nothing is kept. */
 export async function getCliRegistryEntry(cliId: string): Promise<CliRegistryEntry> {
-  return CliRegistryEntrySchema.parse(await invoke("cli_registry_get", { id: cliId }));
+  return workersApi.registryEntry(cliId);
 }
 
 export function forgetCliRegistry(): void {
@@ -58,7 +50,7 @@ export function forgetCliRegistry(): void {
 }
 
 export async function detectAllClis(force = false): Promise<CliDetection[]> {
-  return z.array(CliDetectionSchema).parse(await invoke("cli_detect_all", { force }));
+  return workersApi.detectAll(force);
 }
 
 /** Registry ids, in registry order, that this machine has installed. */

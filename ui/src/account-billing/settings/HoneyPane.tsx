@@ -1,4 +1,5 @@
 import { useEffect, useState } from "react";
+import { errorText } from "../../contracts/errorText";
 import type { Wallet, WalletTransaction } from "../../contracts/service";
 import { Dialog, buttonClass, inputClass } from "../../shell/Dialog";
 import { cn } from "../../shell/cn";
@@ -44,7 +45,7 @@ function TopUpDialog({ open, onOpenChange }: { open: boolean; onOpenChange: (ope
       await topUp({ amount_usd: dollars });
       onOpenChange(false);
     } catch (error) {
-      toast({ title: "Top-up failed", description: error instanceof Error ? error.message : String(error), variant: "error" });
+      toast({ title: "Top-up failed", description: errorText(error), variant: "error" });
     } finally {
       setBusy(false);
     }
@@ -107,7 +108,7 @@ export function HoneyPane() {
       else
         toast({
           title: "Top-up failed",
-          description: error instanceof Error && error.message ? error.message : "Something went wrong. Please try again.",
+          description: errorText(error, "Something went wrong. Please try again."),
           variant: "error",
         });
     } finally {

@@ -7,7 +7,8 @@ import { CliCard, slotsOfCli } from "../../workers-terminals/CliCard";
 import { detectAllClis, getCliRegistry, installedIds, isPostMvpCli, useHostOs, type CliDetection, type CliRegistryEntry, type HostOs } from "../../workers-terminals/cliRegistry";
 import { useNameAvailability } from "./nameAvailability";
 import { distributeSlots, quickFill, type QuickFillMode } from "./slots";
-import { HIVE_NAME_MAX, errorText, useWizardStore } from "./wizardStore";
+import { errorText } from "../../contracts/errorText";
+import { HIVE_NAME_MAX, useWizardStore } from "./wizardStore";
 
 export const PALETTE = ["jade", "queen", "sky", "yellow", "red", "cream", "neutral"] as const;
 const PALETTE_LABELS: Record<string, string> = { jade: "Jade", queen: "Vidov", sky: "Sky", yellow: "Yellow", red: "Red", cream: "Cream", neutral: "Neutral" };

@@ -1,15 +1,14 @@
 // Step 1 of the wizard: the hive's folder, from the system picker, the recent or bookmarked hives, or a fresh clone.
 import { ChevronDown, Folder, FolderOpen, Star } from "lucide-react";
 import { useEffect, useState } from "react";
-import { invoke, listen } from "../../contracts/bridge";
-import { CloneProgressSchema } from "../../contracts/git";
+import { errorText } from "../../contracts/errorText";
 import { buttonClass, inputClass } from "../../shell/Dialog";
 import { hiveColorSwatch } from "../../shell/hives/hiveColor";
-import { pickFolder } from "../folderPicker";
+import { hivesApi } from "../hivesApi";
 import { relativeTime, shortenPath } from "../format";
 import type { RecentHive } from "../../contracts/recents";
 import { formatBytes, gitUrlError, repoNameOf } from "./gitUrl";
-import { errorText, useWizardStore } from "./wizardStore";
+import { useWizardStore } from "./wizardStore";
 
 function FolderRow({ hive, selected }: { hive: RecentHive; selected: boolean }) {
   const { selectFolder, addBookmark, removeBookmark } = useWizardStore();
@@ -50,13 +49,10 @@ function GitClone() {
   const [cloning, setCloning] = useState<{ active: boolean; received: number; total: number; bytes: number; error: string | null }>({ active: false, received: 0, total: 0, bytes: 0, error: null });
 
   useEffect(() => {
-    invoke<string>("default_clone_root").then(setCloneRoot, () => setCloneRoot(null));
+    void hivesApi.defaultCloneRoot().then(setCloneRoot);
     let unlisten: (() => Promise<void>) | null = null;
     let gone = false;
-    listen("git:clone:progress", (e) => {
-      const checked = CloneProgressSchema.safeParse(e.payload);
-      if (!checked.success) return;
-      const p = checked.data;
+    hivesApi.onCloneProgress((p) => {
       setCloning((c) => (c.active ? { ...c, received: p.received_objects, total: p.total_objects, bytes: p.received_bytes } : c));
     }).then((u) => (gone ? void u() : (unlisten = u)), () => undefined);
     return () => {
@@ -72,7 +68,7 @@ function GitClone() {
     if (urlError || url.trim() === "") return;
     setCloning({ active: true, received: 0, total: 0, bytes: 0, error: null });
     try {
-      const path = await invoke<string>("git_clone", { url: url.trim(), destRoot: cloneRoot });
+      const path = await hivesApi.clone(url.trim(), cloneRoot);
       setCloning((c) => ({ ...c, active: false }));
       await selectFolder(path, "git-clone");
     } catch (error) {
@@ -121,7 +117,7 @@ export function StepFolder() {
       </div>
       <div className="flex items-center gap-3">
         <button type="button" className={`${buttonClass.secondary} flex items-center gap-2`} data-testid="wizard-browse" onClick={async () => {
-          const path = await pickFolder();
+          const path = await hivesApi.pickFolder();
           if (path) await selectFolder(path, "browse");
         }}>
           <FolderOpen className="h-4 w-4" /> Browse…

@@ -1,6 +1,8 @@
 import { describe, expect, it, vi } from "vitest";
 import { gridPreset, splitPane } from "./layoutTree";
-import { distributionSummary, layoutChoices, roomPresetsOf, sourceOfChoice } from "./layoutLists";
+import { readList } from "../../contracts/listReading";
+import { RoomPresetSchema } from "../../contracts/roomPresets";
+import { distributionSummary, layoutChoices, sourceOfChoice } from "./layoutLists";
 
 describe("layout choices", () => {
   it("lists presets holding a layout tree first, removable, then up to five recent layouts named by their panes", () => {
@@ -22,16 +24,16 @@ describe("layout choices", () => {
 
 describe("room presets", () => {
   it("keeps user presets with rp_ ids, drops malformed ones, and sums up the distribution", () => {
-    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const log = vi.spyOn(console, "error").mockImplementation(() => {});
     const preset = (id: string, extra = {}) => ({
       id, name: id, description: "d", layout_json: gridPreset(2), default_cli_distribution: [{ cli_id: "claude", count: 1 }, { cli_id: "codex", count: 2 }],
       queen_mode: "active", is_builtin: false, ...extra,
     });
-    const presets = roomPresetsOf([preset("rp_0b6f"), preset("bad", { layout_json: { version: 2 } })])!;
+    const answer = [preset("rp_0b6f"), preset("bad", { layout_json: { version: 2 } })];
+    const presets = readList(RoomPresetSchema, answer, { area: "hives", command: "room_presets_list" });
     expect(presets.map((p) => p.id)).toEqual(["rp_0b6f"]);
-    expect(warn).toHaveBeenCalledWith("[wizard] dropped invalid room preset", expect.anything());
+    expect(log).toHaveBeenCalledWith('[hives] room_presets_list element 1 (id "bad") left out:', expect.anything());
     expect(distributionSummary(presets[0]!)).toBe("1× claude + 2× codex · Vidov active");
     expect(distributionSummary({ ...presets[0]!, queen_mode: "standby" })).toBe("1× claude + 2× codex");
-    expect(roomPresetsOf(null)).toBeNull();
   });
 });

@@ -1,8 +1,7 @@
 // Saved layout presets, recently launched layouts and room presets, as the wizard's layout step lists them.
-import type { z } from "../../contracts/zodSetup";
 import { LayoutTreeSchema } from "../../contracts/layoutTree";
 import type { LayoutPreset, RecentLayout } from "../../contracts/recents";
-import { readRoomPresets, type RoomPreset } from "../../contracts/roomPresets";
+import type { RoomPreset } from "../../contracts/roomPresets";
 import { GRID_SIZES, gridPreset, paneCount, type LayoutTree } from "./layoutTree";
 
 export const RECENT_LAYOUTS_SHOWN = 5;
@@ -25,18 +24,6 @@ export function treeOf(text: string): LayoutTree | null {
   }
 }
 
-/** The elements of a list answer that match the schema; anything else than a list is null, so the caller keeps its old list. */
-export function validElements<T>(schema: z.ZodType<T>, value: unknown, warning?: string): T[] | null {
-  if (!Array.isArray(value)) return null;
-  const kept: T[] = [];
-  for (const element of value) {
-    const parsed = schema.safeParse(element);
-    if (parsed.success) kept.push(parsed.data);
-    else if (warning) console.warn(warning, parsed.error);
-  }
-  return kept;
-}
-
 /** Saved presets whose text is a layout tree, then the first five recent layouts named by their pane count. */
 export function layoutChoices(presets: LayoutPreset[], recents: RecentLayout[]): LayoutChoice[] {
   const choices: LayoutChoice[] = [];
@@ -57,11 +44,6 @@ export function layoutChoices(presets: LayoutPreset[], recents: RecentLayout[]):
 export function sourceOfChoice(layout: LayoutTree): "grid-preset" | "recent" {
   const text = JSON.stringify(layout);
   return GRID_SIZES.some((n) => JSON.stringify(gridPreset(n)) === text) ? "grid-preset" : "recent";
-}
-
-/** The room presets of a `room_presets_list` answer, each checked on its own; null when the answer is no list, so the caller keeps its old one. */
-export function roomPresetsOf(value: unknown): RoomPreset[] | null {
-  return Array.isArray(value) ? readRoomPresets(value) : null;
 }
 
 export function distributionSummary(preset: RoomPreset): string {

@@ -1,6 +1,6 @@
 // Whether a hive name is free, asked 200 ms after the last keystroke; only the latest question counts.
 import { useEffect, useRef, useState } from "react";
-import { invoke } from "../../contracts/bridge";
+import { hivesApi } from "../hivesApi";
 
 export const NAME_CHECK_DELAY_MS = 200;
 
@@ -40,7 +40,7 @@ export function createNameChecker(ask: (name: string) => Promise<unknown>, repor
 export function useNameAvailability(name: string): NameState {
   const [state, setState] = useState<NameState>({ status: "none" });
   const checker = useRef<ReturnType<typeof createNameChecker> | null>(null);
-  checker.current ??= createNameChecker((n) => invoke("hive_name_available", { name: n }), setState);
+  checker.current ??= createNameChecker(hivesApi.nameAvailable, setState);
   useEffect(() => {
     checker.current!.update(name);
   }, [name]);

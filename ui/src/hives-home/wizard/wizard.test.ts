@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { appBus } from "../../shell/appBus";
 import { installFakeHost, type FakeHost } from "../../testing/fakeHost";
 import { formatBytes, gitUrlError, repoNameOf } from "./gitUrl";
 import { gridPreset, paneCount, removePane, splitPane, type LayoutTree } from "./layoutTree";
@@ -151,12 +152,12 @@ describe("launch", () => {
     expect(useWizardStore.getState()).toMatchObject({ launchError: "Launch failed: read-only", open: true, launching: false });
     host.handlers.hive_launch = (a) => ({ hive_id: (a.config as { hive_id: string }).hive_id, slot_ids: [] });
     const launched = vi.fn();
-    window.addEventListener("hive:launched", launched);
+    const off = appBus.on("hive.launched", launched);
     expect(await useWizardStore.getState().launch()).toBe(true);
-    window.removeEventListener("hive:launched", launched);
+    off();
     const ids = host.callsOf("hive_launch").map((c) => (c.config as { hive_id: string }).hive_id);
     expect(ids[0]).toBe(ids[1]);
-    expect(launched).toHaveBeenCalledTimes(1);
+    expect(launched.mock.calls).toEqual([[{ hiveId: ids[0] }]]);
     expect(useWizardStore.getState()).toMatchObject({ open: false, step: 1 });
     expect(host.callsOf("wizard_draft_clear")).toHaveLength(1);
   });

@@ -1,17 +1,19 @@
 // The new-hive wizard's state: three steps, a draft saved a quarter second after each change,
 // and the launch that turns it into a hive.
 import { create } from "zustand";
-import { invoke } from "../../contracts/bridge";
-import { BookmarkSchema, FolderValidationSchema, type Bookmark, type FolderValidation } from "../../contracts/hives";
+import { errorText } from "../../contracts/errorText";
+import type { Bookmark, FolderValidation } from "../../contracts/hives";
 import { LayoutTreeSchema } from "../../contracts/layoutTree";
-import { LayoutPresetSchema, RecentHiveSchema, RecentLayoutSchema, type LayoutPreset, type RecentHive, type RecentLayout } from "../../contracts/recents";
+import type { LayoutPreset, RecentHive, RecentLayout } from "../../contracts/recents";
 import type { RoomPreset } from "../../contracts/roomPresets";
 import { WIZARD_HIVE_NAME_MAX, WizardDraftSchema, type WizardDraft } from "../../contracts/wizardDraft";
-import { dispatchHiveOpened } from "../openHive";
+import { appBus } from "../../shell/appBus";
 import { useOpenHivesStore } from "../../shell/hives/openHivesStore";
+import { taskLinksApi } from "../../tasks/taskLinksApi";
+import { hivesApi } from "../hivesApi";
 import { bumpSlots, isLaunchable, withCustomCommand, type SlotChanges, type WizardSlot } from "./slots";
 import { paneCount, type LayoutTree } from "./layoutTree";
-import { PRESET_NAME_MAX, RECENT_LAYOUTS_SHOWN, roomPresetsOf, validElements } from "./layoutLists";
+import { PRESET_NAME_MAX, RECENT_LAYOUTS_SHOWN } from "./layoutLists";
 
 export const DRAFT_DEBOUNCE_MS = 250;
 export const HIVE_NAME_MAX = WIZARD_HIVE_NAME_MAX;
@@ -43,15 +45,6 @@ const initialStep1 = (): Step1 => ({ folder_path: null, source: null, init_vrask
 const initialStep2 = (): Step2 => ({ layout_json: null, source: null, selected_room_preset_id: null, terminal_count: 0 });
 const initialStep3 = (): Step3 => ({ slots: [], hive_name: "", hive_color: "jade" });
 
-async function quiet(command: string, args: Record<string, unknown> = {}): Promise<unknown> {
-  try {
-    return await invoke(command, args);
-  } catch (error) {
-    console.error(`[wizard] invoke ${command} failed`, error);
-    return null;
-  }
-}
-
 function newHiveId(): string {
   if (typeof crypto !== "undefined" && typeof crypto.randomUUID === "function") return crypto.randomUUID();
   return `hive_${Math.random().toString(36).slice(2)}_${Date.now()}`;
@@ -59,16 +52,6 @@ function newHiveId(): string {
 
 export function basenameOf(path: string): string {
   return path.split(/[/\\]/).filter((p) => p !== "").pop() ?? "";
-}
-
-/** What an error says: its `message`, else its `code`, else its text. */
-export function errorText(error: unknown): string {
-  if (error && typeof error === "object") {
-    const e = error as { message?: unknown; code?: unknown };
-    if (typeof e.message === "string") return e.message;
-    if (typeof e.code === "string") return e.code;
-  }
-  return error instanceof Error ? error.message : String(error);
 }
 
 export interface WizardSeed {
@@ -170,7 +153,7 @@ export const useWizardStore = create<WizardState>()((set, get) => {
     const payloadJson = JSON.stringify({ step, step1, step2, step3 });
     saveTimer = setTimeout(() => {
       saveTimer = null;
-      void quiet("wizard_draft_save", { step, payloadJson });
+      void hivesApi.saveDraft(step, payloadJson);
     }, DRAFT_DEBOUNCE_MS);
   };
   const change = (partial: Partial<WizardState>) => {
@@ -217,7 +200,7 @@ export const useWizardStore = create<WizardState>()((set, get) => {
       set({ open: true, draftLoaded: false, seed: seed ?? null, launchError: null, pendingHiveId: null, discardConfirmVisible: false });
       if (seed) {
         cancelSave();
-        await quiet("wizard_draft_clear");
+        await hivesApi.clearDraft();
         set({ step: 1, step1: initialStep1(), step2: initialStep2(), step3: { ...initialStep3(), hive_name: (seed.name ?? "").slice(0, HIVE_NAME_MAX) } });
       }
       refreshLists();
@@ -225,13 +208,13 @@ export const useWizardStore = create<WizardState>()((set, get) => {
         set({ draftLoaded: true, resumePromptVisible: false });
         return;
       }
-      const draft = (await quiet("wizard_draft_get")) as { payload_json?: unknown } | null;
-      if (draft && typeof draft.payload_json === "string") {
+      const draft = await hivesApi.draft();
+      if (draft !== null) {
         let parsed: WizardDraft | null = null;
         try {
-          parsed = WizardDraftSchema.parse(JSON.parse(draft.payload_json));
+          parsed = WizardDraftSchema.parse(JSON.parse(draft));
         } catch {
-          void quiet("wizard_draft_clear");
+          void hivesApi.clearDraft();
         }
         if (parsed && (parsed.step1.folder_path !== null || parsed.step !== 1)) {
           set({
@@ -271,7 +254,7 @@ export const useWizardStore = create<WizardState>()((set, get) => {
       // A save still waiting would write the discarded state back.
       cancelSave();
       set({ step: 1, step1: initialStep1(), step2: initialStep2(), step3: initialStep3(), resumePromptVisible: false, pendingHiveId: null });
-      await quiet("wizard_draft_clear");
+      await hivesApi.clearDraft();
     },
 
     setStep(step) {
@@ -284,8 +267,7 @@ export const useWizardStore = create<WizardState>()((set, get) => {
       change({ step1: { ...get().step1, folder_path: path, source, validation: { status: "validating" } } });
       let validation: FolderValidation;
       try {
-        const answer = FolderValidationSchema.safeParse(await invoke("folder_validate", { path }));
-        validation = answer.success ? answer.data : { status: "error", code: "does_not_exist", message: "validation failed" };
+        validation = (await hivesApi.validateFolder(path)) ?? { status: "error", code: "does_not_exist", message: "validation failed" };
       } catch (error) {
         // The folder was not checked, so it is not known to be usable: it must not be launchable.
         validation = { status: "error", code: "not_readable", message: `Could not check this folder: ${errorText(error)}` };
@@ -299,12 +281,12 @@ export const useWizardStore = create<WizardState>()((set, get) => {
     },
 
     async refreshRecents() {
-      const list = validElements(RecentHiveSchema, await quiet("recent_hives_list", { limit: WIZARD_RECENTS_LIMIT }));
+      const list = await hivesApi.recentHives(WIZARD_RECENTS_LIMIT);
       if (list) set({ recents: list });
     },
 
     async refreshBookmarks() {
-      const list = validElements(BookmarkSchema, await quiet("bookmarks_list"));
+      const list = await hivesApi.bookmarks();
       if (list) set({ bookmarks: list });
     },
 
@@ -316,7 +298,7 @@ export const useWizardStore = create<WizardState>()((set, get) => {
         set({ bookmarks: [optimistic, ...s.bookmarks] });
       }
       set({ recents: get().recents.map((r) => (r.hive_id === hiveId ? { ...r, bookmarked: true } : r)) });
-      await quiet("bookmarks_add", { hiveId });
+      await hivesApi.addBookmark(hiveId);
       await get().refreshBookmarks();
     },
 
@@ -325,18 +307,15 @@ export const useWizardStore = create<WizardState>()((set, get) => {
         bookmarks: get().bookmarks.filter((b) => b.hive_id !== hiveId),
         recents: get().recents.map((r) => (r.hive_id === hiveId ? { ...r, bookmarked: false } : r)),
       });
-      await quiet("bookmarks_remove", { hiveId });
+      await hivesApi.removeBookmark(hiveId);
     },
 
     async refreshLayoutLists() {
-      const [presets, recentLayouts, rooms] = await Promise.all([
-        quiet("layout_presets_list"),
-        quiet("recent_layouts_list", { limit: RECENT_LAYOUTS_SHOWN }),
-        quiet("room_presets_list"),
+      const [p, r, rp] = await Promise.all([
+        hivesApi.layoutPresets(),
+        hivesApi.recentLayouts(RECENT_LAYOUTS_SHOWN),
+        hivesApi.roomPresets(),
       ]);
-      const p = validElements(LayoutPresetSchema, presets);
-      const r = validElements(RecentLayoutSchema, recentLayouts);
-      const rp = roomPresetsOf(rooms);
       set({ ...(p ? { layoutPresets: p } : {}), ...(r ? { recentLayouts: r } : {}), ...(rp ? { roomPresets: rp } : {}) });
       applySeededPreset();
     },
@@ -350,21 +329,17 @@ export const useWizardStore = create<WizardState>()((set, get) => {
       const tree = LayoutTreeSchema.safeParse(layout);
       if (trimmed === "" || [...trimmed].length > PRESET_NAME_MAX || !tree.success) return;
       const layoutJson = JSON.stringify(tree.data);
-      const answer = await quiet("layout_presets_create", { input: { name: trimmed, layout_json: layoutJson } });
-      let preset: LayoutPreset | null = null;
-      if (answer === null) {
-        // Not stored, but the user still gets the preset for this run.
-        preset = { id: `lp_local_${Date.now()}`, name: trimmed, layout_json: layoutJson, created_at: Math.floor(Date.now() / 1000) };
-      } else {
-        const parsed = LayoutPresetSchema.safeParse(answer);
-        if (parsed.success) preset = parsed.data;
-      }
+      const created = await hivesApi.createLayoutPreset(trimmed, layoutJson);
+      // Not stored, but the user still gets the preset for this run.
+      const preset: LayoutPreset | null = created.stored
+        ? created.preset
+        : { id: `lp_local_${Date.now()}`, name: trimmed, layout_json: layoutJson, created_at: Math.floor(Date.now() / 1000) };
       if (preset) set({ layoutPresets: [preset, ...get().layoutPresets] });
     },
 
     async deleteLayoutPreset(id) {
       set({ layoutPresets: get().layoutPresets.filter((p) => p.id !== id) });
-      await quiet("layout_presets_delete", { id });
+      await hivesApi.deleteLayoutPreset(id);
     },
 
     setSlots(slots) {
@@ -410,16 +385,16 @@ export const useWizardStore = create<WizardState>()((set, get) => {
       set({ pendingHiveId: hiveId });
       try {
         const config = buildLaunchConfig(s, hiveId);
-        const launched = await invoke("hive_launch", { config });
+        await hivesApi.launch(config);
         const taskId = s.seed?.taskId;
         if (taskId) {
-          await quiet("task_set_primary_hive", { taskId, hiveId });
-          await quiet("hive_link_task", { hiveId, taskId });
+          await taskLinksApi.setPrimaryHive(taskId, hiveId);
+          await taskLinksApi.link(hiveId, taskId);
           await useOpenHivesStore.getState().resume(hiveId);
           useOpenHivesStore.getState().setCurrentTaskId(hiveId, taskId);
         }
-        window.dispatchEvent(new CustomEvent("hive:launched", { detail: launched }));
-        dispatchHiveOpened(hiveId);
+        appBus.emit("hive.launched", { hiveId });
+        appBus.emit("hive.opened", { hiveId });
         await get().discardDraft();
         get().closeWizard();
         set({ launching: false });

@@ -1,12 +1,12 @@
 // The shell's own commands, and loading the key bindings that run them.
 import { useEffect } from "react";
 import { signOut } from "../../account-billing/signIn";
-import { invoke } from "../../contracts/bridge";
 import { openHiveById } from "../../hives-home/openHive";
 import { useRecentsStore } from "../../hives-home/recentsStore";
-import type { RecentHive } from "../../hives-home/schemas";
+import type { RecentHive } from "../../contracts/recents";
 import { useWizardStore } from "../../hives-home/wizard/wizardStore";
 import { appBus } from "../appBus";
+import { windowApi } from "../shellApi";
 import { useQueenDrawerStore, useRightSidebarStore } from "../frame/frameStores";
 import { PANELS } from "../frame/panels";
 import { useOpenHivesStore } from "../hives/openHivesStore";
@@ -29,13 +29,10 @@ function stepHive(delta: number) {
   );
 }
 
-const MAIN_WINDOW = { label: "main" };
-
 /** Asks the window for its state rather than trusting the page's copy, which may lag behind the window manager. */
 export async function toggleFullscreen(): Promise<void> {
   try {
-    const fullscreen = await invoke<boolean>("plugin:window|is_fullscreen", MAIN_WINDOW);
-    await invoke("plugin:window|set_fullscreen", { ...MAIN_WINDOW, value: !fullscreen });
+    await windowApi.setFullscreen(!(await windowApi.isFullscreen()));
   } catch (error) {
     console.error("[command:app.toggle-fullscreen] failed", error);
   }

@@ -80,7 +80,7 @@ describe("loadAll", () => {
     };
     await useOpenHivesStore.getState().loadAll();
     expect(useOpenHivesStore.getState()).toMatchObject({ loaded: true, hives: [] });
-    expect(log).toHaveBeenCalledWith("[hives] invoke hive_list failed", { kind: "sqlite", message: "disk I/O error" });
+    expect(log).toHaveBeenCalledWith("[hives] hive_list failed", { kind: "sqlite", message: "disk I/O error" });
   });
 
   it("an answer that is not a list leaves the store unloaded", async () => {

@@ -2,8 +2,10 @@
 // app_kv "current_hive_id") and whether the home screen covers them.
 import { create } from "zustand";
 import { immer } from "zustand/middleware/immer";
-import { invoke } from "../../contracts/bridge";
-import { HiveRecordSchema, readHiveList, type HiveRecord } from "../../contracts/hives";
+import type { HiveRecord } from "../../contracts/hives";
+import { NotAListError } from "../../contracts/listReading";
+import { hivesApi } from "../../hives-home/hivesApi";
+import { shellApi } from "../shellApi";
 import { flushPendingLayout } from "../grid/layoutSaver";
 import { workerCountOf } from "./workerCounts";
 
@@ -39,16 +41,6 @@ export function openHiveFrom(record: HiveRecord): OpenHive {
   };
 }
 
-/** A failed call is logged and then counts as an empty answer. */
-async function call(command: string, args: Record<string, unknown> = {}): Promise<{ ok: true; value: unknown } | { ok: false }> {
-  try {
-    return { ok: true, value: await invoke(command, args) };
-  } catch (error) {
-    console.error(`[hives] invoke ${command} failed`, error);
-    return { ok: false };
-  }
-}
-
 export interface OpenHivesState {
   hives: OpenHive[];
   currentHiveId: string | null;
@@ -70,7 +62,8 @@ export interface OpenHivesState {
 
 export const useOpenHivesStore = create<OpenHivesState>()(
   immer((set, get) => {
-    const rememberCurrent = () => void call("app_kv_set", { key: CURRENT_HIVE_KEY, value: get().currentHiveId ?? "" });
+    const rememberCurrent = () =>
+      void shellApi.storeValue(CURRENT_HIVE_KEY, get().currentHiveId ?? "").catch((error) => console.error("[hives] app_kv_set failed", error));
 
     const removeEntry = (id: string) =>
       set((s) => {
@@ -85,7 +78,7 @@ export const useOpenHivesStore = create<OpenHivesState>()(
       flushPendingLayout(id);
       removeEntry(id);
       // A failed archive still closes the tab.
-      await call("hive_archive", { id });
+      await hivesApi.archive(id);
       rememberCurrent();
     };
 
@@ -96,27 +89,25 @@ export const useOpenHivesStore = create<OpenHivesState>()(
       loaded: false,
 
       async loadAll() {
-        const listed = await call("hive_list");
-        if (!listed.ok) {
-          set((s) => {
-            s.loaded = true;
-          });
-          return;
-        }
-        let reading;
+        let listed: HiveRecord[];
         try {
-          reading = readHiveList(listed.value);
+          listed = await hivesApi.list();
         } catch (error) {
-          console.error("[hives] hive_list answer is not a list", error);
+          // A failed call (logged where it failed) ends the load with no hives; an answer
+          // that is no list leaves the store unloaded.
+          if (error instanceof NotAListError) console.error("[hives] hive_list answer is not a list", error);
+          else
+            set((s) => {
+              s.loaded = true;
+            });
           return;
         }
-        for (const bad of reading.rejected) {
-          console.error(`[hives] hive_list element ${bad.index} (id ${JSON.stringify(bad.id)}) left out:`, bad.error);
-        }
-        const stored = await call("app_kv_get", { key: CURRENT_HIVE_KEY });
-        const storedId = stored.ok && typeof stored.value === "string" ? stored.value : null;
+        const storedId = await shellApi.storedValue(CURRENT_HIVE_KEY).catch((error) => {
+          console.error("[hives] app_kv_get failed", error);
+          return null;
+        });
         set((s) => {
-          s.hives = reading.hives.map(openHiveFrom);
+          s.hives = listed.map(openHiveFrom);
           s.loaded = true;
           const isOpen = (id: string | null) => id !== null && s.hives.some((h) => h.id === id);
           if (isOpen(storedId)) s.currentHiveId = storedId;
@@ -164,7 +155,7 @@ export const useOpenHivesStore = create<OpenHivesState>()(
           hive.layoutJson = layoutJson;
           hive.updatedAt = Date.now();
         });
-        void call("hive_update_layout", { id, layoutJson });
+        void hivesApi.updateLayout(id, layoutJson);
       },
 
       setCurrentTaskId(id, taskId) {
@@ -180,11 +171,9 @@ export const useOpenHivesStore = create<OpenHivesState>()(
           get().activate(id);
           return get().hives.find((h) => h.id === id) ?? null;
         }
-        const fetched = await call("hive_get", { id });
-        if (!fetched.ok) return null;
-        const parsed = HiveRecordSchema.safeParse(fetched.value);
-        if (!parsed.success) return null;
-        const entry = openHiveFrom(parsed.data);
+        const record = await hivesApi.get(id);
+        if (!record) return null;
+        const entry = openHiveFrom(record);
         set((s) => {
           if (!s.hives.some((h) => h.id === id)) s.hives.push(entry);
           s.currentHiveId = id;

@@ -49,14 +49,21 @@ describe("merging user bindings", () => {
     expect(mergeBindings(BUILTIN_BINDINGS, [])).toEqual(BUILTIN_BINDINGS);
   });
 
-  it("ignores the whole file when one element is invalid, and a failed read", async () => {
+  it("leaves out only the bindings it cannot use, and ignores a file that is no list and a failed read", async () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const log = vi.spyOn(console, "error").mockImplementation(() => {});
     const bad = [
       { id: "ok", command: "x", chord: "K" },
       { id: "bad", command: "x", chord: "L", when: "search.focused" },
+      { id: "", command: "x", chord: "M" },
     ];
-    expect(await loadBindings(async () => bad)).toEqual(BUILTIN_BINDINGS);
-    expect(warn).toHaveBeenCalledWith("[keybindings] user override file is malformed, ignoring", expect.anything());
+    expect(await loadBindings(async () => bad)).toEqual([...BUILTIN_BINDINGS, { id: "ok", command: "x", chord: "K" }]);
+    expect(log.mock.calls.map((c) => c[0])).toEqual([
+      '[keybindings] read_user_bindings element 1 (id "bad") left out:',
+      '[keybindings] read_user_bindings element 2 (id "") left out:',
+    ]);
+    expect(await loadBindings(async () => ({ id: "ok" }))).toEqual(BUILTIN_BINDINGS);
+    expect(warn).toHaveBeenCalledWith("[keybindings] user override file is malformed, ignoring", { id: "ok" });
     expect(await loadBindings(async () => Promise.reject("io: x"))).toEqual(BUILTIN_BINDINGS);
     expect(warn).toHaveBeenCalledWith("[keybindings] failed to load user overrides", "io: x");
     warn.mockClear();

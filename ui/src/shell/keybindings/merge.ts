@@ -1,6 +1,7 @@
 // The user's bindings over the built-in ones, and reading them from the backend.
-import { invoke } from "../../contracts/bridge";
-import { KeybindingListSchema, type Keybinding } from "../../contracts/keybinding";
+import { KeybindingSchema, type Keybinding } from "../../contracts/keybinding";
+import { readList } from "../../contracts/listReading";
+import { shellApi } from "../shellApi";
 import { BUILTIN_BINDINGS } from "./builtins";
 
 /** Built-ins keep their places (a user binding of the same id takes it); new ids follow in file order. */
@@ -11,9 +12,12 @@ export function mergeBindings(builtins: readonly Keybinding[], user: readonly Ke
   return [...builtins.map((b) => byId.get(b.id) ?? b), ...user.filter((b) => !builtinIds.has(b.id))];
 }
 
-/** Reads the user's file and merges it; a failed read or a malformed file leaves the built-ins alone. */
+/**
+ * Reads the user's file and merges it; a failed read or a file that is no list leaves the
+ * built-ins alone, and a binding this page cannot use is logged and left out on its own.
+ */
 export async function loadBindings(
-  read: () => Promise<unknown> = () => invoke("read_user_bindings"),
+  read: () => Promise<unknown> = shellApi.readUserBindings,
 ): Promise<Keybinding[]> {
   let raw: unknown;
   try {
@@ -23,10 +27,9 @@ export async function loadBindings(
     return [...BUILTIN_BINDINGS];
   }
   if (raw === null || raw === undefined) return [...BUILTIN_BINDINGS];
-  const parsed = KeybindingListSchema.safeParse(raw);
-  if (!parsed.success) {
-    console.warn("[keybindings] user override file is malformed, ignoring", parsed.error.issues);
+  if (!Array.isArray(raw)) {
+    console.warn("[keybindings] user override file is malformed, ignoring", raw);
     return [...BUILTIN_BINDINGS];
   }
-  return mergeBindings(BUILTIN_BINDINGS, parsed.data);
+  return mergeBindings(BUILTIN_BINDINGS, readList(KeybindingSchema, raw, { area: "keybindings", command: "read_user_bindings" }));
 }

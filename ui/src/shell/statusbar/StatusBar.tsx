@@ -2,9 +2,9 @@
 import { Folder, GitBranch, Hexagon, ListChecks } from "lucide-react";
 import { useEffect, useState, type ReactNode } from "react";
 import { useShallow } from "zustand/react/shallow";
-import { invoke } from "../../contracts/bridge";
 import { useSessionStore } from "../../account-billing/sessionStore";
 import { useSettingsStore, useStatusStore } from "../../account-billing/stores";
+import { shellApi } from "../shellApi";
 import { Tip } from "../Tip";
 import { useQueenDrawerStore } from "../frame/frameStores";
 import { currentHive, isHiveViewVisible, useOpenHivesStore } from "../hives/openHivesStore";
@@ -41,10 +41,8 @@ export function useGitBranch(path: string | null): string | null {
     let current = true;
     (async () => {
       try {
-        const isRepo = await invoke<boolean>("git_is_repo", { root: path });
-        if (!current || isRepo !== true) return;
-        const name = await invoke<unknown>("git_branch_current", { root: path });
-        if (current && typeof name === "string" && name !== "") setBranch({ path, name });
+        const name = await shellApi.currentBranch(path);
+        if (current && name !== null) setBranch({ path, name });
       } catch {
         // hidden while unknown
       }
@@ -88,7 +86,7 @@ export function StatusBar() {
           label={`Open ${path} in file manager`}
           title={path}
           onClick={() =>
-            void invoke("reveal_in_file_manager", { path }).catch((error) => console.error("reveal_in_file_manager failed", error))
+            void shellApi.revealInFileManager(path).catch((error) => console.error("reveal_in_file_manager failed", error))
           }
         >
           <Folder className="h-3 w-3" />

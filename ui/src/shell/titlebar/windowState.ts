@@ -1,16 +1,16 @@
 // The window's focus, maximised and full-screen state, as the title bar shows it, and
 // the window buttons. Failures of the host are ignored.
 import { useEffect, useState } from "react";
-import { invoke, isDesktop, listen, type Unlisten } from "../../contracts/bridge";
+import { isDesktop, listen, type Unlisten } from "../../contracts/bridge";
+import { windowApi } from "../shellApi";
 
-const MAIN = { label: "main" };
 const WINDOW_TARGET = { target: { kind: "Window" as const, label: "main" } };
 
 export const windowActions = {
-  minimize: () => void invoke("plugin:window|minimize", MAIN).catch(() => {}),
-  toggleMaximize: () => void invoke("plugin:window|toggle_maximize", MAIN).catch(() => {}),
-  close: () => void invoke("plugin:window|close", MAIN).catch(() => {}),
-  startDragging: () => void invoke("plugin:window|start_dragging", MAIN).catch(() => {}),
+  minimize: () => void windowApi.minimize().catch(() => {}),
+  toggleMaximize: () => void windowApi.toggleMaximize().catch(() => {}),
+  close: () => void windowApi.close().catch(() => {}),
+  startDragging: () => void windowApi.startDragging().catch(() => {}),
 };
 
 export interface WindowState {
@@ -30,12 +30,13 @@ export function useWindowState(): WindowState {
       if (alive) setState((s) => ({ ...s, ...patch }));
     };
     const readSize = () => {
-      Promise.all([invoke<boolean>("plugin:window|is_maximized", MAIN), invoke<boolean>("plugin:window|is_fullscreen", MAIN)])
-        .then(([maximized, fullscreen]) => update({ maximized: maximized === true, fullscreen: fullscreen === true }))
+      Promise.all([windowApi.isMaximized(), windowApi.isFullscreen()])
+        .then(([maximized, fullscreen]) => update({ maximized, fullscreen }))
         .catch(() => {});
     };
-    invoke<boolean>("plugin:window|is_focused", MAIN)
-      .then((focused) => update({ focused: focused === true }))
+    windowApi
+      .isFocused()
+      .then((focused) => update({ focused }))
       .catch(() => {});
     readSize();
     const subscribe = (event: string, handler: (payload: unknown) => void) =>

@@ -3,6 +3,7 @@
 // registry and detections at once while fresh detections are on their way.
 import * as RadixDialog from "@radix-ui/react-dialog";
 import { useEffect, useRef, useState } from "react";
+import { errorText } from "../../contracts/errorText";
 import { buttonClass } from "../../shell/Dialog";
 import { useToast } from "../../shell/toast/Toaster";
 import { CliCard, CustomCommandField } from "../CliCard";
@@ -65,7 +66,7 @@ export function HotAddWorkerModal({
     const current = () => opening.current === mine;
     getCliRegistryFile().then(
       (file) => current() && setRegistry(file),
-      (error: unknown) => current() && setLoadError(error instanceof Error ? error.message : String(error)),
+      (error: unknown) => current() && setLoadError(errorText(error)),
     );
     detectAllClis(false).then(
       (list) => current() && setDetections(list),

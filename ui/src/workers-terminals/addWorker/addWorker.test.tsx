@@ -165,7 +165,7 @@ describe("spawnWorker", () => {
     [new Error("boom"), "boom"],
     ["plain text", "plain text"],
     [{ kind: "invalid", message: "hive h1" }, "hive h1"],
-    [{ kind: "db" }, "worker_spawn error: db"],
+    [{ kind: "db" }, "db"],
     [{ kind: 3 }, "Unknown error spawning worker"],
     [null, "Unknown error spawning worker"],
   ])("describes the failure %j as %s", (failure, text) => {
@@ -259,7 +259,7 @@ describe("the add-worker dialog", () => {
 
   it.each([
     [{ kind: "invalid", message: "hive h1" }, "hive h1"],
-    [{ kind: "unknown_cli" }, "worker_spawn error: unknown_cli"],
+    [{ kind: "unknown_cli" }, "unknown cli"],
   ])("shows a failed spawn %j as %s", async (failure, text) => {
     standardHost({
       worker_spawn: () => {

@@ -2,9 +2,10 @@
 // gets a terminal pane for it. A slot that got no pane is removed again, so the hive
 // never keeps a worker the user cannot see.
 import type { DockviewApi } from "dockview";
-import { invoke } from "../../contracts/bridge";
+import { errorText } from "../../contracts/errorText";
+import type { WorkerSlot } from "../../contracts/workers";
 import { appBus } from "../../shell/appBus";
-import { WorkerSlotSchema, type WorkerSlot } from "../../contracts/workers";
+import { workersApi } from "../workersApi";
 import type { WorkerSpawnConfig } from "./workerSlot";
 
 const SHORT_NAMES: Record<string, string> = {
@@ -25,16 +26,7 @@ export function workerPaneTitle(cliId: string, slotIndex: number): string {
 export const workerPaneId = (hiveId: string, slotId: string): string => `${hiveId}:worker:${slotId}`;
 
 /** The text the user sees for a failed spawn, whatever shape the failure came in. */
-export function spawnErrorText(failure: unknown): string {
-  if (failure instanceof Error) return failure.message;
-  if (typeof failure === "string") return failure;
-  if (failure !== null && typeof failure === "object") {
-    const { message, kind } = failure as { message?: unknown; kind?: unknown };
-    if (typeof message === "string") return message;
-    if (typeof kind === "string") return `worker_spawn error: ${kind}`;
-  }
-  return "Unknown error spawning worker";
-}
+export const spawnErrorText = (failure: unknown): string => errorText(failure, "Unknown error spawning worker");
 
 export type WorkerGridApi = Pick<DockviewApi, "addPanel" | "activePanel">;
 
@@ -45,7 +37,7 @@ export type SpawnWorkerResult =
 export async function spawnWorker(hiveId: string, config: WorkerSpawnConfig, api: WorkerGridApi): Promise<SpawnWorkerResult> {
   let slot: WorkerSlot;
   try {
-    slot = WorkerSlotSchema.parse(await invoke("worker_spawn", { hiveId, config }));
+    slot = await workersApi.spawnWorker(hiveId, config);
   } catch (failure) {
     const error = spawnErrorText(failure);
     appBus.emit("worker:spawn_failed", { hiveId, config, error });
@@ -70,7 +62,7 @@ export async function spawnWorker(hiveId: string, config: WorkerSpawnConfig, api
       ...(active ? { position: { referencePanel: active.id, direction: "right" } } : {}),
     });
   } catch (failure) {
-    void invoke("worker_remove_slot", { slotId: slot.slot_id }).catch(() => {});
+    void workersApi.removeSlot(slot.slot_id).catch(() => {});
     const error = spawnErrorText(failure);
     appBus.emit("worker:spawn_failed", { hiveId, config, error, slotId: slot.slot_id });
     return { ok: false, error, rolledBackSlotId: slot.slot_id };

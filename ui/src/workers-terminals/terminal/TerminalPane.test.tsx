@@ -144,7 +144,7 @@ describe("TerminalPane", () => {
 
   it.each([
     { failure: { kind: "limit_exceeded", message: "limit exceeded: max 64" }, shown: "limit exceeded: max 64" },
-    { failure: { kind: "cwd_outside_hive_root", message: "" }, shown: "cwd_outside_hive_root" },
+    { failure: { kind: "cwd_outside_hive_root", message: "" }, shown: "cwd outside hive root" },
     { failure: "spawn failed: No such file or directory", shown: "spawn failed: No such file or directory" },
     { failure: new Error("bridge gone"), shown: "bridge gone" },
     { failure: { code: 7 }, shown: "unknown error" },

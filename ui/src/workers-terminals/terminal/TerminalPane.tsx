@@ -1,16 +1,16 @@
 // The grid's "terminal" pane: starts a terminal session in the hive's folder, shows it,
 // and for a worker slot types the slot's agent CLI into the new shell.
 import { useEffect, useRef, useState } from "react";
-import { invoke } from "../../contracts/bridge";
+import { errorText } from "../../contracts/errorText";
 import { appBus } from "../../shell/appBus";
 import { useOpenHivesStore } from "../../shell/hives/openHivesStore";
 import { startAgentCli } from "./agentStart";
 import type { EmulatorFactory } from "./emulator";
-import { errorText } from "./errorText";
 import { findOwnPanel } from "./ownPanel";
 import { resolveShellCommand } from "./shellCommand";
 import { useTerminalRegistry } from "./terminalRegistry";
 import { TerminalView } from "./TerminalView";
+import { ptyApi, workersApi } from "../workersApi";
 
 export interface TerminalPaneProps {
   params: Record<string, unknown>;
@@ -47,25 +47,23 @@ export function TerminalPane({ params, createEmulator, isMac }: TerminalPaneProp
       const cwd = hive?.cwd || hive?.path || ".";
       const shell = await resolveShellCommand(hive?.shell);
       if (gone) return;
-      await invoke("fs_register_hive_root", { hiveId, root: hive?.path || cwd }).catch(() => {});
+      await workersApi.registerHiveRoot(hiveId, hive?.path || cwd).catch(() => {});
       if (gone) return;
       try {
-        const id = await invoke<string>("pty_spawn", {
+        const id = await ptyApi.spawn({
+          hive_id: hiveId,
+          cmd: shell.cmd,
+          args: shell.args,
+          cwd: cwd === "" ? "." : cwd,
+          env: {},
+          cols: 80,
+          rows: 24,
           // The session waits for the view to acknowledge its output, so a flood is paced
           // by the emulator instead of outrunning it.
-          opts: {
-            hive_id: hiveId,
-            cmd: shell.cmd,
-            args: shell.args,
-            cwd: cwd === "" ? "." : cwd,
-            env: {},
-            cols: 80,
-            rows: 24,
-            flow_control: true,
-          },
+          flow_control: true,
         });
         if (gone) {
-          void invoke("pty_kill", { id }).catch(() => {});
+          void ptyApi.kill(id).catch(() => {});
           return;
         }
         session = id;
@@ -81,7 +79,7 @@ export function TerminalPane({ params, createEmulator, isMac }: TerminalPaneProp
     return () => {
       gone = true;
       if (session) {
-        void invoke("pty_kill", { id: session }).catch(() => {});
+        void ptyApi.kill(session).catch(() => {});
         useTerminalRegistry.getState().unregister(session);
       }
     };
@@ -137,7 +135,7 @@ function FailedPane({ error, hiveId, slotId, params }: { error: string; hiveId?:
     setRemoving(true);
     setRemoveError(null);
     try {
-      await invoke("worker_remove_slot", { slotId });
+      await workersApi.removeSlot(slotId);
     } catch (failure) {
       if (mounted.current) {
         setRemoveError(`Could not remove the worker: ${errorText(failure)}`);

@@ -1,7 +1,7 @@
 // One emulator bound to one terminal session: output, input, fitting to the pane, the
 // pane's keys and wheel, and the search bar.
 import { useEffect, useRef, useState } from "react";
-import { invoke } from "../../contracts/bridge";
+import { ptyApi } from "../workersApi";
 import { appBus } from "../../shell/appBus";
 import { bindPtyStream } from "./bindPtyStream";
 import type { EmulatorFactory, TerminalEmulator } from "./emulator";
@@ -42,7 +42,7 @@ export function TerminalView({ ptyId, hiveId, paneIndex, paneId, notice, createE
       isMac,
       openSearch: () => setSearching(true),
       sendInterrupt: () =>
-        void invoke("pty_write", { id: ptyId, data: [3] }).catch((error) => console.warn("[terminal] pty_write failed", error)),
+        void ptyApi.write(ptyId, [3]).catch((error) => console.warn("[terminal] pty_write failed", error)),
       readClipboard: () => clipboard().readText(),
       writeClipboard: (text) => clipboard().writeText(text),
     };

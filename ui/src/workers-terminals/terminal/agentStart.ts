@@ -1,10 +1,9 @@
 // Starting a worker's agent CLI in a freshly started shell: find which CLI the pane
 // stands for, check it is installed, type its command, and enter the terminal in the
 // registry of worker terminals.
-import { invoke } from "../../contracts/bridge";
+import { trimWhiteSpace } from "../../contracts/text";
 import { getCliRegistryEntry } from "../cliRegistry";
-import { detectCli } from "./cliLookup";
-import { trimWhiteSpace } from "./errorText";
+import { ptyApi, workersApi } from "../workersApi";
 import { useTerminalRegistry } from "./terminalRegistry";
 
 export interface AgentPane {
@@ -27,19 +26,16 @@ export function notInstalledNotice(cliId: string): string {
 }
 
 async function slotOfPane(hiveId: string, paneIndex: number): Promise<{ cli: string; custom: string | null } | null> {
-  let slots: unknown;
+  let slots;
   try {
-    slots = await invoke("hive_list_clis", { hiveId });
+    slots = await workersApi.slots(hiveId);
   } catch (error) {
     console.warn("[terminal] hive_list_clis failed", error);
     return null;
   }
-  if (!Array.isArray(slots)) return null;
-  const slot = slots.find((s) => typeof s === "object" && s !== null && (s as { slot_index?: unknown }).slot_index === paneIndex) as
-    | { cli_name?: unknown; custom_command?: unknown }
-    | undefined;
-  if (!slot || typeof slot.cli_name !== "string" || slot.cli_name === "") return null;
-  return { cli: slot.cli_name, custom: typeof slot.custom_command === "string" ? slot.custom_command : null };
+  const slot = slots.find((s) => s.slot_index === paneIndex);
+  if (!slot || slot.cli_name === "") return null;
+  return { cli: slot.cli_name, custom: slot.custom_command ?? null };
 }
 
 async function commandText(cliId: string, custom: string | null | undefined): Promise<string> {
@@ -61,7 +57,7 @@ export async function startAgentCli(pane: AgentPane, alive: () => boolean): Prom
   if (!found) return { kind: "plain-shell" };
 
   try {
-    const detection = await detectCli(found.cli, false);
+    const detection = await workersApi.detectOne(found.cli, false);
     if (!alive()) return { kind: "gone" };
     if (detection.status !== "installed") return { kind: "not-installed", notice: notInstalledNotice(found.cli) };
   } catch (error) {
@@ -72,8 +68,7 @@ export async function startAgentCli(pane: AgentPane, alive: () => boolean): Prom
 
   const command = await commandText(found.cli, found.custom);
   if (!alive()) return { kind: "gone" };
-  const data = Array.from(new TextEncoder().encode(`${command}\r`));
-  await invoke("pty_write", { id: pane.ptyId, data }).catch((error) => console.warn("[terminal] pty_write failed", error));
+  await ptyApi.write(pane.ptyId, `${command}\r`).catch((error) => console.warn("[terminal] pty_write failed", error));
   if (!alive()) return { kind: "gone" };
   useTerminalRegistry.getState().register(pane.ptyId, pane.hiveId, pane.paneIndex, found.cli);
   return { kind: "started", command };

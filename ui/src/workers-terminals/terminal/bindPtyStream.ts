@@ -5,7 +5,9 @@
 // handed to the emulator only while less than MAX_IN_FLIGHT characters wait to be parsed;
 // a burst beyond that is dropped rather than queued, so a session that does not hold back
 // cannot grow the page's memory without bound.
-import { invoke, listen, type Unlisten } from "../../contracts/bridge";
+import { listen, type Unlisten } from "../../contracts/bridge";
+import { errorText } from "../../contracts/errorText";
+import { ptyApi } from "../workersApi";
 import type { Disposable, TerminalEmulator } from "./emulator";
 
 export const MAX_IN_FLIGHT = 262_144;
@@ -14,9 +16,7 @@ export const DRAINED_BELOW = 131_072;
 export const ACK_BATCH = 16_384;
 
 export const EXITED_LINE = "\r\n\x1b[2m[process exited]\x1b[0m";
-export const errorLine = (payload: unknown) => `\r\n\x1b[31m[pty error] ${typeof payload === "string" ? payload : JSON.stringify(payload)}\x1b[0m`;
-
-const utf8 = new TextEncoder();
+export const errorLine = (payload: unknown) => `\r\n\x1b[31m[pty error] ${errorText(payload)}\x1b[0m`;
 
 export interface PtyStreamBinding {
   /**
@@ -49,7 +49,7 @@ export function bindPtyStream(emulator: TerminalEmulator, ptyId: string): PtyStr
 
   const handlers: Disposable[] = [
     emulator.onData((data) => {
-      invoke("pty_write", { id: ptyId, data: Array.from(utf8.encode(data)) }).catch((error) =>
+      ptyApi.write(ptyId, data).catch((error) =>
         console.warn("[terminal] pty_write failed", error),
       );
     }),
@@ -57,7 +57,7 @@ export function bindPtyStream(emulator: TerminalEmulator, ptyId: string): PtyStr
   ];
 
   function sendSize(cols: number, rows: number): void {
-    invoke("pty_resize", { id: ptyId, cols, rows }).catch((error) => console.warn("[terminal] pty_resize failed", error));
+    ptyApi.resize(ptyId, cols, rows).catch((error) => console.warn("[terminal] pty_resize failed", error));
   }
   sendSize(emulator.cols, emulator.rows);
 
@@ -67,7 +67,7 @@ export function bindPtyStream(emulator: TerminalEmulator, ptyId: string): PtyStr
     if (disposed || unacked === 0 || (unacked < ACK_BATCH && inFlight > 0)) return;
     const units = unacked;
     unacked = 0;
-    invoke("pty_ack", { id: ptyId, units }).catch((error) => {
+    ptyApi.ack(ptyId, units).catch((error) => {
       if (ackFailureLogged) return;
       ackFailureLogged = true;
       console.warn("[terminal] pty_ack failed", error);

@@ -1,20 +1,12 @@
 // Which shell a new terminal starts: the hive's own shell, else the machine's default
 // shell as the backend detected it, else a shell every system has.
-import { invoke, osPlatform } from "../../contracts/bridge";
-import { z } from "../../contracts/zodSetup";
+import { osPlatform } from "../../contracts/bridge";
+import type { DetectedShell } from "../../contracts/hives";
+import { workersApi } from "../workersApi";
 
 export type ShellKind = "zsh" | "bash" | "fish" | "sh" | "power_shell7" | "power_shell5" | "cmd";
 
 const POWERSHELL_ARGS = ["-NoLogo", "-NoExit", "-Command", "try { Set-PSReadLineOption -PredictionSource None } catch {}"];
-
-export const DetectedShellSchema = z.object({
-  path: z.string(),
-  label: z.string(),
-  kind: z.enum(["zsh", "bash", "fish", "sh", "power_shell7", "power_shell5", "cmd"]),
-  is_default: z.boolean(),
-  login_args: z.array(z.string()),
-});
-export type DetectedShell = z.infer<typeof DetectedShellSchema>;
 
 export function shellKindOf(path: string): ShellKind {
   const name = path.split(/[/\\]/).pop() ?? "";
@@ -56,7 +48,7 @@ let detected: Promise<DetectedShell[]> | null = null;
 /** The backend's shell list, fetched once per page; calls made while it runs share it, a failure is not kept. */
 export function detectShells(force = false): Promise<DetectedShell[]> {
   if (!detected || force) {
-    const loading = invoke("detect_shells").then((value) => z.array(DetectedShellSchema).parse(value));
+    const loading = workersApi.detectShells();
     detected = loading;
     loading.catch(() => {
       if (detected === loading) detected = null;

@@ -1,9 +1,8 @@
 // The attachment commands of a task: size check, Base64 in chunks (one spread of a large
 // array overflows the call stack), answers checked, failures logged and passed on.
 import { invoke, isDesktop } from "../contracts/bridge";
-import {
-  TaskAttachmentSchema, UploadTaskAttachmentInputSchema, readAttachmentList, type TaskAttachment,
-} from "../contracts/tasks";
+import { readList } from "../contracts/listReading";
+import { TaskAttachmentSchema, UploadTaskAttachmentInputSchema, type TaskAttachment } from "../contracts/tasks";
 import { checkInput } from "./checkedInput";
 
 // The record is kept once, in the contracts module; named here too for this area's callers.
@@ -46,7 +45,8 @@ async function run<T>(command: string, args: () => Record<string, unknown>, read
 export const attachmentsApi = {
   async list(taskId: string): Promise<TaskAttachment[]> {
     if (!isDesktop()) return [];
-    return run("task_attachments_list", () => ({ taskId }), readAttachmentList);
+    const read = (value: unknown) => readList(TaskAttachmentSchema, value, { area: "task-attachments", command: "task_attachments_list" });
+    return run("task_attachments_list", () => ({ taskId }), read);
   },
   async upload(taskId: string, file: AttachmentFile): Promise<TaskAttachment | null> {
     if (file.size > ATTACHMENT_LIMIT_BYTES) throw new Error("File exceeds the 25 MB attachment limit.");
