@@ -36,8 +36,8 @@ if [ "${#missing[@]}" -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# Front-end and end-to-end test packages, exactly as pinned in the lock files.
-for dir in ui tests/e2e; do
+# Front-end, end-to-end test and memory server packages, exactly as pinned in the lock files.
+for dir in ui tests/e2e memory-server; do
   if [ -f "$here/$dir/package-lock.json" ]; then
     if [ ! -d "$here/$dir/node_modules" ] || [ "$here/$dir/package-lock.json" -nt "$here/$dir/node_modules/.package-lock.json" ]; then
       (cd "$here/$dir" && npm ci --no-audit --no-fund --loglevel=error)

@@ -20,6 +20,9 @@ cmake --build "$build"
 echo "== user interface tests"
 (cd ui && npm test --silent)
 
+echo "== memory server tests"
+(cd memory-server && npm test --silent)
+
 echo "== service stand-in tests"
 (cd service && npm test --silent)
 
