@@ -4,17 +4,9 @@ import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { EVENT_PREFIX, McpProcess, memoryDir, startServer, tempHive, until } from "./mcp-process.js";
+import { EVENT_PREFIX, McpProcess, memoryDir, serversClosedAfter, tempHive, until } from "./mcp-process.js";
 
-const servers = [];
-async function server(notes) {
-  const s = await startServer(notes);
-  servers.push(s);
-  return s;
-}
-after(async () => {
-  for (const s of servers) await s.close();
-});
+const server = serversClosedAfter(after);
 
 const named = (event, name) => (e) => e.event === event && e.payload.name === name;
 

@@ -116,3 +116,16 @@ export async function startServer(notes = {}) {
   await server.initialize();
   return server;
 }
+
+/** Starts servers for one test file and closes them all when the file's tests end. */
+export function serversClosedAfter(after) {
+  const started = [];
+  after(async () => {
+    for (const s of started) await s.close();
+  });
+  return async (notes) => {
+    const s = await startServer(notes);
+    started.push(s);
+    return s;
+  };
+}

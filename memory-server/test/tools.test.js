@@ -3,19 +3,11 @@ import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { memoryDir, startServer } from "./mcp-process.js";
+import { memoryDir, serversClosedAfter } from "./mcp-process.js";
 
 const note = (front, body) => `---\n${Object.entries(front).map(([k, v]) => `${k}: ${JSON.stringify(v)}`).join("\n")}\n---\n${body}`;
 
-const servers = [];
-async function server(notes) {
-  const s = await startServer(notes);
-  servers.push(s);
-  return s;
-}
-after(async () => {
-  for (const s of servers) await s.close();
-});
+const server = serversClosedAfter(after);
 
 test("create_memory writes a Markdown file with front matter and lists it in MEMORY.md", async () => {
   const s = await server();

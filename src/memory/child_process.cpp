@@ -12,6 +12,8 @@
 #include <cstring>
 #include <map>
 
+#include "util/spawn_attributes.hpp"
+
 extern char** environ;
 
 namespace quellorn::memory {
@@ -77,14 +79,7 @@ std::expected<std::unique_ptr<ChildProcess>, std::string> ChildProcess::spawn(co
     if (!spec.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, spec.cwd.c_str());
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    util::init_helper_spawn_attributes(attr);
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(spec.program.c_str()));

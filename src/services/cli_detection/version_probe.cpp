@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "pty/session_signals.hpp"
+#include "util/spawn_attributes.hpp"
 #include "util/unique_fd.hpp"
 
 extern char** environ;
@@ -83,14 +84,7 @@ ProbeRun run_version_probe(const std::string& program, const std::vector<std::st
     posix_spawn_file_actions_adddup2(&actions, err.write.get(), 2);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    util::init_helper_spawn_attributes(attr);
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
