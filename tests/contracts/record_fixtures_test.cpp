@@ -29,6 +29,7 @@
 #include "git/records.hpp"
 #include "hives/hive_records.hpp"
 #include "json/reader.hpp"
+#include "memory/memory_commands.hpp"
 #include "pty/shells.hpp"
 #include "services/cli_detection/cli_detection.hpp"
 #include "services/cli_registry/cli_registry.hpp"
@@ -271,6 +272,18 @@ const Fixture kFixtures[] = {
     {"fs-errors.json", [] { return result_to_json(fs_error_payloads()); }},
     {"git-errors.json", [] { return result_to_json(git_error_payloads()); }},
     {"ts-errors.json", [] { return result_to_json(ts_error_payloads()); }},
+    {"mcp-call-results.json",
+     [] {
+         return result_to_json(std::vector<memory::McpCallResult>{
+             {true, parsed(R"({"content":[{"type":"text","text":"{\"items\":[],\"total\":0}"}]})"), std::nullopt},
+             {false, {}, "subprocess not running"},
+             {false, {}, "rpc error -32001: no memory named or identified by \"x\""}});
+     }},
+    {"memory-subprocess-failed.json",
+     [] {
+         return result_to_json(
+             memory::SupervisorStatus{"/home/ada/bees", 5, "subprocess exited: Ok(ExitStatus(ExitStatus(1)))"});
+     }},
 };
 
 std::optional<std::string> read_file(const stdfs::path& path) {

@@ -17,6 +17,10 @@ import {
 } from "./git";
 import { PingResultSchema } from "./shell";
 import { TsErrorPayloadSchema } from "./codeNav";
+import {
+  MEMORY_EVENTS, MEMORY_TOOLS, McpCallResultSchema, MemoryBulkIndexedEventSchema, MemoryChangeEventSchema,
+  SupervisorStatusSchema, type MemoryToolName,
+} from "./memory";
 import { TaskSchema } from "../tasks/schemas";
 import { TaskAttachmentSchema } from "../tasks/attachmentsApi";
 
@@ -68,6 +72,8 @@ describe.each([
   ["fs-errors.json", list(FsErrorPayloadSchema), []],
   ["ts-errors.json", list(TsErrorPayloadSchema), []],
   ["keybindings.json", KeybindingListSchema, []],
+  ["mcp-call-results.json", list(McpCallResultSchema), []],
+  ["memory-subprocess-failed.json", SupervisorStatusSchema, []],
 ] as [string, z.ZodType, string[]][])("%s", (file, schema, ignored) => {
   it("is read whole, keeping every member the page knows", () => {
     const raw = fixture(file);
@@ -111,5 +117,35 @@ describe("other readers of the backend's records", () => {
     expect(payloads.filter((p) => !GitErrorPayloadSchema.safeParse(p).success).map((p) => p.code)).toEqual(["timeout"]);
     expect(payloads.map(gitErrorOf)).toContainEqual({ code: "timeout" });
     expect(payloads.map(gitErrorOf)).toContainEqual({ code: "other", message: "index locked" });
+  });
+});
+
+// Written by the memory server's own tests (memory-server/test/contracts.test.js)
+// from its real answers on a fixed hive.
+describe("the memory server's tool answers and events", () => {
+  const tools = fixture("memory-tools.json") as Record<MemoryToolName, { input: unknown; result: unknown }>;
+
+  it.each(Object.keys(MEMORY_TOOLS) as MemoryToolName[])("%s: the input is accepted and the result read whole", (tool) => {
+    const { input, result } = tools[tool];
+    expect(MEMORY_TOOLS[tool].input.parse(input)).toEqual(input);
+    const parsed = MEMORY_TOOLS[tool].result.parse(result);
+    // create_memory's answer also names the new file, which the page does not read.
+    expect(droppedMembers(result, parsed)).toEqual(tool === "create_memory" ? [".path"] : []);
+  });
+
+  it("sends each change with a payload the page reads, under the page's event names", () => {
+    const events = fixture("memory-events.json") as { event: string; payload: unknown }[];
+    const pageName: Record<string, string> = {
+      "memory.indexed": MEMORY_EVENTS.indexed,
+      "memory.deleted": MEMORY_EVENTS.deleted,
+      "memory.bulk_indexed": MEMORY_EVENTS.bulkIndexed,
+    };
+    expect(events.map((e) => pageName[e.event])).toEqual([
+      "memory:bulk_indexed", "memory:indexed", "memory:indexed", "memory:deleted",
+    ]);
+    for (const { event, payload } of events) {
+      const schema = event === "memory.bulk_indexed" ? MemoryBulkIndexedEventSchema : MemoryChangeEventSchema;
+      expect(schema.parse(payload)).toEqual(payload);
+    }
   });
 });
