@@ -6,7 +6,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import crypto from "node:crypto";
-import { parseNote, patchDocument, formatNote, newDocument } from "./note-file.js";
+import { parseNote, noteDocument, patchDocument, formatNote, newDocument } from "./note-file.js";
 import { parseWikilinks, targetSlug } from "./wikilinks.js";
 import { SearchIndex, snippet, tokenize } from "./search-index.js";
 import { MemoryError } from "./errors.js";
@@ -345,7 +345,7 @@ export class MemoryStore {
         `the front matter of ${memory.fileName} cannot be read (${memory.frontError}); fix the file before updating it`,
       );
     }
-    const { document } = parseNote(memory.text);
+    const document = noteDocument(memory.text);
     if (frontmatter) patchDocument(document, frontmatter);
     writeFileAtomic(memory.path, formatNote(document, body ?? memory.body));
     this.refresh(memory.fileName);

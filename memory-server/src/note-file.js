@@ -22,23 +22,36 @@ export function splitNote(text) {
 }
 
 /**
- * Reads a note's text. The result has `frontmatter` (a plain object), `document`
- * (the YAML document, for updates), `body`, and `frontError` (a text) when the
- * front matter is not a YAML mapping; the front matter then reads as empty.
+ * Reads a note's text: `frontmatter` (a plain object), `body`, and `frontError`
+ * (a text) when the front matter is not a YAML mapping; the front matter then
+ * reads as empty.
  */
 export function parseNote(text) {
   const { frontText, body, hasFrontMatter } = splitNote(text);
-  if (!hasFrontMatter) return { frontmatter: {}, document: new YAML.Document({}), body, frontError: null };
-  const document = YAML.parseDocument(frontText, { prettyErrors: false, uniqueKeys: true });
-  if (document.errors.length > 0) {
-    return { frontmatter: {}, document: null, body, frontError: document.errors[0].message };
+  if (!hasFrontMatter) return { frontmatter: {}, body, frontError: null };
+  let value;
+  try {
+    value = YAML.parse(frontText, { prettyErrors: false, uniqueKeys: true, maxAliasCount: 100 });
+  } catch (err) {
+    return { frontmatter: {}, body, frontError: err.message };
   }
-  const value = document.toJS({ maxAliasCount: 100 });
-  if (value === null || value === undefined) return { frontmatter: {}, document: new YAML.Document({}), body, frontError: null };
+  if (value === null || value === undefined) return { frontmatter: {}, body, frontError: null };
   if (typeof value !== "object" || Array.isArray(value)) {
-    return { frontmatter: {}, document: null, body, frontError: "front matter is not a mapping of keys to values" };
+    return { frontmatter: {}, body, frontError: "front matter is not a mapping of keys to values" };
   }
-  return { frontmatter: jsonSafe(value), document, body, frontError: null };
+  return { frontmatter: jsonSafe(value), body, frontError: null };
+}
+
+/**
+ * The front matter of a note as a YAML document, for an update that must keep
+ * what it does not change. Only for a note whose front matter reads (parseNote).
+ */
+export function noteDocument(text) {
+  const { frontText, hasFrontMatter } = splitNote(text);
+  if (!hasFrontMatter) return new YAML.Document({});
+  const document = YAML.parseDocument(frontText, { uniqueKeys: true });
+  if (document.contents === null) document.contents = document.createNode({});
+  return document;
 }
 
 /** Values as JSON can carry them: dates become ISO texts, other oddities texts. */

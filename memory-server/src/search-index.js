@@ -14,7 +14,8 @@ const WORD = /[\p{L}\p{N}]+/gu;
 /** Lower-cased words of a text, without accents. */
 export function tokenize(text) {
   if (!text) return [];
-  const folded = text.normalize("NFKD").replace(/\p{M}+/gu, "").toLowerCase();
+  const ascii = /^[\x00-\x7f]*$/.test(text);
+  const folded = ascii ? text.toLowerCase() : text.normalize("NFKD").replace(/\p{M}+/gu, "").toLowerCase();
   return folded.match(WORD) ?? [];
 }
 

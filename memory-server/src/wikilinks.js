@@ -56,6 +56,7 @@ function blankInlineCode(chars) {
 
 /** The text with code and comments blanked out, the same length as the original. */
 export function maskCode(text) {
+  if (!text.includes("`") && !text.includes("~~~") && !text.includes("<!--")) return text;
   // Array of UTF-16 units so that indices match the string's.
   const chars = text.split("");
   blankFences(chars, text);

@@ -1,6 +1,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { formatNote, parseNote, patchDocument } from "../src/note-file.js";
+import { formatNote, noteDocument, parseNote, patchDocument } from "../src/note-file.js";
 
 test("front matter round trip keeps what it does not change, comments included", () => {
   const text = [
@@ -25,7 +25,7 @@ test("front matter round trip keeps what it does not change, comments included",
   });
   assert.equal(parsed.body, "Body [[link]]\n");
 
-  const patched = formatNote(patchDocument(parsed.document, { description: "New words", tags: null, extra: [1, "two"] }), parsed.body);
+  const patched = formatNote(patchDocument(noteDocument(text), { description: "New words", tags: null, extra: [1, "two"] }), parsed.body);
   const again = parseNote(patched);
   assert.deepEqual(again.frontmatter, {
     id: "m-1",
