@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "fs/diagnostics.hpp"
+#include "fs/file_bytes.hpp"
 #include "fs/fs_text.hpp"
 #include "fs/io_error.hpp"
 #include "fs/path_rules.hpp"
@@ -42,45 +43,12 @@ std::expected<std::string, FsError> read_text_file(const HiveRoots& roots, std::
     auto resolved = roots.resolve(path);
     if (!resolved) return std::unexpected(resolved.error());
 
-    // The type is checked before opening: opening a pipe can wait for a writer,
-    // and opening a device can have effects of its own.
-    struct stat st {};
-    if (::stat(resolved->c_str(), &st) != 0) return std::unexpected(from_io(errno));
-    if (S_ISDIR(st.st_mode)) return std::unexpected(FsError::io("is a directory"));
-    if (!S_ISREG(st.st_mode)) return std::unexpected(FsError::io("not a regular file"));
-    if (static_cast<std::uint64_t>(st.st_size) > kMaxReadFileBytes)
-        return std::unexpected(FsError::file_too_large(static_cast<std::uint64_t>(st.st_size)));
-
-    util::UniqueFd fd(::open(resolved->c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd) return std::unexpected(from_io(errno));
-    // The entry may have been swapped since the stat above.
-    if (::fstat(fd.get(), &st) != 0) return std::unexpected(from_io(errno));
-    if (!S_ISREG(st.st_mode)) return std::unexpected(FsError::io("not a regular file"));
-    const auto metadata_size = static_cast<std::uint64_t>(st.st_size);
-    if (metadata_size > kMaxReadFileBytes) return std::unexpected(FsError::file_too_large(metadata_size));
-
-    std::string content;
-    content.resize(static_cast<std::size_t>(metadata_size) + 1);
-    std::size_t filled = 0;
-    while (true) {
-        if (filled == content.size()) {
-            // The file grew while it was read; the cap still holds.
-            if (content.size() > kMaxReadFileBytes) return std::unexpected(FsError::file_too_large(content.size()));
-            content.resize(std::min<std::size_t>(content.size() * 2, kMaxReadFileBytes + 1));
-        }
-        ssize_t n = ::read(fd.get(), content.data() + filled, content.size() - filled);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(from_io(errno));
-        }
-        if (n == 0) break;
-        filled += static_cast<std::size_t>(n);
-    }
-    content.resize(filled);
-    if (!util::is_valid_utf8(content)) return std::unexpected(FsError::invalid_utf8());
+    auto content = read_regular_file(*resolved, kMaxReadFileBytes);
+    if (!content) return std::unexpected(content.error().to_fs_error());
+    if (!util::is_valid_utf8(*content)) return std::unexpected(FsError::invalid_utf8());
     diag::emit(diag::Level::Debug, "fs_read_file",
-               {{"path", *resolved}, {"bytes", std::to_string(metadata_size)}, {"duration_ms", diag::elapsed_ms(start)}});
-    return content;
+               {{"path", *resolved}, {"bytes", std::to_string(content->size())}, {"duration_ms", diag::elapsed_ms(start)}});
+    return std::move(*content);
 }
 
 void sort_listing(std::vector<DirEntry>& entries) {

@@ -35,6 +35,7 @@
 #include "services/cli_registry/cli_registry.hpp"
 #include "shell/shell_commands.hpp"
 #include "tasks/task_records.hpp"
+#include "treesitter/records.hpp"
 
 namespace {
 
@@ -219,6 +220,23 @@ std::vector<json::Value> ts_error_payloads() {
     return payloads;
 }
 
+treesitter::OutlineResult outline_result() {
+    using K = treesitter::OutlineKind;
+    treesitter::OutlineItem with_detail{K::Method, "area", text("(): number"), 12, 3, 14, text("Circle")};
+    return {"src/shapes.ts", "typescript",
+            {{K::Interface, "Shape", std::nullopt, 1, 1, 4, std::nullopt},
+             {K::Class, "Circle", std::nullopt, 6, 1, 15, std::nullopt},
+             with_detail,
+             {K::Export, "scale \xef\xbf\xbd", std::nullopt, 17, 1, 19, std::nullopt}},
+            12};
+}
+
+std::vector<treesitter::GotoDefinitionResult> goto_definitions() {
+    using R = treesitter::GotoDefinitionResult;
+    return {R::found({treesitter::OutlineKind::Function, "add", std::nullopt, 10, 1, 12, std::nullopt}),
+            R::not_in_file("printf"), R::not_identifier(), R::unsupported()};
+}
+
 struct Fixture {
     const char* file;
     std::function<std::string()> produce;
@@ -284,6 +302,8 @@ const Fixture kFixtures[] = {
          return result_to_json(
              memory::SupervisorStatus{"/home/ada/bees", 5, "subprocess exited: Ok(ExitStatus(ExitStatus(1)))"});
      }},
+    {"outline-result.json", [] { return result_to_json(outline_result()); }},
+    {"goto-definitions.json", [] { return result_to_json(goto_definitions()); }},
 };
 
 std::optional<std::string> read_file(const stdfs::path& path) {

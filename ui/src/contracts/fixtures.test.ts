@@ -16,7 +16,7 @@ import {
   GitLogSchema, GitStatusSchema, SourceControlPrefsSchema, gitErrorOf,
 } from "./git";
 import { PingResultSchema } from "./shell";
-import { TsErrorPayloadSchema } from "./codeNav";
+import { GotoDefinitionResultSchema, OutlineResultSchema, TsErrorPayloadSchema } from "./codeNav";
 import {
   MEMORY_EVENTS, MEMORY_TOOLS, McpCallResultSchema, MemoryBulkIndexedEventSchema, MemoryChangeEventSchema,
   SupervisorStatusSchema, type MemoryToolName,
@@ -71,6 +71,8 @@ describe.each([
   ["ping.json", PingResultSchema, []],
   ["fs-errors.json", list(FsErrorPayloadSchema), []],
   ["ts-errors.json", list(TsErrorPayloadSchema), []],
+  ["outline-result.json", OutlineResultSchema, []],
+  ["goto-definitions.json", list(GotoDefinitionResultSchema), []],
   ["keybindings.json", KeybindingListSchema, []],
   ["mcp-call-results.json", list(McpCallResultSchema), []],
   ["memory-subprocess-failed.json", SupervisorStatusSchema, []],
