@@ -25,6 +25,8 @@ void write_json(std::string& out, const OutlineResult& result) {
     w.end();
 }
 
+void write_json(std::string& out, const std::shared_ptr<const OutlineResult>& result) { write_json(out, *result); }
+
 void write_json(std::string& out, const GotoDefinitionResult& result) {
     using Outcome = GotoDefinitionResult::Outcome;
     json::ObjectWriter w(out);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,6 +93,8 @@ struct GotoDefinitionResult {
 
 void write_json(std::string& out, const OutlineItem& item);
 void write_json(std::string& out, const OutlineResult& result);
+// A shared outline (as the parse cache hands it out), written as the outline.
+void write_json(std::string& out, const std::shared_ptr<const OutlineResult>& result);
 void write_json(std::string& out, const GotoDefinitionResult& result);
 
 }  // namespace quellorn::treesitter
