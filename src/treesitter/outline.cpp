@@ -28,27 +28,18 @@ std::string node_text(TSNode node, std::string_view bytes) {
 
 std::optional<OutlineKind> outline_kind_for_capture(std::string_view capture) {
     if (auto dot = capture.rfind('.'); dot != std::string_view::npos) capture.remove_prefix(dot + 1);
-    using enum OutlineKind;
-    static constexpr std::array<std::pair<std::string_view, OutlineKind>, 16> kKinds = {{
-        {"function", Function},
-        {"method", Method},
-        {"class", Class},
-        {"struct", Struct},
-        {"interface", Interface},
-        {"enum", Enum},
-        {"type", Type},
-        {"constant", Constant},
-        {"variable", Variable},
-        {"export", Export},
-        {"module", Module},
-        {"namespace", Module},
-        {"heading", Heading},
-        {"field", Field},
-        {"property", Field},
-        {"key", Field},
+    // A capture named like a kind gives that kind ("other" is never given); a few
+    // other names of the usual tag queries give theirs.
+    static constexpr std::array<std::pair<std::string_view, OutlineKind>, 3> kAliases = {{
+        {"namespace", OutlineKind::Module},
+        {"property", OutlineKind::Field},
+        {"key", OutlineKind::Field},
     }};
-    for (const auto& [segment, kind] : kKinds) {
-        if (segment == capture) return kind;
+    for (const auto& [alias, kind] : kAliases) {
+        if (alias == capture) return kind;
+    }
+    for (const auto& variant : json_variants(json::Tag<OutlineKind>{})) {
+        if (variant.name == capture && variant.value != OutlineKind::Other) return variant.value;
     }
     return std::nullopt;
 }

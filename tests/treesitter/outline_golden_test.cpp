@@ -117,7 +117,7 @@ TEST(Outline, CapturesMapToKindsByTheirLastSegment) {
         {"property", OutlineKind::Field},     {"key", OutlineKind::Field},
         {"name", std::nullopt},               {"definition.name", std::nullopt},
         {"macro", std::nullopt},              {"function.", std::nullopt},
-        {"Function", std::nullopt},
+        {"Function", std::nullopt},            {"other", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.capture);
