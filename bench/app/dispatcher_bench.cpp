@@ -1,20 +1,20 @@
 // Round trips of "ping" through the dispatcher inside the process: arguments
-// parsed from JSON text, the serial executor, the wrapper, and the reply text.
+// parsed from JSON text, the serial lane, the bound body, and the reply text.
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
 #include <mutex>
 
-#include "app/async_runtime.hpp"
+#include "runtime/async_runtime.hpp"
 #include "app/dispatcher.hpp"
-#include "app/serial_executor.hpp"
+#include "app/serial_lanes.hpp"
 #include "json/reader.hpp"
 
 namespace {
 
 using namespace quellorn;
 
-class NullApp : public app::AppHandle {
+class NullApp : public runtime::AppHandle {
 public:
     std::expected<void, std::string> emit(std::string_view, std::string) override { return {}; }
     void present_main_window() override {}
@@ -24,10 +24,10 @@ public:
 
 void BM_PingRoundTrip(benchmark::State& state) {
     app::StateRegistry states;
-    app::SerialExecutor serial;
-    app::AsyncRuntime runtime(2, 2);
-    app::Dispatcher dispatcher(app::command_table(), states, serial, runtime);
-    serial.start();
+    app::SerialLanes lanes;
+    runtime::AsyncRuntime runtime(2, 2);
+    app::Dispatcher dispatcher(app::command_table(), states, lanes, runtime);
+    lanes.start();
     auto handle = std::make_shared<NullApp>();
 
     std::mutex mutex;
@@ -36,19 +36,19 @@ void BM_PingRoundTrip(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         done = false;
-        app::ReplyChannel reply([&](app::Reply r) {
+        runtime::ReplyChannel reply([&](runtime::Reply r) {
             std::lock_guard lock(mutex);
             bytes += r.success_json.size();
             done = true;
             answered.notify_one();
         });
-        dispatcher.invoke_handler(app::CommandCall{"ping", json::parse("{}").value(), handle, std::move(reply)});
+        dispatcher.invoke_handler(runtime::CommandCall{"ping", json::parse("{}").value(), handle, std::move(reply)});
         std::unique_lock lock(mutex);
         answered.wait(lock, [&] { return done; });
     }
     state.SetItemsProcessed(state.iterations());
     benchmark::DoNotOptimize(bytes);
-    serial.stop();
+    lanes.stop();
 }
 BENCHMARK(BM_PingRoundTrip)->UseRealTime();
 

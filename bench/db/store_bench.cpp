@@ -1,5 +1,5 @@
 // Store commands per second through the dispatcher (JSON arguments in, reply
-// text out, the serial executor between) against the same statements run as
+// text out, the serial lane between) against the same statements run as
 // bare SQLite calls, all on database files on disk with the program's pragmas.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -10,10 +10,10 @@
 #include <mutex>
 #include <string>
 
-#include "app/async_runtime.hpp"
-#include "app/commands/store_wrappers.hpp"
+#include "runtime/async_runtime.hpp"
+#include "app/commands/command_groups.hpp"
 #include "app/dispatcher.hpp"
-#include "app/serial_executor.hpp"
+#include "app/serial_lanes.hpp"
 #include "db/open.hpp"
 #include "db/store/editor_store.hpp"
 #include "db/store/recent_store.hpp"
@@ -24,7 +24,7 @@ namespace {
 using namespace quellorn;
 namespace fs = std::filesystem;
 
-class NullApp : public app::AppHandle {
+class NullApp : public runtime::AppHandle {
 public:
     std::expected<void, std::string> emit(std::string_view, std::string) override { return {}; }
     void present_main_window() override {}
@@ -56,25 +56,25 @@ std::shared_ptr<db::Db> open_store(const fs::path& folder) {
 class CommandCaller {
 public:
     explicit CommandCaller(std::shared_ptr<db::Db> db)
-        : runtime_(2, 2), dispatcher_(app::commands::store_commands(), states_, serial_, runtime_) {
+        : runtime_(2, 2), dispatcher_(app::commands::store_commands(), states_, lanes_, runtime_) {
         states_.manage(std::move(db));
-        serial_.start();
+        lanes_.start();
     }
     ~CommandCaller() {
-        serial_.stop();
+        lanes_.stop();
         runtime_.shutdown();
     }
 
     bool call(std::string name, const std::string& args) {
         bool ok = false;
         bool done = false;
-        app::ReplyChannel reply([&](app::Reply r) {
+        runtime::ReplyChannel reply([&](runtime::Reply r) {
             std::lock_guard lock(mutex_);
             ok = r.ok;
             done = true;
             answered_.notify_one();
         });
-        dispatcher_.invoke_handler(app::CommandCall{std::move(name), json::parse(args).value(), app_, std::move(reply)});
+        dispatcher_.invoke_handler(runtime::CommandCall{std::move(name), json::parse(args).value(), app_, std::move(reply)});
         std::unique_lock lock(mutex_);
         answered_.wait(lock, [&] { return done; });
         return ok;
@@ -82,8 +82,8 @@ public:
 
 private:
     app::StateRegistry states_;
-    app::SerialExecutor serial_;
-    app::AsyncRuntime runtime_;
+    app::SerialLanes lanes_;
+    runtime::AsyncRuntime runtime_;
     app::Dispatcher dispatcher_;
     std::shared_ptr<NullApp> app_ = std::make_shared<NullApp>();
     std::mutex mutex_;

@@ -20,7 +20,7 @@
 
 #include "app/commands/command_groups.hpp"
 #include "app/dispatcher.hpp"
-#include "app/serial_executor.hpp"
+#include "app/serial_lanes.hpp"
 #include "fs/hive_roots.hpp"
 #include "git/libgit2_library.hpp"
 #include "git/repo_cache.hpp"
@@ -36,7 +36,7 @@ namespace {
 using namespace quellorn;
 using Clock = std::chrono::steady_clock;
 
-class NullApp : public app::AppHandle {
+class NullApp : public runtime::AppHandle {
 public:
     std::expected<void, std::string> emit(std::string_view, std::string) override { return {}; }
     void present_main_window() override {}
@@ -132,10 +132,10 @@ int main(int argc, char** argv) {
     app::StateRegistry states;
     states.manage(roots);
     states.manage(std::make_shared<git::RepoCache>());
-    app::SerialExecutor serial;
-    app::AsyncRuntime runtime(2, 4);
-    app::Dispatcher dispatcher(app::commands::git_commands(), states, serial, runtime);
-    serial.start();
+    app::SerialLanes lanes;
+    runtime::AsyncRuntime runtime(2, 4);
+    app::Dispatcher dispatcher(app::commands::git_commands(), states, lanes, runtime);
+    lanes.start();
     auto handle = std::make_shared<NullApp>();
     const std::string args = "{\"root\":" + [&] {
         std::string q;
@@ -146,10 +146,10 @@ int main(int argc, char** argv) {
     std::size_t answer_bytes = 0;
     bool answered_ok = false;
     auto status_command = [&] {
-        std::promise<app::Reply> promise;
+        std::promise<runtime::Reply> promise;
         auto future = promise.get_future();
-        app::ReplyChannel reply([&](app::Reply r) { promise.set_value(std::move(r)); });
-        dispatcher.invoke_handler(app::CommandCall{"git_status", json::parse(args).value(), handle, std::move(reply)});
+        runtime::ReplyChannel reply([&](runtime::Reply r) { promise.set_value(std::move(r)); });
+        dispatcher.invoke_handler(runtime::CommandCall{"git_status", json::parse(args).value(), handle, std::move(reply)});
         auto r = future.get();
         answered_ok = r.ok;
         answer_bytes = r.success_json.size();
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
     const double command = quellorn::bench::median_ms(rounds, status_command);
     const double body = quellorn::bench::median_ms(rounds, status_body);
     git_repository_free(repo);
-    serial.stop();
+    lanes.stop();
     runtime.shutdown();
 
     std::printf("repository: %d files, %d changes, %zu status entries, answer %zu bytes%s (%s)\n", files, changes,

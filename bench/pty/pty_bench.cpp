@@ -28,8 +28,8 @@
 #include <string>
 #include <thread>
 
-#include "app/app_handle.hpp"
-#include "pty/app_pty_event_sink.hpp"
+#include "app/events/app_pty_event_sink.hpp"
+#include "runtime/app_handle.hpp"
 #include "pty/pty_pool.hpp"
 
 namespace {
@@ -76,7 +76,7 @@ std::uint64_t utf16_length_of_literal(std::string_view literal) {
 // Counts what reaches the page and wakes the bench when the session has ended
 // and its last byte arrived. With acknowledgements on, each batch is queued
 // for the page thread, which measures and acknowledges it.
-class CountingApp : public app::AppHandle {
+class CountingApp : public runtime::AppHandle {
 public:
     explicit CountingApp(bool acknowledge = false) : acknowledge_(acknowledge) {}
 
@@ -129,7 +129,7 @@ private:
 // Seconds for the pool to carry `file` from a child to the event sink.
 double pool_run(const std::filesystem::path& file, std::size_t size, bool flow_control) {
     auto app = std::make_shared<CountingApp>(flow_control);
-    pty::PtyPool pool(std::make_shared<pty::AppPtyEventSink>(app), 64);
+    pty::PtyPool pool(std::make_shared<app::AppPtyEventSink>(app), 64);
     const auto start = std::chrono::steady_clock::now();
     pty::SpawnOpts opts{"bench", "/bin/sh", {"-c", command_for(file)}, "/", {}, 80, 24};
     opts.flow_control = flow_control;
@@ -209,7 +209,7 @@ void BM_HeldSessionsAtDefaultLimit(benchmark::State& state) {
         auto app = std::make_shared<CountingApp>();
         const long rss_before = status_field("VmRSS:");
         const long threads_before = status_field("Threads:");
-        pty::PtyPool pool(std::make_shared<pty::AppPtyEventSink>(app), pty::kDefaultPtyLimit);
+        pty::PtyPool pool(std::make_shared<app::AppPtyEventSink>(app), pty::kDefaultPtyLimit);
         std::uint64_t held = 0;
         for (;;) {
             auto id = pool.spawn(pty::SpawnOpts{"bench", "/bin/sh", {}, "/", {}, 80, 24});

@@ -8,10 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/async_runtime.hpp"
 #include "app/big_stack_thread.hpp"
 #include "app/dispatcher.hpp"
-#include "app/serial_executor.hpp"
+#include "app/serial_lanes.hpp"
 #include "app/setup.hpp"
 #include "config/app_context.hpp"
 #include "host/host.hpp"
@@ -20,6 +19,7 @@
 #include "platform/instance/hand_over.hpp"
 #include "platform/instance/instance_listener.hpp"
 #include "platform/instance/single_instance.hpp"
+#include "runtime/async_runtime.hpp"
 
 namespace quellorn::app {
 namespace {
@@ -65,13 +65,13 @@ int run(int argc, char** argv) {
     if (!role) std::fprintf(stderr, "single instance unavailable: %s\n", role.error().c_str());
 
     StateRegistry states;
-    SerialExecutor serial;
-    AsyncRuntime runtime(std::max(2u, std::thread::hardware_concurrency()), kBlockingThreads);
-    Dispatcher dispatcher(command_table(), states, serial, runtime);
+    SerialLanes lanes;
+    runtime::AsyncRuntime runtime(std::max(2u, std::thread::hardware_concurrency()), kBlockingThreads);
+    Dispatcher dispatcher(command_table(), states, lanes, runtime);
     auto start_links = platform::filter_deep_link_urls(args);
 
     host::HostHooks hooks;
-    hooks.setup = [&](AppHandlePtr app) -> std::expected<void, std::string> {
+    hooks.setup = [&](runtime::AppHandlePtr app) -> std::expected<void, std::string> {
         if (auto ok = setup_app(states, app); !ok) {
             if (reporting) platform::report_fatal(ok.error());
             return ok;
@@ -83,14 +83,14 @@ int run(int argc, char** argv) {
             });
         // Links of this very start reach the page once it listens for them.
         emit_deep_links(*app, start_links);
-        serial.start();
+        lanes.start();
         return {};
     };
-    hooks.invoke = [&](CommandCall call) { return dispatcher.invoke_handler(std::move(call)); };
+    hooks.invoke = [&](runtime::CommandCall call) { return dispatcher.invoke_handler(std::move(call)); };
     hooks.on_exit_requested = [&] { on_exit_requested(states); };
 
     auto status = host::run_host(*context, std::move(hooks), host::HostOptions{automation, start_links});
-    serial.stop();
+    lanes.stop();
     runtime.shutdown();
     listener.reset();
     if (!status) return stop_with_message(reporting, "error while building Quellorn: " + status.error());

@@ -1,17 +1,17 @@
 #include "app/setup.hpp"
 
-#include "app/commands/fs_wrappers.hpp"
-#include "app/commands/git_wrappers.hpp"
+#include "app/events/app_fs_change_sink.hpp"
+#include "app/events/app_pty_event_sink.hpp"
 #include "db/startup.hpp"
 #include "fs/fs_watchers.hpp"
 #include "fs/hive_roots.hpp"
+#include "git/repo_cache.hpp"
 #include "json/writer.hpp"
 #include "platform/instance/deep_links.hpp"
 #include "platform/instance/error_dialog.hpp"
 #include "platform/instance/url_scheme.hpp"
 #include "platform/resources.hpp"
 #include "platform/xdg_dirs.hpp"
-#include "pty/app_pty_event_sink.hpp"
 #include "pty/pty_pool.hpp"
 #include "services/cli_registry/cli_registry.hpp"
 
@@ -56,22 +56,22 @@ std::expected<void, std::string> load_room_presets(StateRegistry& states) {
 
 }  // namespace
 
-std::expected<void, std::string> setup_app(StateRegistry& states, const AppHandlePtr& app) {
+std::expected<void, std::string> setup_app(StateRegistry& states, const runtime::AppHandlePtr& app) {
     // A registration that fails leaves links unclaimed but must not stop the program.
     if (auto exe = platform::running_executable_path()) (void)platform::register_url_scheme(*exe);
 
     // The managed objects, in their fixed order.
-    states.manage(std::make_shared<pty::PtyPool>(std::make_shared<pty::AppPtyEventSink>(app)));
+    states.manage(std::make_shared<pty::PtyPool>(std::make_shared<AppPtyEventSink>(app)));
     if (auto ok = open_database(states); !ok) return ok;
     states.manage(std::make_shared<fs::HiveRoots>());
-    states.manage(commands::make_fs_watchers(app));
-    states.manage(commands::make_repo_cache());
+    states.manage(make_fs_watchers(app));
+    states.manage(std::make_shared<git::RepoCache>());  // at most 8 repositories
     if (auto ok = load_cli_registry(states); !ok) return ok;
     if (auto ok = load_room_presets(states); !ok) return ok;
     return {};
 }
 
-void emit_deep_links(AppHandle& app, const std::vector<std::string>& links) {
+void emit_deep_links(runtime::AppHandle& app, const std::vector<std::string>& links) {
     if (links.empty()) return;
     std::string payload = "[";
     for (std::size_t i = 0; i < links.size(); ++i) {
@@ -82,7 +82,7 @@ void emit_deep_links(AppHandle& app, const std::vector<std::string>& links) {
     (void)app.emit("deep-link://new-url", std::move(payload));
 }
 
-void forward_second_instance(AppHandle& app, std::vector<std::string> args, std::string_view working_dir) {
+void forward_second_instance(runtime::AppHandle& app, std::vector<std::string> args, std::string_view working_dir) {
     app.present_main_window();
     emit_deep_links(app, platform::filter_deep_link_urls(std::move(args)));
 }

@@ -21,13 +21,13 @@ bool repository_found(const std::string& resolved) {
     return true;
 }
 
-void is_repo(app::AsyncRuntime& runtime, const fs::HiveRoots& roots, std::string_view root,
-             std::move_only_function<void(bool)> done) {
+void is_repo(runtime::AsyncRuntime& runtime, const fs::HiveRoots& roots, std::string_view root,
+             std::chrono::milliseconds limit, std::move_only_function<void(bool)> done) {
     auto resolved = roots.resolve(root);
     if (!resolved) return done(false);
-    run_blocking_with_deadline<bool>(
-        runtime, commands::kIsRepo.limit, [path = std::move(*resolved)] { return repository_found(path); },
-        [done = std::move(done)](BlockingOutcome<bool> outcome) mutable {
+    runtime::run_blocking_with_deadline<bool>(
+        runtime, limit, [path = std::move(*resolved)] { return repository_found(path); },
+        [done = std::move(done)](runtime::BlockingOutcome<bool> outcome) mutable {
             const bool* found = std::get_if<0>(&outcome);
             done(found != nullptr && *found);
         });

@@ -13,40 +13,23 @@
 #include <type_traits>
 #include <utility>
 
-#include "app/async_runtime.hpp"
 #include "errors/git_error.hpp"
 #include "fs/hive_roots.hpp"
-#include "git/deadline.hpp"
 #include "git/diagnostics.hpp"
 #include "git/repo_cache.hpp"
+#include "runtime/async_runtime.hpp"
+#include "runtime/deadline.hpp"
 
 namespace quellorn::git {
 
 using namespace std::chrono_literals;
 
-// A command's name (as its time-out reports it) and its time limit.
+// A command's name (as its time-out reports it) and its time limit, both from
+// the command's table entry.
 struct CommandSpec {
     std::string_view name;
     std::chrono::milliseconds limit;
 };
-
-namespace commands {
-inline constexpr CommandSpec kIsRepo{"git_is_repo", 5s};
-inline constexpr CommandSpec kStatus{"git_status", 30s};
-inline constexpr CommandSpec kBranchCurrent{"git_branch_current", 10s};
-inline constexpr CommandSpec kBranches{"git_branches", 10s};
-inline constexpr CommandSpec kLog{"git_log", 30s};
-inline constexpr CommandSpec kBlame{"git_blame", 20s};
-inline constexpr CommandSpec kSetSignature{"git_set_signature", 5s};
-inline constexpr CommandSpec kPush{"git_push", 120s};
-inline constexpr CommandSpec kDiff{"git_diff", 30s};
-inline constexpr CommandSpec kStage{"git_stage", 30s};
-inline constexpr CommandSpec kUnstage{"git_unstage", 30s};
-inline constexpr CommandSpec kApplyPatch{"git_apply_patch", 30s};
-inline constexpr CommandSpec kCheckoutPath{"git_checkout_path", 60s};
-inline constexpr CommandSpec kCommit{"git_commit", 30s};
-inline constexpr CommandSpec kResetSoft{"git_reset_soft", 15s};
-}  // namespace commands
 
 template <class T>
 using GitResult = std::expected<T, GitError>;
@@ -59,7 +42,7 @@ std::expected<std::shared_ptr<RepoHandle>, GitError> open_for_command(const fs::
 // the command started.
 struct FrameTrace {
     std::string root;
-    Clock::time_point started = Clock::now();
+    runtime::Clock::time_point started = runtime::Clock::now();
 };
 
 // Runs `body(git_repository*)`, which answers GitResult<T>, on the blocking
@@ -67,18 +50,18 @@ struct FrameTrace {
 // body's own, timeout once spec.limit has passed ("join: ..." when the body
 // ended abnormally). A success is reported as a "git command" debug event.
 template <class T, class Body>
-void run_locked(app::AsyncRuntime& runtime, std::shared_ptr<RepoHandle> handle, CommandSpec spec, FrameTrace trace,
+void run_locked(runtime::AsyncRuntime& runtime, std::shared_ptr<RepoHandle> handle, CommandSpec spec, FrameTrace trace,
                 Body body, std::move_only_function<void(GitResult<T>)> done) {
     auto work = [handle = std::move(handle), body = std::move(body)]() mutable -> GitResult<T> {
         auto locked = handle->lock();
         return body(locked.repo());
     };
-    run_blocking_with_deadline<GitResult<T>>(
+    runtime::run_blocking_with_deadline<GitResult<T>>(
         runtime, spec.limit, std::move(work),
-        [spec, trace = std::move(trace), done = std::move(done)](BlockingOutcome<GitResult<T>> outcome) mutable {
-            if (auto* timed_out = std::get_if<TimedOut>(&outcome))
+        [spec, trace = std::move(trace), done = std::move(done)](runtime::BlockingOutcome<GitResult<T>> outcome) mutable {
+            if (auto* timed_out = std::get_if<runtime::TimedOut>(&outcome))
                 return done(std::unexpected(GitError::timeout(std::string(spec.name), timed_out->elapsed_ms)));
-            if (auto* failed = std::get_if<WorkFailed>(&outcome))
+            if (auto* failed = std::get_if<runtime::WorkFailed>(&outcome))
                 return done(std::unexpected(GitError::other("join: " + failed->what)));
             auto& result = std::get<0>(outcome);
             if (result) report_command(trace.root, spec.name, trace.started);
@@ -87,9 +70,9 @@ void run_locked(app::AsyncRuntime& runtime, std::shared_ptr<RepoHandle> handle, 
 }
 
 // git_is_repo's own small frame: true when a repository (bare ones included)
-// is found from `root` upwards within 5 seconds; false for every failure.
-void is_repo(app::AsyncRuntime& runtime, const fs::HiveRoots& roots, std::string_view root,
-             std::move_only_function<void(bool)> done);
+// is found from `root` upwards within `limit`; false for every failure.
+void is_repo(runtime::AsyncRuntime& runtime, const fs::HiveRoots& roots, std::string_view root,
+             std::chrono::milliseconds limit, std::move_only_function<void(bool)> done);
 
 // Discovery and opening alone, without cache or lock.
 bool repository_found(const std::string& resolved);

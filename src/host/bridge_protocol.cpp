@@ -28,7 +28,7 @@ bool is_base64_text(std::string_view text) {
 
 }  // namespace
 
-std::expected<app::CallArguments, std::string> decode_arguments(std::string_view command, std::string_view kind,
+std::expected<runtime::CallArguments, std::string> decode_arguments(std::string_view command, std::string_view kind,
                                                                 std::string_view body) {
     if (kind == kArgumentsJson) {
         auto value = json::parse(body);
@@ -36,7 +36,7 @@ std::expected<app::CallArguments, std::string> decode_arguments(std::string_view
         if (!value->is_object())
             return std::unexpected("invalid args for command `" + std::string(command) +
                                    "`: the arguments are not a JSON object");
-        return std::expected<app::CallArguments, std::string>(std::in_place, std::in_place_index<0>, std::move(*value));
+        return std::expected<runtime::CallArguments, std::string>(std::in_place, std::in_place_index<0>, std::move(*value));
     }
     if (kind == kArgumentsBytes) {
         // GLib's decoder skips characters outside the alphabet; a body the page's own
@@ -50,12 +50,12 @@ std::expected<app::CallArguments, std::string> decode_arguments(std::string_view
             const auto* first = reinterpret_cast<const std::uint8_t*>(decoded.get());
             bytes.assign(first, first + length);
         }
-        return std::expected<app::CallArguments, std::string>(std::in_place, std::in_place_index<1>, std::move(bytes));
+        return std::expected<runtime::CallArguments, std::string>(std::in_place, std::in_place_index<1>, std::move(bytes));
     }
     return std::unexpected("unknown kind of arguments: " + std::string(kind));
 }
 
-std::string encode_reply(const app::Reply& reply) {
+std::string encode_reply(const runtime::Reply& reply) {
     if (reply.ok) return "1" + reply.success_json;
     return "0" + json::to_string(reply.failure);
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/command_call.hpp"
+#include "runtime/command_call.hpp"
 #include "host/listener_registry.hpp"
 
 namespace quellorn::host {
@@ -21,13 +21,13 @@ inline constexpr std::string_view kArgumentsBytes = "bytes";
 // The arguments of a call of `command` as the dispatcher takes them. JSON text
 // goes through our reader, so its limits and error texts are the ones every
 // command sees, and must hold an object; bytes come as standard Base64.
-std::expected<app::CallArguments, std::string> decode_arguments(std::string_view command, std::string_view kind,
+std::expected<runtime::CallArguments, std::string> decode_arguments(std::string_view command, std::string_view kind,
                                                                 std::string_view body);
 
 // The reply as one text: "1" and the success JSON, or "0" and the failure value
 // as JSON. WebKit's reply error carries only a message, so a failure object would
 // lose its members; the page's script unwraps this instead.
-std::string encode_reply(const app::Reply& reply);
+std::string encode_reply(const runtime::Reply& reply);
 
 // A failure reply with a plain text (a refused or unknown command).
 std::string encode_failure_text(std::string_view text);

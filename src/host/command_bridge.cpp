@@ -103,9 +103,9 @@ void CommandBridge::open(Handler handler) {
     }
 }
 
-app::ReplyChannel CommandBridge::channel_for(CallId id) {
+runtime::ReplyChannel CommandBridge::channel_for(CallId id) {
     auto ticket = std::make_shared<ReplyTicket>(this, id, queue_);
-    return app::ReplyChannel([ticket](app::Reply reply) {
+    return runtime::ReplyChannel([ticket](runtime::Reply reply) {
         ticket->answered = true;
         // Written on the answering thread; only the hand-over to WebKit needs the main loop.
         std::string envelope = encode_reply(reply);

@@ -12,7 +12,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "app/command_call.hpp"
+#include "runtime/command_call.hpp"
 #include "host/glib_handles.hpp"
 #include "host/main_loop_queue.hpp"
 
@@ -30,7 +30,7 @@ class CommandBridge {
 public:
     using CallId = std::uint64_t;
     // Receives each accepted call with the channel that answers it.
-    using Handler = std::function<void(CallId, BridgeCall, app::ReplyChannel)>;
+    using Handler = std::function<void(CallId, BridgeCall, runtime::ReplyChannel)>;
 
     // Listens on `content`'s message handler for calls from `view`. `before_reply`
     // runs on the main thread before each answer goes out. `queue` must be closed
@@ -57,7 +57,7 @@ private:
     static gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                gpointer self);
     void receive(JSCValue* message, WebKitScriptMessageReply* reply);
-    app::ReplyChannel channel_for(CallId id);
+    runtime::ReplyChannel channel_for(CallId id);
 
     WebKitUserContentManager* content_;
     WebKitWebView* view_;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_handle.hpp"
-#include "app/command_call.hpp"
+#include "runtime/app_handle.hpp"
+#include "runtime/command_call.hpp"
 #include "config/app_context.hpp"
 
 namespace quellorn::host {
@@ -17,11 +17,11 @@ namespace quellorn::host {
 struct HostHooks {
     // Called once on the main thread when the loop is ready and the window "main"
     // exists. A failure ends the program (exit status 1, message on stderr).
-    std::function<std::expected<void, std::string>(app::AppHandlePtr)> setup;
+    std::function<std::expected<void, std::string>(runtime::AppHandlePtr)> setup;
     // The program's own commands (names not starting with "plugin:"). Returns false
     // when the name is no command; the host then rejects the call with
     // "Command <name> not found". Called on the main thread after setup returned.
-    std::function<bool(app::CommandCall)> invoke;
+    std::function<bool(runtime::CommandCall)> invoke;
     // Each exit request (window closed, plugin:window|close, SIGTERM/SIGINT/SIGHUP),
     // on the main thread, before the loop ends. Never prevents the exit.
     std::function<void()> on_exit_requested;

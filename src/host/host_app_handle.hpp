@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/app_handle.hpp"
+#include "runtime/app_handle.hpp"
 #include "host/event_hub.hpp"
 #include "host/main_loop_queue.hpp"
 #include "host/main_window.hpp"
 
 namespace quellorn::host {
 
-class HostAppHandle final : public app::AppHandle {
+class HostAppHandle final : public runtime::AppHandle {
 public:
     // `hub` and `window` are used only on the main thread, by tasks of `queue`,
     // which is closed before either goes away; after that the handle refuses work.

@@ -20,8 +20,8 @@ std::string_view short_name(std::string_view name) {
     return bar == std::string_view::npos ? name : name.substr(bar + 1);
 }
 
-void succeed(app::ReplyChannel& reply, const json::Value& value) { std::move(reply).succeed(json::to_string(value)); }
-void fail(app::ReplyChannel& reply, std::string text) { std::move(reply).fail(json::Value(std::move(text))); }
+void succeed(runtime::ReplyChannel& reply, const json::Value& value) { std::move(reply).succeed(json::to_string(value)); }
+void fail(runtime::ReplyChannel& reply, std::string text) { std::move(reply).fail(json::Value(std::move(text))); }
 
 json::Value size_value(PhysicalSize size) {
     json::Value v = json::Object{};
@@ -71,7 +71,7 @@ std::string payload_text(const json::Value& args) {
 struct PendingDialog {
     GtkFileChooserNative* dialog;
     bool multiple;
-    app::ReplyChannel reply;
+    runtime::ReplyChannel reply;
 };
 
 void on_dialog_response(GtkNativeDialog* native, gint response, gpointer data) {
@@ -95,7 +95,7 @@ void on_dialog_response(GtkNativeDialog* native, gint response, gpointer data) {
 
 // {options: {directory, multiple, title, defaultPath, filters: [{name, extensions}]}}:
 // a path, a list of paths when `multiple`, or null when the user cancels.
-void open_dialog(HostCommandTarget& target, const json::Value& args, app::ReplyChannel reply) {
+void open_dialog(HostCommandTarget& target, const json::Value& args, runtime::ReplyChannel reply) {
     const json::Value empty = json::Object{};
     const json::Value* options = args.find("options");
     if (options == nullptr || options->is_null()) options = &empty;
@@ -149,7 +149,7 @@ std::string host_version() {
 }  // namespace
 
 void run_host_command(HostCommandTarget& target, HostCommand command, std::string_view name,
-                      const json::Value& args, app::ReplyChannel reply) {
+                      const json::Value& args, runtime::ReplyChannel reply) {
     const std::string_view command_name = short_name(name);
     MainWindow& window = target.window;
     const auto& config = target.context.config;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/command_call.hpp"
+#include "runtime/command_call.hpp"
 #include "config/app_context.hpp"
 #include "host/event_hub.hpp"
 #include "host/host_routing.hpp"
@@ -27,6 +27,6 @@ struct HostCommandTarget {
 // Runs `command` (called as `name`) with its arguments object and answers `reply`,
 // now or, for the folder picker, once the user has chosen.
 void run_host_command(HostCommandTarget& target, HostCommand command, std::string_view name,
-                      const json::Value& arguments, app::ReplyChannel reply);
+                      const json::Value& arguments, runtime::ReplyChannel reply);
 
 }  // namespace quellorn::host

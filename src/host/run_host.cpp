@@ -85,7 +85,7 @@ private:
     void build_window();
     void request_exit();
     void run_setup();
-    void on_call(CommandBridge::CallId id, BridgeCall call, app::ReplyChannel reply);
+    void on_call(CommandBridge::CallId id, BridgeCall call, runtime::ReplyChannel reply);
     void emit_window_event(std::string_view event, std::string payload);
 
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
@@ -195,13 +195,13 @@ void HostRuntime::run_setup() {
             return;
         }
     }
-    bridge_->open([this](CommandBridge::CallId id, BridgeCall call, app::ReplyChannel reply) {
+    bridge_->open([this](CommandBridge::CallId id, BridgeCall call, runtime::ReplyChannel reply) {
         on_call(id, std::move(call), std::move(reply));
     });
     webkit_web_view_load_uri(web_.view.get(), asset_url(context_.config.main_window.url).c_str());
 }
 
-void HostRuntime::on_call(CommandBridge::CallId id, BridgeCall call, app::ReplyChannel reply) {
+void HostRuntime::on_call(CommandBridge::CallId id, BridgeCall call, runtime::ReplyChannel reply) {
     const char* uri = webkit_web_view_get_uri(web_.view.get());
     const bool local = uri != nullptr && is_asset_url(uri);
     const Route route = route_command(call.name, context_.config.main_window.label, local);
@@ -221,7 +221,7 @@ void HostRuntime::on_call(CommandBridge::CallId id, BridgeCall call, app::ReplyC
 
     const std::string name = call.name;
     const bool known =
-        hooks_.invoke && hooks_.invoke(app::CommandCall{std::move(call.name), std::move(*arguments), app_, std::move(reply)});
+        hooks_.invoke && hooks_.invoke(runtime::CommandCall{std::move(call.name), std::move(*arguments), app_, std::move(reply)});
     // The dispatcher released the call unanswered; the rejection is ours to send.
     if (!known) bridge_->answer(id, encode_failure_text("Command " + name + " not found"));
 }

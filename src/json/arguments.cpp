@@ -14,4 +14,10 @@ std::string missing_key(std::string_view command, std::string_view key) {
     return s;
 }
 
+std::string bytes_payload(std::string_view command, std::string_view key) {
+    std::string s = "command ";
+    s.append(command).append(" expected a value for key ").append(key).append(" but the IPC call used a bytes payload");
+    return s;
+}
+
 }  // namespace quellorn::json

@@ -16,6 +16,8 @@ namespace quellorn::json {
 std::string argument_error(std::string_view key, std::string_view command, std::string_view reason);
 // "command {command} missing required key {key}"
 std::string missing_key(std::string_view command, std::string_view key);
+// "command {command} expected a value for key {key} but the IPC call used a bytes payload"
+std::string bytes_payload(std::string_view command, std::string_view key);
 
 // The argument `key`, decoded as T. A std::optional<T> argument reads an absent
 // key or null as none; any other argument must be present.

@@ -49,7 +49,7 @@ std::expected<void, std::string> reveal_path(std::string_view path, const Launch
     return reveal(trimmed);
 }
 
-std::expected<void, std::string> editor_open_at(app::AppHandle& app, std::string_view file_path,
+std::expected<void, std::string> editor_open_at(runtime::AppHandle& app, std::string_view file_path,
                                                 std::optional<std::uint32_t> line, std::optional<std::uint32_t> column) {
     auto trimmed = util::trim(file_path);
     if (trimmed.empty()) return std::unexpected(std::string("file_path is empty"));

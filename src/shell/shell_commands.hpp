@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_handle.hpp"
+#include "runtime/app_handle.hpp"
 
 namespace quellorn::shell {
 
@@ -48,7 +48,7 @@ std::expected<void, std::string> open_external_url(std::string_view url, const L
 std::expected<void, std::string> reveal_path(std::string_view path, const Launcher& reveal);
 
 // Asks the page's editor to open `file_path` at a 1-based line and column.
-std::expected<void, std::string> editor_open_at(app::AppHandle& app, std::string_view file_path,
+std::expected<void, std::string> editor_open_at(runtime::AppHandle& app, std::string_view file_path,
                                                 std::optional<std::uint32_t> line, std::optional<std::uint32_t> column);
 
 }  // namespace quellorn::shell

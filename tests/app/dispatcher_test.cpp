@@ -17,17 +17,17 @@ namespace {
 std::latch* g_gate = nullptr;  // opened by the test that owns it
 std::atomic<int> g_order{0};
 
-void invoke_gated(app::CommandCall call, const app::CommandEnv& env) {
-    app::Invocation inv(std::move(call), "gated_sync", env.states);
+void invoke_gated(runtime::CommandCall call, const app::CommandEnv& env) {
+    app::Invocation inv(std::move(call), env.states);
     g_gate->wait();
     inv.succeed(++g_order);
 }
-void invoke_quick(app::CommandCall call, const app::CommandEnv& env) {
-    app::Invocation inv(std::move(call), "quick_sync", env.states);
+void invoke_quick(runtime::CommandCall call, const app::CommandEnv& env) {
+    app::Invocation inv(std::move(call), env.states);
     inv.succeed(++g_order);
 }
-void invoke_gated_async(app::CommandCall call, const app::CommandEnv& env) {
-    app::Invocation inv(std::move(call), "gated_async", env.states);
+void invoke_gated_async(runtime::CommandCall call, const app::CommandEnv& env) {
+    app::Invocation inv(std::move(call), env.states);
     g_gate->wait();
     inv.succeed(std::string("done"));
 }

@@ -9,19 +9,19 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_handle.hpp"
-#include "app/async_runtime.hpp"
-#include "app/command_call.hpp"
+#include "runtime/app_handle.hpp"
+#include "runtime/async_runtime.hpp"
+#include "runtime/command_call.hpp"
 #include "app/dispatcher.hpp"
 #include "app/managed_state.hpp"
-#include "app/serial_executor.hpp"
+#include "app/serial_lanes.hpp"
 #include "json/reader.hpp"
 #include "json/writer.hpp"
 
 namespace quellorn::testing {
 
 // Records every event instead of sending it anywhere.
-class RecordingApp : public app::AppHandle {
+class RecordingApp : public runtime::AppHandle {
 public:
     struct Event {
         std::string name;
@@ -67,28 +67,28 @@ struct Answer {
 class DispatchHarness {
 public:
     explicit DispatchHarness(std::span<const app::CommandEntry> table)
-        : runtime_(2, 2), dispatcher_(table, states, serial_, runtime_) {
-        serial_.start();
+        : runtime_(2, 2), dispatcher_(table, states, lanes_, runtime_) {
+        lanes_.start();
     }
     ~DispatchHarness() {
-        serial_.stop();
+        lanes_.stop();
         runtime_.shutdown();
     }
 
     // Starts a call; the future holds its answer. `handled` says whether the name was a command.
     std::future<Answer> start(std::string name, std::string args_json, bool* handled = nullptr) {
         auto parsed = json::parse(args_json);
-        app::CallArguments args = parsed ? app::CallArguments(std::move(*parsed)) : app::CallArguments(json::Value());
+        runtime::CallArguments args = parsed ? runtime::CallArguments(std::move(*parsed)) : runtime::CallArguments(json::Value());
         return start_with(std::move(name), std::move(args), handled);
     }
 
-    std::future<Answer> start_with(std::string name, app::CallArguments args, bool* handled = nullptr) {
+    std::future<Answer> start_with(std::string name, runtime::CallArguments args, bool* handled = nullptr) {
         auto promise = std::make_shared<std::promise<Answer>>();
         auto future = promise->get_future();
-        app::ReplyChannel reply([promise](app::Reply r) {
+        runtime::ReplyChannel reply([promise](runtime::Reply r) {
             promise->set_value(r.ok ? Answer{true, std::move(r.success_json)} : Answer{false, json::to_string(r.failure)});
         });
-        bool found = dispatcher_.invoke_handler(app::CommandCall{std::move(name), std::move(args), app, std::move(reply)});
+        bool found = dispatcher_.invoke_handler(runtime::CommandCall{std::move(name), std::move(args), app, std::move(reply)});
         if (handled) *handled = found;
         return future;
     }
@@ -102,8 +102,8 @@ public:
     std::shared_ptr<RecordingApp> app = std::make_shared<RecordingApp>();
 
 private:
-    app::SerialExecutor serial_;
-    app::AsyncRuntime runtime_;
+    app::SerialLanes lanes_;
+    runtime::AsyncRuntime runtime_;
     app::Dispatcher dispatcher_;
 };
 

@@ -14,8 +14,8 @@ struct Counter {
 };
 
 // Reads one argument of each kind, in this parameter order, and echoes them.
-void invoke_probe(app::CommandCall call, const app::CommandEnv& env) {
-    app::Invocation inv(std::move(call), "probe", env.states);
+void invoke_probe(runtime::CommandCall call, const app::CommandEnv& env) {
+    app::Invocation inv(std::move(call), env.states);
     auto name = inv.arg<std::string>("name");
     if (!name) return;
     auto cols = inv.arg<std::uint16_t>("cols");
@@ -32,25 +32,25 @@ void invoke_probe(app::CommandCall call, const app::CommandEnv& env) {
     inv.succeed(json::parse(out).value());
 }
 
-void invoke_needs_state(app::CommandCall call, const app::CommandEnv& env) {
-    app::Invocation inv(std::move(call), "needs_state", env.states);
+void invoke_needs_state(runtime::CommandCall call, const app::CommandEnv& env) {
+    app::Invocation inv(std::move(call), env.states);
     auto counter = inv.state<Counter>("db");
     if (!counter) return;
     inv.succeed(++counter->value);
 }
 
-void invoke_returns_nothing(app::CommandCall call, const app::CommandEnv& env) {
-    app::Invocation inv(std::move(call), "returns_nothing", env.states);
+void invoke_returns_nothing(runtime::CommandCall call, const app::CommandEnv& env) {
+    app::Invocation inv(std::move(call), env.states);
     inv.answer(std::expected<void, std::string>{});
 }
 
-void invoke_fails_typed(app::CommandCall call, const app::CommandEnv& env) {
-    app::Invocation inv(std::move(call), "fails_typed", env.states);
+void invoke_fails_typed(runtime::CommandCall call, const app::CommandEnv& env) {
+    app::Invocation inv(std::move(call), env.states);
     inv.answer(std::expected<void, errors::FsError>(std::unexpected(errors::FsError::not_found())));
 }
 
-void invoke_fails_text(app::CommandCall call, const app::CommandEnv& env) {
-    app::Invocation inv(std::move(call), "fails_text", env.states);
+void invoke_fails_text(runtime::CommandCall call, const app::CommandEnv& env) {
+    app::Invocation inv(std::move(call), env.states);
     inv.answer(std::expected<int, std::string>(std::unexpected(std::string("path is empty"))));
 }
 

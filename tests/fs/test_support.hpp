@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "app/commands/command_groups.hpp"
-#include "app/commands/fs_wrappers.hpp"
+#include "app/events/app_fs_change_sink.hpp"
 #include "fs/fs_watchers.hpp"
 #include "fs/hive_roots.hpp"
 #include "json/writer.hpp"
@@ -101,7 +101,7 @@ class FsHarness {
 public:
     FsHarness() : h(app::commands::fs_commands()) {
         h.states.manage(roots);
-        h.states.manage(app::commands::make_fs_watchers(h.app));
+        h.states.manage(app::make_fs_watchers(h.app));
     }
 
     Answer call(const std::string& name, const std::string& args = "{}") { return h.call(name, args); }

@@ -131,7 +131,7 @@ TEST(GitFrame, TimeLimitAnswersTimeoutAndTheBodyKeepsTheLock) {
     fs::HiveRoots roots;
     ASSERT_TRUE(roots.register_root("hive", repo.path()).has_value());
     git::RepoCache cache;
-    app::AsyncRuntime runtime(2, 4);
+    runtime::AsyncRuntime runtime(2, 4);
 
     auto handle = git::open_for_command(roots, cache, repo.path());
     ASSERT_TRUE(handle.has_value());
@@ -170,7 +170,7 @@ TEST(GitFrame, ABodyThatThrowsAnswersJoin) {
     fs::HiveRoots roots;
     ASSERT_TRUE(roots.register_root("hive", repo.path()).has_value());
     git::RepoCache cache;
-    app::AsyncRuntime runtime(1, 1);
+    runtime::AsyncRuntime runtime(1, 1);
     auto handle = git::open_for_command(roots, cache, repo.path());
     ASSERT_TRUE(handle.has_value());
     std::promise<git::GitResult<int>> answer;

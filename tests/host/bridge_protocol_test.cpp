@@ -71,11 +71,11 @@ TEST(DecodeArguments, RawBytesComeAsBase64AndAreRefusedWhenMalformed) {
 }
 
 TEST(ReplyEnvelope, MarksSuccessAndFailureAndKeepsFailureObjects) {
-    EXPECT_EQ(encode_reply(app::Reply{true, R"({"a":1})", {}}), R"(1{"a":1})");
+    EXPECT_EQ(encode_reply(runtime::Reply{true, R"({"a":1})", {}}), R"(1{"a":1})");
     json::Value error = json::Object{};
     error.set("code", "not_found");
-    EXPECT_EQ(encode_reply(app::Reply{false, {}, error}), R"(0{"code":"not_found"})");
-    EXPECT_EQ(encode_reply(app::Reply{false, {}, json::Value("Command x not found")}), R"(0"Command x not found")");
+    EXPECT_EQ(encode_reply(runtime::Reply{false, {}, error}), R"(0{"code":"not_found"})");
+    EXPECT_EQ(encode_reply(runtime::Reply{false, {}, json::Value("Command x not found")}), R"(0"Command x not found")");
     EXPECT_EQ(encode_failure_text("say \"no\""), R"(0"say \"no\"")");
 }
 

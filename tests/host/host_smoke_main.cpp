@@ -30,17 +30,17 @@ int main(int argc, char** argv) {
     const config::AppContext context = config::generate_context(config::embedded_ui_assets());
 
     const std::vector<std::string> start_links = options.start_links;
-    app::AppHandlePtr handle;
+    runtime::AppHandlePtr handle;
     std::vector<std::thread> workers;
     host::HostHooks hooks;
-    hooks.setup = [&](app::AppHandlePtr app) -> std::expected<void, std::string> {
+    hooks.setup = [&](runtime::AppHandlePtr app) -> std::expected<void, std::string> {
         handle = app;
         if (std::getenv("QUELLORN_SMOKE_FAIL_SETUP") != nullptr) return std::unexpected(std::string("setup failed on purpose"));
         for (const auto& link : start_links)
             (void)app->emit("deep-link://new-url", "[" + json::to_string(json::Value(link)) + "]");
         return {};
     };
-    hooks.invoke = [&](app::CommandCall call) -> bool {
+    hooks.invoke = [&](runtime::CommandCall call) -> bool {
         const json::Value* object = std::get_if<json::Value>(&call.arguments);
         if (call.name == "ping") {
             std::move(call.reply).succeed("\"pong\"");

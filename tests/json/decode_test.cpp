@@ -402,6 +402,10 @@ TEST(ArgumentsTest, CommandBoundaryTexts) {
         json::read_argument<std::vector<std::uint8_t>>(*json::parse(R"({"data":[27,91,65]})"), "pty_write", "data")
             .value(),
         (std::vector<std::uint8_t>{27, 91, 65}));
+    // A call whose arguments are a byte body has no key to read.
+    EXPECT_EQ(json::argument_error("data", "pty_write", json::bytes_payload("pty_write", "data")),
+              "invalid args `data` for command `pty_write`: command pty_write expected a value for key data but the "
+              "IPC call used a bytes payload");
 }
 
 }  // namespace

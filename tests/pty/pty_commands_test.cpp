@@ -8,7 +8,7 @@
 #include "app/harness.hpp"
 #include "fs/hive_roots.hpp"
 #include "json/reader.hpp"
-#include "pty/app_pty_event_sink.hpp"
+#include "app/events/app_pty_event_sink.hpp"
 #include "pty/flow_credit.hpp"
 #include "pty/pty_pool.hpp"
 #include "test_support.hpp"
@@ -45,7 +45,7 @@ struct PtyCommandsTest : ::testing::Test {
         ASSERT_TRUE(roots->register_root("hive-1", root.str()));
     }
     void manage_pool(std::uint64_t limit = 64) {
-        h.states.manage(std::make_shared<pty::PtyPool>(std::make_shared<pty::AppPtyEventSink>(h.app), limit));
+        h.states.manage(std::make_shared<pty::PtyPool>(std::make_shared<app::AppPtyEventSink>(h.app), limit));
     }
     std::string opts(const std::string& cwd, const std::string& args = "[]", const std::string& more = "") {
         return R"({"opts":{"hive_id":"hive-1","cmd":"/bin/sh","args":)" + args + R"(,"cwd":")" + cwd +

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/token_wrappers.hpp"
+#include "app/commands/command_groups.hpp"
 #include "app/harness.hpp"
 #include "json/writer.hpp"
 

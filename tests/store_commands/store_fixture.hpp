@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/commands/store_wrappers.hpp"
+#include "app/commands/command_groups.hpp"
 #include "app/harness.hpp"
 #include "db/open.hpp"
 #include "db/store/room_preset_registry.hpp"

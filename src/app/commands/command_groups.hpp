@@ -1,4 +1,5 @@
-// The commands of each area, as the dispatcher's table is put together from them.
+// The program's commands by area, as app/command_table.cpp declares them. A
+// test can put a dispatcher together from the groups it needs.
 #pragma once
 
 #include <array>
@@ -9,21 +10,21 @@
 namespace quellorn::app::commands {
 
 std::span<const CommandEntry> shell_commands();
-std::span<const CommandEntry> fs_commands();
+std::span<const CommandEntry> keybinding_commands();
 std::span<const CommandEntry> store_commands();
-std::span<const CommandEntry> pty_commands();
-std::span<const CommandEntry> cli_commands();
-std::span<const CommandEntry> worker_commands();
 std::span<const CommandEntry> hive_commands();
 std::span<const CommandEntry> task_commands();
-std::span<const CommandEntry> token_commands();
+std::span<const CommandEntry> worker_commands();
+std::span<const CommandEntry> cli_commands();
+std::span<const CommandEntry> pty_commands();
+std::span<const CommandEntry> fs_commands();
 std::span<const CommandEntry> git_commands();
-std::span<const CommandEntry> keybinding_commands();
+std::span<const CommandEntry> token_commands();
 
 inline std::array<std::span<const CommandEntry>, 11> all_command_groups() {
-    return {shell_commands(),  fs_commands(),   store_commands(), pty_commands(),   cli_commands(),
-            worker_commands(), hive_commands(), task_commands(),  token_commands(), git_commands(),
-            keybinding_commands()};
+    return {shell_commands(),  keybinding_commands(), store_commands(), hive_commands(), task_commands(),
+            worker_commands(), cli_commands(),        pty_commands(),   fs_commands(),   git_commands(),
+            token_commands()};
 }
 
 }  // namespace quellorn::app::commands

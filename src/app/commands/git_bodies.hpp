@@ -1,0 +1,95 @@
+// Source-control commands. Most run in a repository of a hive:
+//
+//   in_repository<Body, Params...>
+//
+// reads the argument `root` and then Params (as bind<> does), takes `roots` and
+// `cache`, resolves `root` inside the hive roots, opens its repository through
+// the cache and runs Body(git_repository*, params...) on the blocking pool under
+// the repository's lock and the entry's time limit. Body answers a GitResult (or
+// a plain value); a time-out answers {"code":"timeout"} with the command's name.
+//
+// The commands that do not fit that frame have bodies of their own below.
+#pragma once
+
+#include <git2.h>
+
+#include <type_traits>
+
+#include "app/binding.hpp"
+#include "fs/hive_roots.hpp"
+#include "git/command_frame.hpp"
+#include "git/options.hpp"
+#include "git/repo_cache.hpp"
+
+namespace quellorn::app::commands {
+
+namespace git_frame {
+
+template <class R>
+struct Outcome {
+    using Value = R;
+    static git::GitResult<R> of(R&& value) { return std::move(value); }
+};
+template <class T>
+struct Outcome<git::GitResult<T>> {
+    using Value = T;
+    static git::GitResult<T> of(git::GitResult<T>&& result) { return std::move(result); }
+};
+template <>
+struct Outcome<std::expected<void, git::GitError>> {
+    using Value = NoValue;
+    static git::GitResult<NoValue> of(std::expected<void, git::GitError>&& result) {
+        if (!result) return std::unexpected(std::move(result.error()));
+        return NoValue{};
+    }
+};
+
+template <auto Body, class... Ps>
+void run_in_repository(runtime::CommandCall call, const CommandEnv& env) {
+    using binding::Slots;
+    Invocation inv(std::move(call), env.states);
+    Slots<Arg<std::string, "root">, Ps..., State<fs::HiveRoots>, State<git::RepoCache>> slots;
+    if (!binding::take_all<Arg<std::string, "root">, Ps..., State<fs::HiveRoots>, State<git::RepoCache>>(inv, slots))
+        return;
+    constexpr std::size_t kRoots = sizeof...(Ps) + 1;
+    const std::string& root = *std::get<0>(slots);
+    git::FrameTrace trace{root};
+    auto handle = git::open_for_command(**std::get<kRoots>(slots), **std::get<kRoots + 1>(slots), root);
+    if (!handle) return inv.fail(handle.error());
+
+    // The body's own parameters, without root and the frame's states.
+    auto params = [&]<std::size_t... I>(std::index_sequence<I...>) {
+        return Slots<Ps...>{std::move(std::get<1 + I>(slots))...};
+    }(std::index_sequence_for<Ps...>{});
+    using Result = std::remove_cvref_t<decltype(binding::call_with<Ps...>(Body, params, std::declval<git_repository*>()))>;
+    using Value = typename Outcome<Result>::Value;
+    git::run_locked<Value>(
+        env.runtime, std::move(*handle), git::CommandSpec{env.entry.name, *env.entry.limit}, std::move(trace),
+        [params = std::move(params)](git_repository* repo) mutable {
+            return Outcome<Result>::of(binding::call_with<Ps...>(Body, params, repo));
+        },
+        [inv = std::move(inv)](git::GitResult<Value> outcome) mutable { inv.answer(outcome); });
+}
+
+}  // namespace git_frame
+
+template <auto Body, class... Params>
+inline constexpr CommandFn in_repository = &git_frame::run_in_repository<Body, Params...>;
+
+// git_push: the repository is framed like any other, and pushing is not offered.
+git::GitResult<NoValue> refuse_push(git_repository* repo, const git::PushOpts& opts);
+
+// git_is_repo: true when `root`, inside a hive, is in a repository (bare ones
+// too), found within the entry's time limit; false for every failure.
+void find_repository(runtime::CommandCall call, const CommandEnv& env);
+// git_blame: the file's path is checked against the hive before the time limit
+// starts (it may wait for another body's lock), then one line is blamed.
+void blame_line_of_file(runtime::CommandCall call, const CommandEnv& env);
+// git_checkout_path: discards the changes of paths inside the hive.
+void discard_changes(runtime::CommandCall call, const CommandEnv& env);
+// git_clone: no time limit and no repository lock; progress goes to the page.
+void clone_repository(runtime::CommandCall call, const CommandEnv& env);
+// apply_worker_diff: stages a worker's changes and commits them.
+void commit_worker_changes(runtime::CommandCall call, const CommandEnv& env);
+
+}  // namespace quellorn::app::commands
