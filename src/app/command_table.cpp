@@ -59,6 +59,8 @@
 #include "shell/shell_commands.hpp"
 #include "tasks/attachment_store.hpp"
 #include "tasks/task_store.hpp"
+#include "treesitter/commands.hpp"
+#include "treesitter/parse_cache.hpp"
 
 namespace quellorn::app {
 namespace {
@@ -85,6 +87,7 @@ constexpr Lane kTerminalSession{"terminals", "id"};  // one lane per session
 constexpr Lane kFiles{"files"};
 constexpr Lane kSourceControl{"source-control"};
 constexpr Lane kAccount{"account"};
+constexpr Lane kCodeNavigation{"code-navigation"};
 
 constexpr CommandEntry kShellCommands[] = {
     {"editor_open_at", Synchronous,
@@ -328,6 +331,19 @@ constexpr CommandEntry kGitCommands[] = {
      .run = in_repository<git::unstage_paths, Arg<std::vector<Text>, "paths">>, .limit = 30s},
 };
 
+// Reading and parsing take as long as the file is large: the two lookups run on
+// the blocking pool, any number at once.
+constexpr CommandEntry kTreeSitterCommands[] = {
+    {"tree_sitter_goto_definition", Asynchronous,
+     bind<treesitter::goto_definition_command, Arg<Text, "filePath">, Arg<std::uint32_t, "line">,
+          Arg<std::uint32_t, "column">, State<HiveRoots>>},
+    {"tree_sitter_invalidate_cache", Inline,
+     bind<treesitter::invalidate_cached_outline, Arg<Text, "path">, State<treesitter::ParseCache>>, kCodeNavigation},
+    {"tree_sitter_outline", Asynchronous,
+     bind<treesitter::outline_command, Arg<Text, "filePath">, State<HiveRoots>, State<treesitter::ParseCache>>},
+    {"tree_sitter_supported_languages", Inline, bind<treesitter::supported_language_names>, kCodeNavigation},
+};
+
 constexpr CommandEntry kTokenCommands[] = {
     {"auth_token_clear", Synchronous, bind<secrets::delete_session_token>, kAccount},
     {"auth_token_get", Synchronous, bind<secrets::read_session_token>, kAccount},
@@ -349,6 +365,7 @@ std::span<const CommandEntry> pty_commands() { return kPtyCommands; }
 std::span<const CommandEntry> fs_commands() { return kFsCommands; }
 std::span<const CommandEntry> git_commands() { return kGitCommands; }
 std::span<const CommandEntry> token_commands() { return kTokenCommands; }
+std::span<const CommandEntry> treesitter_commands() { return kTreeSitterCommands; }
 
 }  // namespace commands
 

@@ -14,6 +14,7 @@
 #include "platform/xdg_dirs.hpp"
 #include "pty/pty_pool.hpp"
 #include "services/cli_registry/cli_registry.hpp"
+#include "treesitter/parse_cache.hpp"
 
 namespace quellorn::app {
 namespace {
@@ -66,6 +67,7 @@ std::expected<void, std::string> setup_app(StateRegistry& states, const runtime:
     states.manage(std::make_shared<fs::HiveRoots>());
     states.manage(make_fs_watchers(app));
     states.manage(std::make_shared<git::RepoCache>());  // at most 8 repositories
+    states.manage(std::make_shared<treesitter::ParseCache>());  // the outlines of at most 100 files
     if (auto ok = load_cli_registry(states); !ok) return ok;
     if (auto ok = load_room_presets(states); !ok) return ok;
     return {};

@@ -12,6 +12,7 @@ namespace quellorn::fs { class HiveRoots; class FsWatchers; }
 namespace quellorn::git { class RepoCache; }
 namespace quellorn::cli { class CliRegistry; }
 namespace quellorn::store { class RoomPresetRegistry; }
+namespace quellorn::treesitter { class ParseCache; }
 
 namespace quellorn::app {
 
@@ -23,6 +24,7 @@ template <> struct StateName<db::Db> { static constexpr std::string_view value =
 template <> struct StateName<fs::HiveRoots> { static constexpr std::string_view value = "roots"; };
 template <> struct StateName<fs::FsWatchers> { static constexpr std::string_view value = "watchers"; };
 template <> struct StateName<git::RepoCache> { static constexpr std::string_view value = "cache"; };
+template <> struct StateName<treesitter::ParseCache> { static constexpr std::string_view value = "cache"; };
 template <> struct StateName<cli::CliRegistry> { static constexpr std::string_view value = "registry"; };
 template <> struct StateName<store::RoomPresetRegistry> { static constexpr std::string_view value = "registry"; };
 
