@@ -25,6 +25,7 @@
 #include "app/commands/fs_bodies.hpp"
 #include "app/commands/git_bodies.hpp"
 #include "app/commands/hive_task_bodies.hpp"
+#include "app/commands/memory_bodies.hpp"
 #include "app/commands/pty_bodies.hpp"
 #include "app/commands/shell_bodies.hpp"
 #include "app/commands/store_bodies.hpp"
@@ -192,7 +193,9 @@ constexpr CommandEntry kStoreCommands[] = {
 
 constexpr CommandEntry kHiveCommands[] = {
     {"hive_archive", Synchronous,
-     bind<archive_hive_ending_its_terminals, State<Db>, State<PtyPool>, Arg<Text, "id">, SystemClock>, kHivesTasks},
+     bind<archive_hive_ending_its_terminals, State<Db>, State<PtyPool>, State<memory::SupervisorRegistry>, Arg<Text, "id">,
+          SystemClock>,
+     kHivesTasks},
     {"hive_create", Synchronous, bind<hives::hive_create, State<Db>, Arg<hives::CreateHiveInput, "input">, SystemClock>,
      kHivesTasks},
     {"hive_get", Synchronous, bind<hives::hive_get, State<Db>, Arg<Text, "id">>, kHivesTasks},
@@ -354,6 +357,23 @@ constexpr CommandEntry kTokenCommands[] = {
 
 namespace commands {
 
+// Memory servers: a start waits for the server's handshake, a tool request for
+// its answer (up to 30 s): on the blocking pool.
+constexpr CommandEntry kMemoryCommands[] = {
+    {"memory_mcp_call", Asynchronous,
+     bind<memory::call_memory_tool, State<memory::SupervisorRegistry>, Arg<Text, "hiveRoot">, Arg<Text, "tool">,
+          Arg<json::Value, "input">>},
+    {"memory_mcp_list_tools", Asynchronous,
+     bind<memory::list_memory_tools, State<memory::SupervisorRegistry>, Arg<Text, "hiveRoot">>},
+    {"memory_supervisor_restart", Asynchronous,
+     bind<memory::restart_memory_server, State<memory::SupervisorRegistry>, Arg<Text, "hiveRoot">>},
+    {"memory_supervisor_start", Asynchronous,
+     bind<start_hive_memory, State<memory::SupervisorRegistry>, State<HiveRoots>, State<MemoryStartSettings>,
+          Arg<memory::StartArgs, "args">>},
+    {"memory_supervisor_stop", Asynchronous,
+     bind<memory::stop_memory_server, State<memory::SupervisorRegistry>, Arg<Text, "hiveRoot">>},
+};
+
 std::span<const CommandEntry> shell_commands() { return kShellCommands; }
 std::span<const CommandEntry> keybinding_commands() { return kKeyBindingCommands; }
 std::span<const CommandEntry> store_commands() { return kStoreCommands; }
@@ -366,6 +386,7 @@ std::span<const CommandEntry> fs_commands() { return kFsCommands; }
 std::span<const CommandEntry> git_commands() { return kGitCommands; }
 std::span<const CommandEntry> token_commands() { return kTokenCommands; }
 std::span<const CommandEntry> treesitter_commands() { return kTreeSitterCommands; }
+std::span<const CommandEntry> memory_commands() { return kMemoryCommands; }
 
 }  // namespace commands
 

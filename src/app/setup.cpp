@@ -1,6 +1,7 @@
 #include "app/setup.hpp"
 
 #include "app/events/app_fs_change_sink.hpp"
+#include "app/commands/memory_bodies.hpp"
 #include "app/events/app_pty_event_sink.hpp"
 #include "db/startup.hpp"
 #include "fs/fs_watchers.hpp"
@@ -70,6 +71,8 @@ std::expected<void, std::string> setup_app(StateRegistry& states, const runtime:
     states.manage(std::make_shared<treesitter::ParseCache>());  // the outlines of at most 100 files
     if (auto ok = load_cli_registry(states); !ok) return ok;
     if (auto ok = load_room_presets(states); !ok) return ok;
+    states.manage(std::make_shared<memory::SupervisorRegistry>());
+    states.manage(commands::make_memory_start_settings(app));
     return {};
 }
 
@@ -91,6 +94,8 @@ void forward_second_instance(runtime::AppHandle& app, std::vector<std::string> a
 
 void on_exit_requested(const StateRegistry& states) {
     if (auto db = states.get<db::Db>()) db::checkpoint_at_exit(*db);
+    // No memory server outlives the program.
+    if (auto supervisors = states.get<memory::SupervisorRegistry>()) supervisors->stop_all();
 }
 
 }  // namespace quellorn::app

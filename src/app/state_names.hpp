@@ -13,6 +13,8 @@ namespace quellorn::git { class RepoCache; }
 namespace quellorn::cli { class CliRegistry; }
 namespace quellorn::store { class RoomPresetRegistry; }
 namespace quellorn::treesitter { class ParseCache; }
+namespace quellorn::memory { class SupervisorRegistry; }
+namespace quellorn::app::commands { struct MemoryStartSettings; }
 
 namespace quellorn::app {
 
@@ -27,5 +29,7 @@ template <> struct StateName<git::RepoCache> { static constexpr std::string_view
 template <> struct StateName<treesitter::ParseCache> { static constexpr std::string_view value = "cache"; };
 template <> struct StateName<cli::CliRegistry> { static constexpr std::string_view value = "registry"; };
 template <> struct StateName<store::RoomPresetRegistry> { static constexpr std::string_view value = "registry"; };
+template <> struct StateName<memory::SupervisorRegistry> { static constexpr std::string_view value = "supervisors"; };
+template <> struct StateName<commands::MemoryStartSettings> { static constexpr std::string_view value = "supervisors"; };
 
 }  // namespace quellorn::app

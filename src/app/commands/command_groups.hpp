@@ -21,11 +21,12 @@ std::span<const CommandEntry> fs_commands();
 std::span<const CommandEntry> git_commands();
 std::span<const CommandEntry> token_commands();
 std::span<const CommandEntry> treesitter_commands();
+std::span<const CommandEntry> memory_commands();
 
 inline std::array<std::span<const CommandEntry>, 12> all_command_groups() {
     return {shell_commands(),  keybinding_commands(), store_commands(), hive_commands(), task_commands(),
             worker_commands(), cli_commands(),        pty_commands(),   fs_commands(),   git_commands(),
-            token_commands(), treesitter_commands()};
+            token_commands(), treesitter_commands(), memory_commands()};
 }
 
 }  // namespace quellorn::app::commands

@@ -3,12 +3,16 @@
 #include <filesystem>
 
 #include "hives/hive_store.hpp"
+#include "memory/memory_commands.hpp"
 #include "platform/opener.hpp"
 
 namespace quellorn::app::commands {
 
-db::DbResult<void> archive_hive_ending_its_terminals(db::Db& db, pty::PtyPool& pool, const std::string& id,
+db::DbResult<void> archive_hive_ending_its_terminals(db::Db& db, pty::PtyPool& pool,
+                                                     memory::SupervisorRegistry& supervisors, const std::string& id,
                                                      const store::Clock& now) {
+    // The hive's memory server ends with it too (stopped and forgotten).
+    if (auto hive = hives::hive_get(db, id); hive && !hive->path.empty()) memory::restart_memory_server(supervisors, hive->path);
     return hives::hive_archive(db, id, [&pool](std::string_view hive_id) { (void)pool.kill_hive(hive_id); }, now);
 }
 

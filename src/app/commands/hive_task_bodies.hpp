@@ -7,6 +7,7 @@
 #include "db/db.hpp"
 #include "db/db_error.hpp"
 #include "db/store/clock.hpp"
+#include "memory/supervisor_registry.hpp"
 #include "pty/pty_pool.hpp"
 #include "runtime/app_handle.hpp"
 #include "tasks/attachment_store.hpp"
@@ -14,8 +15,10 @@
 
 namespace quellorn::app::commands {
 
-// hive_archive: the hive's terminals end first, even when the archive fails.
-db::DbResult<void> archive_hive_ending_its_terminals(db::Db& db, pty::PtyPool& pool, const std::string& id,
+// hive_archive: the hive's terminals and its memory server end first, even when
+// the archive fails.
+db::DbResult<void> archive_hive_ending_its_terminals(db::Db& db, pty::PtyPool& pool,
+                                                     memory::SupervisorRegistry& supervisors, const std::string& id,
                                                      const store::Clock& now);
 
 // task_attachments_upload: the file goes to the program's data folder.
