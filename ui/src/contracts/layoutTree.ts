@@ -53,3 +53,17 @@ export const LayoutTreeSchema = full.tree;
 const wizard = layoutTreeSchemaOf(WIZARD_PANE_WIDGETS as [Exclude<PaneWidget, "vrask-pane">, ...Exclude<PaneWidget, "vrask-pane">[]]);
 /** The layout tree as the wizard's draft stores it. */
 export const WizardLayoutTreeSchema = wizard.tree;
+
+// A ratio of 0 or 1 would leave a pane no room at all.
+const MIN_SHARE = 0.1;
+
+/**
+ * Each child's share of its split's room, as the grid, the previews and the composer draw
+ * it: two children by the split's ratio (kept between 0.1 and 0.9), more children equally.
+ */
+export function splitShares(split: SplitNode<string>): number[] {
+  const n = split.children.length;
+  if (n !== 2) return split.children.map(() => 1 / n);
+  const first = Math.min(Math.max(split.ratio, MIN_SHARE), 1 - MIN_SHARE);
+  return [first, 1 - first];
+}

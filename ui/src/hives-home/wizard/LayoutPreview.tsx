@@ -1,5 +1,6 @@
-// A small drawing of a layout tree: splits share their box equally whatever their ratio, so
-// every choice reads at a glance; panes are coloured by what they show.
+// A small drawing of a layout tree, each split dividing its box as the hive's grid will;
+// panes are coloured by what they show.
+import { splitShares } from "../../contracts/layoutTree";
 import type { LayoutNode } from "./layoutTree";
 
 // Fallbacks stand in while the theme does not define these tokens.
@@ -32,10 +33,12 @@ function paneBoxes(node: LayoutNode, box: Box, out: { box: Box; widget: string; 
   }
   const n = node.children.length;
   const across = node.direction === "vertical";
-  const span = ((across ? box.w : box.h) - GAP * (n - 1)) / n;
-  node.children.forEach((child, i) => {
-    const offset = i * (span + GAP);
-    paneBoxes(child, across ? { x: box.x + offset, y: box.y, w: span, h: box.h } : { x: box.x, y: box.y + offset, w: box.w, h: span }, out);
+  const room = (across ? box.w : box.h) - GAP * (n - 1);
+  let offset = 0;
+  splitShares(node).forEach((share, i) => {
+    const span = room * share;
+    paneBoxes(node.children[i]!, across ? { x: box.x + offset, y: box.y, w: span, h: box.h } : { x: box.x, y: box.y + offset, w: box.w, h: span }, out);
+    offset += span + GAP;
   });
 }
 

@@ -1,6 +1,7 @@
 // Step 2 of the wizard: a grid preset, a saved or recent layout, a room preset or a hand-made split layout.
 import { Check } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
+import { splitShares } from "../../contracts/layoutTree";
 import { buttonClass } from "../../shell/Dialog";
 import { LayoutPreview } from "./LayoutPreview";
 import { SavePresetDialog } from "./SavePresetDialog";
@@ -30,13 +31,22 @@ function CustomComposer() {
     const next = removePane(tree, selected);
     if (next) apply(next, panesOf(next.root)[0]?.id ?? null);
   };
-  const draw = (n: LayoutNode, key: string): JSX.Element =>
-    n.type === "pane" ? (
-      <button key={key} type="button" data-testid={`custom-pane-${n.id}`} aria-pressed={selected === n.id} onClick={() => setSelected(n.id)}
-        className={`flex flex-1 items-center justify-center rounded border text-xs ${selected === n.id ? "border-emerald-500 bg-emerald-900/30" : "border-neutral-700"}`}>{n.id}</button>
-    ) : (
-      <div key={key} className={`flex flex-1 gap-1 ${n.direction === "vertical" ? "flex-row" : "flex-col"}`}>{n.children.map((c, i) => draw(c, `${key}.${i}`))}</div>
+  // Each box takes its share of its split, as the hive's grid will give it.
+  const draw = (n: LayoutNode, key: string, share = 1): JSX.Element => {
+    const grow = { flex: `${share} 1 0` };
+    if (n.type === "pane") {
+      return (
+        <button key={key} type="button" style={grow} data-testid={`custom-pane-${n.id}`} aria-pressed={selected === n.id} onClick={() => setSelected(n.id)}
+          className={`flex min-h-0 min-w-0 items-center justify-center rounded border text-xs ${selected === n.id ? "border-emerald-500 bg-emerald-900/30" : "border-neutral-700"}`}>{n.id}</button>
+      );
+    }
+    const shares = splitShares(n);
+    return (
+      <div key={key} style={grow} className={`flex min-h-0 min-w-0 gap-1 ${n.direction === "vertical" ? "flex-row" : "flex-col"}`}>
+        {n.children.map((c, i) => draw(c, `${key}.${i}`, shares[i]))}
+      </div>
     );
+  };
   const count = panesOf(tree.root).length;
   return (
     <div className="flex flex-col gap-2">

@@ -3,7 +3,24 @@ import type { DockviewApi } from "dockview";
 import { appBus } from "../appBus";
 import { defaultTitle } from "./widgetRegistry";
 
-export function addPane(api: DockviewApi, hiveId: string, kind: string, filePath?: string): void {
+/** An id of the form "<hive>:terminal:<what>:<time>" that no pane of the grid has yet. */
+function freshTerminalId(api: DockviewApi, hiveId: string, what: "split" | "new", now: number): string {
+  // Two panes made inside one millisecond must still get distinct ids.
+  let stamp = now;
+  while (api.getPanel(`${hiveId}:terminal:${what}:${stamp}`)) stamp += 1;
+  return `${hiveId}:terminal:${what}:${stamp}`;
+}
+
+// A terminal opened by the user (a split, "New terminal") is a plain shell: it has no pane
+// index, so it stands for no worker slot and never starts a worker's agent.
+const plainTerminal = (hiveId: string) => ({ component: "terminal", title: "Terminal", params: { hiveId } });
+
+export function addPane(api: DockviewApi, hiveId: string, kind: string, filePath?: string, now = Date.now()): void {
+  // Every "New terminal" opens one more; the other kinds have one pane each.
+  if (kind === "terminal") {
+    api.addPanel({ id: freshTerminalId(api, hiveId, "new", now), ...plainTerminal(hiveId) });
+    return;
+  }
   const id = `${hiveId}:${kind}:0`;
   const existing = api.getPanel(id);
   if (existing) {
@@ -18,15 +35,10 @@ export function addPane(api: DockviewApi, hiveId: string, kind: string, filePath
 }
 
 export function splitPane(api: DockviewApi, hiveId: string, dir: "right" | "down", now = Date.now()): void {
-  // Two splits inside one millisecond must still get distinct ids.
-  let stamp = now;
-  while (api.getPanel(`${hiveId}:terminal:split:${stamp}`)) stamp += 1;
   const active = api.activePanel;
   api.addPanel({
-    id: `${hiveId}:terminal:split:${stamp}`,
-    component: "terminal",
-    title: "Terminal",
-    params: { hiveId, paneIndex: 0 },
+    id: freshTerminalId(api, hiveId, "split", now),
+    ...plainTerminal(hiveId),
     ...(active ? { position: { referencePanel: active.id, direction: dir === "down" ? "below" : "right" } } : {}),
   });
 }
