@@ -105,11 +105,11 @@ describe("the open request", () => {
 
 describe("spawnWorker", () => {
   it("adds the pane right of the active one, titled by the CLI's short name and slot number", async () => {
-    installFakeHost({ worker_spawn: () => slot({ slot_id: "s-9", slot_index: 2, model_variant: "opus", custom_command: "claude -c" }) });
+    installFakeHost({ worker_spawn: () => slot({ slot_id: "s-9", slot_index: 2, model_variant: "opus", working_dir: "api", custom_command: "claude -c" }) });
     const spawned = vi.fn();
     const off = appBus.on("worker:spawned", spawned);
     const { api, addPanel } = fakeGrid("h1:terminal:0");
-    const config = { cli_id: "claude", model_variant: "opus", working_dir: null, custom_command: "claude -c" };
+    const config = { cli_id: "claude", model_variant: "opus", working_dir: "api", custom_command: "claude -c" };
     const result = await spawnWorker("h1", config, api);
     off();
     expect(result).toMatchObject({ ok: true, paneId: "h1:worker:s-9" });
@@ -117,7 +117,7 @@ describe("spawnWorker", () => {
       id: "h1:worker:s-9",
       component: "terminal",
       title: "Claude 3",
-      params: { hiveId: "h1", slotId: "s-9", slotIndex: 2, cliId: "claude", modelVariant: "opus", customCommand: "claude -c" },
+      params: { hiveId: "h1", slotId: "s-9", slotIndex: 2, cliId: "claude", modelVariant: "opus", customCommand: "claude -c", workingDir: "api" },
       position: { referencePanel: "h1:terminal:0", direction: "right" },
     });
     expect(spawned).toHaveBeenCalledWith({ hiveId: "h1", slot: expect.objectContaining({ slot_id: "s-9" }), paneId: "h1:worker:s-9" });
@@ -129,7 +129,7 @@ describe("spawnWorker", () => {
     await spawnWorker("h1", { cli_id: "mystery", model_variant: null, working_dir: null, custom_command: null }, api);
     const added = addPanel.mock.calls[0]![0];
     expect(added).not.toHaveProperty("position");
-    expect(added).toMatchObject({ title: "mystery 1", params: { modelVariant: null, customCommand: null } });
+    expect(added).toMatchObject({ title: "mystery 1", params: { modelVariant: null, customCommand: null, workingDir: null } });
   });
 
   it("removes the slot again when the pane cannot be added", async () => {

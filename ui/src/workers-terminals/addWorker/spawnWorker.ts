@@ -58,6 +58,7 @@ export async function spawnWorker(hiveId: string, config: WorkerSpawnConfig, api
         cliId: slot.cli_id,
         modelVariant: slot.model_variant ?? null,
         customCommand: slot.custom_command ?? null,
+        workingDir: slot.working_dir ?? null,
       },
       ...(active ? { position: { referencePanel: active.id, direction: "right" } } : {}),
     });

@@ -218,6 +218,37 @@ describe("TerminalPane", () => {
     if (params.cliId) expect(host.callsOf("hive_list_clis")).toEqual([]);
   });
 
+  it.each([
+    { name: "a worker pane in its working folder", params: { slotId: "s-1", cliId: "claude", workingDir: "api" }, cwd: "/work/orchard/api", typed: ["claude\r"] },
+    { name: "a layout pane in its slot's working folder", params: { paneIndex: 1 }, cwd: "/work/orchard/web", typed: ["codex-cli\r"] },
+    { name: "a plain terminal in the hive folder, without a slot", params: {}, cwd: "/work/orchard", typed: [] },
+  ])("starts $name", async ({ params, cwd, typed: expected }) => {
+    host.handlers.hive_list_clis = () => [
+      { id: "h1:0", hive_id: "h1", slot_index: 0, cli_name: "claude", working_dir: null, custom_command: null },
+      { id: "h1:1", hive_id: "h1", slot_index: 1, cli_name: "codex", working_dir: "svc/../web/", custom_command: null },
+    ];
+    show({ hiveId: "h1", ...params });
+    await vi.waitFor(() => expect(host.callsOf("pty_spawn")).toHaveLength(1));
+    for (let i = 0; i < 5; i++) await settle();
+    expect(host.callsOf("pty_spawn")[0]?.opts).toMatchObject({ cwd });
+    expect(host.callsOf("fs_register_hive_root")).toEqual([{ hiveId: "h1", root: "/work/orchard" }]);
+    expect(typed()).toEqual(expected);
+    expect(host.callsOf("hive_list_clis")).toHaveLength("paneIndex" in params ? 1 : 0);
+    if (expected.length === 0) expect(screen.queryByRole("status")).toBeNull();
+  });
+
+  it("refuses a working folder outside the hive folder and starts nothing", async () => {
+    const failed = vi.fn();
+    const off = appBus.on("worker:pty_failed", failed);
+    show({ hiveId: "h1", slotId: "s-1", cliId: "claude", workingDir: "api/../../elsewhere" });
+    await settle();
+    off();
+    const why = 'the working folder "api/../../elsewhere" is outside the hive folder /work/orchard';
+    expect(screen.getByRole("alert").textContent).toContain(`Terminal failed to start: ${why}`);
+    expect(failed).toHaveBeenCalledWith({ hiveId: "h1", slotId: "s-1", error: why });
+    expect(host.callsOf("pty_spawn")).toEqual([]);
+  });
+
   it("a CLI that is not installed gets the yellow notice, is typed nowhere and is never claimable", async () => {
     host.handlers.cli_detect_one = (a) => detection(String(a.cliId), "not_installed");
     show({ hiveId: "h1", paneIndex: 0, slotId: "h1:0", cliId: "claude" });

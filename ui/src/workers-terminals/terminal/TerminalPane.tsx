@@ -1,15 +1,18 @@
-// The grid's "terminal" pane: starts a terminal session in the hive's folder, shows it,
-// and for a worker slot types the slot's agent CLI into the new shell.
+// The grid's "terminal" pane: starts a terminal session in the hive's folder (a worker's
+// in its slot's working folder), shows it, and for a worker slot types the slot's agent
+// CLI into the new shell. A pane with neither a pane index nor a CLI (a split, a new
+// terminal) is a plain shell.
 import { useEffect, useRef, useState } from "react";
 import { errorText } from "../../contracts/errorText";
 import { appBus } from "../../shell/appBus";
 import { useOpenHivesStore } from "../../shell/hives/openHivesStore";
-import { startAgentCli } from "./agentStart";
+import { slotOfPane, startAgentCli, type PaneSlot } from "./agentStart";
 import type { EmulatorFactory } from "./emulator";
 import { findOwnPanel } from "./ownPanel";
 import { resolveShellCommand } from "./shellCommand";
 import { useTerminalRegistry } from "./terminalRegistry";
 import { TerminalView } from "./TerminalView";
+import { resolveWorkingFolder } from "./workingFolder";
 import { ptyApi, workersApi } from "../workersApi";
 
 export interface TerminalPaneProps {
@@ -22,17 +25,20 @@ const textParam = (value: unknown): string | undefined => (typeof value === "str
 
 export function TerminalPane({ params, createEmulator, isMac }: TerminalPaneProps) {
   const hiveId = textParam(params.hiveId);
-  const paneIndex = typeof params.paneIndex === "number" && Number.isInteger(params.paneIndex) ? params.paneIndex : 0;
+  const paneIndex = typeof params.paneIndex === "number" && Number.isInteger(params.paneIndex) ? params.paneIndex : null;
   const slotId = textParam(params.slotId);
   const cliId = textParam(params.cliId);
   const customCommand = typeof params.customCommand === "string" ? params.customCommand : null;
+  const workingDir = typeof params.workingDir === "string" ? params.workingDir : null;
 
   const [ptyId, setPtyId] = useState<string | null>(null);
+  const [slot, setSlot] = useState<PaneSlot | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
 
   useEffect(() => {
     setPtyId(null);
+    setSlot(null);
     setError(null);
     setNotice(null);
     if (!hiveId) {
@@ -42,12 +48,30 @@ export function TerminalPane({ params, createEmulator, isMac }: TerminalPaneProp
     let gone = false;
     let session: string | null = null;
 
+    const fail = (text: string) => {
+      setError(`Terminal failed to start: ${text}`);
+      if (slotId) appBus.emit("worker:pty_failed", { hiveId, slotId, error: text });
+    };
+
     void (async () => {
       const hive = useOpenHivesStore.getState().hives.find((h) => h.id === hiveId);
-      const cwd = hive?.cwd || hive?.path || ".";
+      const hiveFolder = hive?.cwd || hive?.path || ".";
+      // A worker pane brings its slot; a layout pane stands for the slot with its index.
+      const found = cliId
+        ? { cli: cliId, custom: customCommand, workingDir }
+        : paneIndex !== null
+          ? await slotOfPane(hiveId, paneIndex)
+          : null;
+      if (gone) return;
+      const folder = resolveWorkingFolder(hiveFolder, found?.workingDir);
+      if (!folder.ok) {
+        fail(folder.error);
+        return;
+      }
+      const cwd = folder.path;
       const shell = await resolveShellCommand(hive?.shell);
       if (gone) return;
-      await workersApi.registerHiveRoot(hiveId, hive?.path || cwd).catch(() => {});
+      await workersApi.registerHiveRoot(hiveId, hive?.path || hiveFolder).catch(() => {});
       if (gone) return;
       try {
         const id = await ptyApi.spawn({
@@ -67,12 +91,11 @@ export function TerminalPane({ params, createEmulator, isMac }: TerminalPaneProp
           return;
         }
         session = id;
+        setSlot(found);
         setPtyId(id);
       } catch (failure) {
         if (gone) return;
-        const text = errorText(failure);
-        setError(`Terminal failed to start: ${text}`);
-        if (slotId) appBus.emit("worker:pty_failed", { hiveId, slotId, error: text });
+        fail(errorText(failure));
       }
     })();
 
@@ -83,24 +106,24 @@ export function TerminalPane({ params, createEmulator, isMac }: TerminalPaneProp
         useTerminalRegistry.getState().unregister(session);
       }
     };
-  }, [hiveId, slotId]);
+  }, [hiveId, slotId, paneIndex, cliId, customCommand, workingDir]);
 
   useEffect(() => {
     if (!ptyId || !hiveId) return;
     let gone = false;
-    void startAgentCli({ ptyId, hiveId, paneIndex, cliId, customCommand }, () => !gone).then((result) => {
+    void startAgentCli({ ptyId, hiveId, paneIndex, slot }, () => !gone).then((result) => {
       if (result.kind === "not-installed") setNotice(result.notice);
     });
     return () => {
       gone = true;
     };
-  }, [ptyId, hiveId, paneIndex, slotId, cliId, customCommand]);
+  }, [ptyId, hiveId, paneIndex, slot]);
 
   if (error) return <FailedPane error={error} hiveId={hiveId} slotId={slotId} params={params} />;
   if (!ptyId || !hiveId) {
     return (
       <div className="flex h-full w-full items-center justify-center bg-[#0F1F1A] text-sm text-neutral-400" role="status">
-        {`Starting terminal ${paneIndex + 1}…`}
+        {paneIndex === null ? "Starting terminal…" : `Starting terminal ${paneIndex + 1}…`}
       </div>
     );
   }

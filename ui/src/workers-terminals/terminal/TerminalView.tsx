@@ -14,7 +14,8 @@ export const FIT_DEBOUNCE_MS = 80;
 export interface TerminalViewProps {
   ptyId: string;
   hiveId: string;
-  paneIndex: number;
+  /** The pane's index in the hive's layout; null for a plain terminal the user opened. */
+  paneIndex: number | null;
   paneId?: string;
   /** Written into the terminal once, as its own lines. */
   notice?: string | null;
@@ -52,7 +53,7 @@ export function TerminalView({ ptyId, hiveId, paneIndex, paneId, notice, createE
     });
     const emulatorMade = made;
     const binding = bindPtyStream(emulatorMade, ptyId);
-    liveTerminals.set(ptyId, { ptyId, hiveId, paneIndex, emulator: emulatorMade, binding });
+    liveTerminals.set(ptyId, { ptyId, hiveId, paneIndex, paneId, emulator: emulatorMade, binding });
     setEmulator(emulatorMade);
 
     const fitNow = () => {

@@ -1,17 +1,23 @@
-// Starting a worker's agent CLI in a freshly started shell: find which CLI the pane
-// stands for, check it is installed, type its command, and enter the terminal in the
-// registry of worker terminals.
+// Starting a worker's agent CLI in a freshly started shell: find which worker slot the
+// pane stands for, check its CLI is installed, type its command, and enter the terminal in
+// the registry of worker terminals.
 import { trimWhiteSpace } from "../../contracts/text";
 import { getCliRegistryEntry } from "../cliRegistry";
 import { ptyApi, workersApi } from "../workersApi";
 import { useTerminalRegistry } from "./terminalRegistry";
 
+/** The worker slot a pane stands for: its CLI, custom command and working folder. */
+export interface PaneSlot {
+  cli: string;
+  custom: string | null;
+  workingDir: string | null;
+}
+
 export interface AgentPane {
   ptyId: string;
   hiveId: string;
-  paneIndex: number;
-  cliId?: string;
-  customCommand?: string | null;
+  paneIndex: number | null;
+  slot: PaneSlot | null;
 }
 
 export type AgentStartResult =
@@ -25,7 +31,8 @@ export function notInstalledNotice(cliId: string): string {
   return `\r\n\x1b[33m${text}\x1b[0m\r\n`;
 }
 
-async function slotOfPane(hiveId: string, paneIndex: number): Promise<{ cli: string; custom: string | null } | null> {
+/** The hive's slot with the pane's index, or null (no such slot, or the slots cannot be read). */
+export async function slotOfPane(hiveId: string, paneIndex: number): Promise<PaneSlot | null> {
   let slots;
   try {
     slots = await workersApi.slots(hiveId);
@@ -35,7 +42,7 @@ async function slotOfPane(hiveId: string, paneIndex: number): Promise<{ cli: str
   }
   const slot = slots.find((s) => s.slot_index === paneIndex);
   if (!slot || slot.cli_name === "") return null;
-  return { cli: slot.cli_name, custom: slot.custom_command ?? null };
+  return { cli: slot.cli_name, custom: slot.custom_command ?? null, workingDir: slot.working_dir ?? null };
 }
 
 async function commandText(cliId: string, custom: string | null | undefined): Promise<string> {
@@ -52,8 +59,7 @@ async function commandText(cliId: string, custom: string | null | undefined): Pr
 
 /** `alive` answers whether the pane is still there; every step after an await checks it. */
 export async function startAgentCli(pane: AgentPane, alive: () => boolean): Promise<AgentStartResult> {
-  const found = pane.cliId ? { cli: pane.cliId, custom: pane.customCommand ?? null } : await slotOfPane(pane.hiveId, pane.paneIndex);
-  if (!alive()) return { kind: "gone" };
+  const found = pane.slot;
   if (!found) return { kind: "plain-shell" };
 
   try {
@@ -70,6 +76,6 @@ export async function startAgentCli(pane: AgentPane, alive: () => boolean): Prom
   if (!alive()) return { kind: "gone" };
   await ptyApi.write(pane.ptyId, `${command}\r`).catch((error) => console.warn("[terminal] pty_write failed", error));
   if (!alive()) return { kind: "gone" };
-  useTerminalRegistry.getState().register(pane.ptyId, pane.hiveId, pane.paneIndex, found.cli);
+  useTerminalRegistry.getState().register(pane.ptyId, pane.hiveId, pane.paneIndex ?? 0, found.cli);
   return { kind: "started", command };
 }

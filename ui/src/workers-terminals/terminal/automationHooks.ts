@@ -6,7 +6,7 @@ import { liveTerminals } from "./liveTerminals";
 import { createDetachedTerminal } from "./xtermEmulator";
 
 export interface TerminalAutomationHooks {
-  list(): { ptyId: string; hiveId: string; paneIndex: number; cols: number; rows: number }[];
+  list(): { ptyId: string; hiveId: string; paneIndex: number | null; paneId: string | null; cols: number; rows: number }[];
   text(ptyId: string, lastLines?: number): string | null;
   counters(ptyId: string): { inFlight: number; dropped: number; totalWritten: number; totalDropped: number } | null;
   /**
@@ -79,6 +79,7 @@ export function installTerminalAutomationHooks(): void {
         ptyId: t.ptyId,
         hiveId: t.hiveId,
         paneIndex: t.paneIndex,
+        paneId: t.paneId ?? null,
         cols: t.emulator.cols,
         rows: t.emulator.rows,
       })),

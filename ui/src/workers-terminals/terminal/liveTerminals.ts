@@ -5,7 +5,8 @@ import type { PtyStreamBinding } from "./bindPtyStream";
 export interface LiveTerminal {
   ptyId: string;
   hiveId: string;
-  paneIndex: number;
+  paneIndex: number | null;
+  paneId?: string;
   emulator: TerminalEmulator;
   binding: PtyStreamBinding;
 }
