@@ -6,7 +6,7 @@ import { buttonClass } from "../../shell/Dialog";
 import { StepAgents } from "./StepAgents";
 import { StepFolder } from "./StepFolder";
 import { StepLayout } from "./StepLayout";
-import { launchableOf, useWizardStore } from "./wizardStore";
+import { launchHintOf, launchableOf, useWizardStore } from "./wizardStore";
 
 export { PALETTE } from "./StepAgents";
 
@@ -29,6 +29,7 @@ function Overlay({ title, text, testId, children }: { title: string; text: strin
 export function WizardDialog() {
   const s = useWizardStore();
   const launchable = launchableOf(s);
+  const launchHint = s.step === 3 ? launchHintOf(s) : null;
   const canNext = s.step === 1 ? s.step1.validation.status === "ok" : s.step2.layout_json !== null;
   return (
     <RadixDialog.Root open={s.open} onOpenChange={(open) => !open && s.requestClose()}>
@@ -53,11 +54,13 @@ export function WizardDialog() {
           <footer className="flex items-center gap-2 border-t border-neutral-800 px-5 py-3">
             <button type="button" className={buttonClass.secondary} data-testid="wizard-cancel" onClick={s.requestClose}>Cancel</button>
             <div className="flex-1" />
+            {launchHint && <p id="wizard-launch-hint" data-testid="wizard-launch-hint" className="text-xs text-neutral-400">{launchHint}</p>}
             {s.step > 1 && <button type="button" className={buttonClass.secondary} data-testid="wizard-back" onClick={() => s.setStep((s.step - 1) as 1 | 2)}>Back</button>}
             {s.step < 3 ? (
               <button type="button" className={buttonClass.primary} data-testid="wizard-next" disabled={!canNext} onClick={() => s.setStep((s.step + 1) as 2 | 3)}>Next</button>
             ) : (
-              <button type="button" className={buttonClass.primary} data-testid="wizard-launch" disabled={!launchable || s.launching} onClick={() => void s.launch()}>
+              <button type="button" className={buttonClass.primary} data-testid="wizard-launch" disabled={!launchable || s.launching}
+                aria-describedby={launchHint ? "wizard-launch-hint" : undefined} onClick={() => void s.launch()}>
                 {s.launching ? "Launching…" : "Launch Hive"}
               </button>
             )}

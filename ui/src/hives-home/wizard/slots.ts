@@ -27,8 +27,18 @@ export function distributeSlots(distribution: { cli_id: string; count: number }[
   return slots;
 }
 
+/** Why "Launch Hive" is not available yet, or null when it is: every pane needs its agent, and the hive a name. */
+export function launchBlocker(terminalCount: number, slotCount: number, hiveName: string): string | null {
+  const panes = (n: number) => `${n} pane${n === 1 ? "" : "s"}`;
+  if (terminalCount === 0) return "Choose a layout first.";
+  if (slotCount < terminalCount) return `Give every pane an agent (${slotCount} of ${terminalCount} chosen).`;
+  if (slotCount > terminalCount) return `${slotCount} agents for ${panes(terminalCount)}: remove ${slotCount - terminalCount}.`;
+  if (hiveName.trim() === "") return "Name the hive.";
+  return null;
+}
+
 export function isLaunchable(terminalCount: number, slotCount: number, hiveName: string): boolean {
-  return terminalCount !== 0 && slotCount === terminalCount && hiveName.trim() !== "";
+  return launchBlocker(terminalCount, slotCount, hiveName) === null;
 }
 
 export type SlotChanges = Partial<Pick<WizardSlot, "cli_id" | "model_variant" | "working_dir" | "custom_command">>;

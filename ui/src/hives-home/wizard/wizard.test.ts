@@ -3,8 +3,8 @@ import { appBus } from "../../shell/appBus";
 import { installFakeHost, type FakeHost } from "../../testing/fakeHost";
 import { formatBytes, gitUrlError, repoNameOf } from "./gitUrl";
 import { gridPreset, paneCount, removePane, splitPane, type LayoutTree } from "./layoutTree";
-import { distributeSlots, isLaunchable, quickFill } from "./slots";
-import { buildLaunchConfig, useWizardStore } from "./wizardStore";
+import { distributeSlots, isLaunchable, launchBlocker, quickFill } from "./slots";
+import { GIT_INTERNALS_MESSAGE, buildLaunchConfig, useWizardStore } from "./wizardStore";
 
 describe("grid presets", () => {
   it.each([1, 2, 4, 6, 8, 10, 12])("grid of %i has that many panes numbered t0.. in reading order", (n) => {
@@ -54,6 +54,18 @@ describe("slots", () => {
     expect(isLaunchable(0, 0, "x")).toBe(false);
     expect(isLaunchable(1, 1, "   ")).toBe(false);
   });
+
+  it.each<[number, number, string, string | null]>([
+    [0, 0, "x", "Choose a layout first."],
+    [6, 4, "x", "Give every pane an agent (4 of 6 chosen)."],
+    [1, 0, "x", "Give every pane an agent (0 of 1 chosen)."],
+    [1, 2, "x", "2 agents for 1 pane: remove 1."],
+    [2, 3, "x", "3 agents for 2 panes: remove 1."],
+    [2, 2, " ", "Name the hive."],
+    [2, 2, "x", null],
+  ])("says why %i panes with %i agents named %j cannot launch yet", (panes, agents, name, hint) => {
+    expect(launchBlocker(panes, agents, name)).toBe(hint);
+  });
 });
 
 describe("git URLs", () => {
@@ -98,6 +110,20 @@ describe("folder selection", () => {
     expect(await useWizardStore.getState().launch()).toBe(false);
     expect(useWizardStore.getState().launchError).toBe("Launch failed: step1 not validated");
     expect(host.callsOf("hive_launch")).toEqual([]);
+  });
+
+  it.each([
+    ["/work/app/.git", false],
+    ["/work/app/.git/refs", false],
+    ["/work/app", true],
+    ["/work/app.git", true],
+    ["/work/.github", true],
+  ])("takes %s as a hive folder: %s", async (path, ok) => {
+    host.handlers.folder_validate = () => ({ status: "ok", canonical_path: path, basename: path.split("/").pop() });
+    await useWizardStore.getState().selectFolder(path, "browse");
+    const { validation } = useWizardStore.getState().step1;
+    if (ok) expect(validation).toMatchObject({ status: "ok", canonical_path: path });
+    else expect(validation).toEqual({ status: "error", code: "git_internals", message: GIT_INTERNALS_MESSAGE });
   });
 
   it("keeps the latest selection's answer when an earlier one answers last", async () => {

@@ -11,7 +11,7 @@ import { appBus } from "../../shell/appBus";
 import { useOpenHivesStore } from "../../shell/hives/openHivesStore";
 import { taskLinksApi } from "../../tasks/taskLinksApi";
 import { hivesApi } from "../hivesApi";
-import { bumpSlots, isLaunchable, withCustomCommand, type SlotChanges, type WizardSlot } from "./slots";
+import { bumpSlots, isLaunchable, launchBlocker, withCustomCommand, type SlotChanges, type WizardSlot } from "./slots";
 import { paneCount, type LayoutTree } from "./layoutTree";
 import { PRESET_NAME_MAX, RECENT_LAYOUTS_SHOWN } from "./layoutLists";
 
@@ -52,6 +52,14 @@ function newHiveId(): string {
 
 export function basenameOf(path: string): string {
   return path.split(/[/\\]/).filter((p) => p !== "").pop() ?? "";
+}
+
+export const GIT_INTERNALS_MESSAGE = "This folder is inside a repository's .git folder; choose the project folder that holds it.";
+
+/** A repository's own .git folder (or a folder in it) is git's store, never a project to work in. */
+export function refuseGitInternals(validation: FolderValidation): Validation {
+  if (validation.status !== "ok" || !validation.canonical_path.split("/").includes(".git")) return validation;
+  return { status: "error", code: "git_internals", message: GIT_INTERNALS_MESSAGE };
 }
 
 export interface WizardSeed {
@@ -114,6 +122,11 @@ export function isPristine(s: Pick<WizardState, "step" | "step1" | "step2">): bo
 
 export function launchableOf(s: Pick<WizardState, "step2" | "step3">): boolean {
   return isLaunchable(s.step2.terminal_count, s.step3.slots.length, s.step3.hive_name);
+}
+
+/** What the user still has to do before the launch, or null. */
+export function launchHintOf(s: Pick<WizardState, "step2" | "step3">): string | null {
+  return launchBlocker(s.step2.terminal_count, s.step3.slots.length, s.step3.hive_name);
 }
 
 /** The `hive_launch` argument; refuses a folder that did not pass validation. */
@@ -265,9 +278,9 @@ export const useWizardStore = create<WizardState>()((set, get) => {
     async selectFolder(path, source) {
       const mine = ++selection;
       change({ step1: { ...get().step1, folder_path: path, source, validation: { status: "validating" } } });
-      let validation: FolderValidation;
+      let validation: Validation;
       try {
-        validation = (await hivesApi.validateFolder(path)) ?? { status: "error", code: "does_not_exist", message: "validation failed" };
+        validation = refuseGitInternals((await hivesApi.validateFolder(path)) ?? { status: "error", code: "does_not_exist", message: "validation failed" });
       } catch (error) {
         // The folder was not checked, so it is not known to be usable: it must not be launchable.
         validation = { status: "error", code: "not_readable", message: `Could not check this folder: ${errorText(error)}` };
