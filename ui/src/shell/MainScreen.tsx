@@ -33,9 +33,11 @@ function MainArea() {
     useShallow((s) => ({ visible: isHiveViewVisible(s), hive: currentHive(s) })),
   );
   const shown = visible && hive !== null && hive !== undefined;
-  // The grids stay mounted under the home screen so their panes keep running.
+  // The grids stay mounted under the home screen so their panes keep running. The area
+  // may be narrower than the board's columns (which then scroll): it never reaches under
+  // the sidebars.
   return (
-    <div className="relative flex min-h-0 flex-1 flex-col">
+    <div className="relative flex min-h-0 min-w-0 flex-1 flex-col">
       <HivePaneContextMenu>
         <PaneGrids visible={shown} />
       </HivePaneContextMenu>
@@ -63,7 +65,7 @@ export function MainScreen() {
       <TitleBar onNewHive={openWizard} />
       <div className="flex min-h-0 flex-1">
         <AppFrame>
-          <section aria-label="Main" className="flex min-h-0 flex-1">
+          <section aria-label="Main" className="flex min-h-0 min-w-0 flex-1">
             <MainArea />
           </section>
         </AppFrame>

@@ -1,6 +1,7 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeHost, type FakeHost } from "../testing/fakeHost";
+import { appBus } from "../shell/appBus";
 import { registerToastSink } from "../shell/toast/toastSink";
 import { TaskBoard, resolveDrop } from "./TaskBoard";
 import { useTasksStore } from "./tasksStore";
@@ -28,7 +29,7 @@ describe("TaskBoard", () => {
     render(<TaskBoard hiveId="h" />);
     const backlog = screen.getByTestId("task-column-backlog");
     await waitFor(() => expect(within(backlog).getAllByRole("button", { name: /priority/ }).map((b) => b.dataset.taskId)).toEqual(["b", "a"]));
-    expect(within(screen.getByTestId("task-column-active")).getByText("No tasks yet. Drag here or press ⇧⌘A to create.")).toBeTruthy();
+    expect(within(screen.getByTestId("task-column-active")).getByText("No tasks yet. Drag here or press Ctrl+Shift+A to create.")).toBeTruthy();
     expect(screen.queryByRole("alert")).toBeNull();
   });
 
@@ -78,8 +79,23 @@ describe("quick add from the palette", () => {
     const { homeBoardCommands } = await import("./taskCommands");
     host.handlers.tasks_list = () => [];
     render(<TaskBoard hiveId="h" />);
+    const added = vi.fn();
+    const off = appBus.on("dockview.add-pane", added);
     homeBoardCommands().find((c) => c.id === "tasks.quickAdd")!.run();
     expect(await screen.findByTestId("quick-add-title")).toBeTruthy();
+    off();
+    // The board on screen took it: no second board is opened over the panes.
+    expect(added).not.toHaveBeenCalled();
+  });
+
+  it("opens the Tasks pane when no board is on screen", async () => {
+    const { homeBoardCommands } = await import("./taskCommands");
+    const added = vi.fn();
+    const off = appBus.on("dockview.add-pane", added);
+    homeBoardCommands().find((c) => c.id === "tasks.quickAdd")!.run();
+    await vi.waitFor(() => expect(added).toHaveBeenCalledWith({ kind: "tasks" }));
+    off();
+    expect(added).toHaveBeenCalledTimes(1);
   });
 });
 
@@ -96,7 +112,8 @@ describe("long columns", () => {
     expect(drawn.length).toBeGreaterThan(5);
     expect(drawn.length).toBeLessThan(40);
     expect(drawn[0]!.dataset.taskId).toBe("ac0");
-  });
+    // Rendering 249 cards takes seconds on a busy machine; this is no speed test.
+  }, 30_000);
 
   it("draws the cards near the scrolled-to part and keeps the space of the others", async () => {
     const { visibleWindow } = await import("./VirtualCards");

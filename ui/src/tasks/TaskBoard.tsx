@@ -3,6 +3,7 @@ import { DndContext, DragOverlay, PointerSensor, useDraggable, useDroppable, use
 import { GripVertical, Plus } from "lucide-react";
 import { memo, useEffect, useMemo, useRef, useState } from "react";
 import { Dialog, buttonClass, inputClass } from "../shell/Dialog";
+import { platformShortcut } from "../shell/commands/shortcutDisplay";
 import { shellToast } from "../shell/toast/toastSink";
 import { TASK_PRIORITIES, type Task, type TaskPriority, type TaskStatus } from "./schemas";
 import { COLUMNS, PRIORITY_INFO, cardDescription, columnOf, hasFilters, matchesFilters, tagColor } from "./taskTexts";
@@ -10,9 +11,8 @@ import { hiveKey, useTasksStore } from "./tasksStore";
 import { useTaskDetailStore } from "./taskDetailStore";
 import { appBus } from "../shell/appBus";
 import { VIRTUALISE_FROM, VirtualCards } from "./VirtualCards";
+import { claimQuickAdd } from "./quickAddRequests";
 
-// One quick-add request opens one dialog, even when the current hive shows its board twice.
-const answeredQuickAdds = new WeakSet<object>();
 
 function reportFailure(failure: unknown, fallback: string) {
   shellToast({ title: "Tasks", description: failure instanceof Error ? failure.message : fallback, variant: "error" });
@@ -74,7 +74,7 @@ function Column({ status, title, tasks, onFocus }: { status: TaskStatus; title: 
         className={`flex min-h-24 flex-1 flex-col gap-2 overflow-auto p-2 ${isOver ? "bg-neutral-800/40" : ""}`}
       >
         {tasks.length === 0 ? (
-          <p className="text-xs text-neutral-600">No tasks yet. Drag here or press ⇧⌘A to create.</p>
+          <p className="text-xs text-neutral-600">{`No tasks yet. Drag here or press ${platformShortcut("Mod+Shift+A")} to create.`}</p>
         ) : tasks.length >= VIRTUALISE_FROM ? (
           <VirtualCards tasks={tasks} scroller={scroller} render={(t) => <Card task={t} />} />
         ) : (
@@ -168,10 +168,8 @@ export function TaskBoard({ hiveId }: { hiveId: string | null }) {
       if (target !== undefined && target !== hiveId) return;
       // A board in a hidden hive's grid stays closed; the first shown board takes the request.
       if (board.current?.closest('[aria-hidden="true"]')) return;
-      if (typeof payload === "object" && payload !== null) {
-        if (answeredQuickAdds.has(payload)) return;
-        answeredQuickAdds.add(payload);
-      }
+      // One request opens one dialog, even when the current hive shows its board twice.
+      if (typeof payload === "object" && payload !== null && !claimQuickAdd(payload)) return;
       setQuickOpen(true);
     });
   }, [hiveId]);

@@ -71,7 +71,7 @@ describe("the drawer", () => {
     expect(within(drawer).getByTestId("task-start-working").textContent).toBe("Open Hive: «orchard»");
   });
 
-  it("resizes with Mod+Arrow keys within 360..720 and closes with Mod+Escape, but not from a text field", () => {
+  it("resizes with Mod+Arrow keys within 360..720 (not while typing) and closes with Mod+Escape", () => {
     const drawer = openDrawer();
     const press = (key: string, target: Element = document.body) => fireEvent.keyDown(target, { key, ctrlKey: true });
     press("ArrowLeft");
@@ -81,14 +81,32 @@ describe("the drawer", () => {
     for (let i = 0; i < 12; i++) press("ArrowRight");
     expect(useTaskDetailStore.getState().width).toBe(720);
     press("ArrowLeft", screen.getByTestId("task-detail-description"));
-    press("Escape", screen.getByTestId("task-detail-description"));
     expect(useTaskDetailStore.getState().width).toBe(720);
-    expect(screen.queryByRole("dialog")).not.toBeNull();
     fireEvent.keyDown(document.body, { key: "Escape" });
     expect(screen.queryByRole("dialog")).not.toBeNull();
     press("Escape");
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(useTaskDetailStore.getState().lastOpenedTaskId).toBe("t1");
+  });
+
+  it.each([
+    ["description", () => screen.getByTestId("task-detail-description"), { description: "dig deeper" }],
+    [
+      "title",
+      () => {
+        fireEvent.click(screen.getByTestId("task-detail-title-button"));
+        return screen.getByTestId("task-detail-title");
+      },
+      { title: "dig deeper" },
+    ],
+  ])("closes with Mod+Escape while typing in the %s, keeping what was typed", async (_, field, saved) => {
+    openDrawer();
+    const typing = field();
+    typing.focus();
+    fireEvent.change(typing, { target: { value: "dig deeper" } });
+    fireEvent.keyDown(typing, { key: "Escape", ctrlKey: true });
+    expect(screen.queryByRole("dialog")).toBeNull();
+    await vi.waitFor(() => expect(host.callsOf("tasks_update")).toEqual([{ input: { id: "t1", ...saved } }]));
   });
 
   it("edits the title: spaces or Escape change nothing, Enter saves the trimmed text", async () => {

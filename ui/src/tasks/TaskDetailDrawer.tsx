@@ -214,10 +214,16 @@ function DrawerPanel({ task }: { task: Task }) {
     const isMac = detectMac();
     const onKey = (e: KeyboardEvent) => {
       const mod = isMac ? e.metaKey : e.ctrlKey;
-      if (!mod || e.altKey || e.shiftKey || isTypingTarget(e.target)) return;
-      if (e.key === "ArrowLeft") resize(-DRAWER_WIDTH.step);
+      if (!mod || e.altKey || e.shiftKey) return;
+      // Mod+Arrow moves by words while typing; Mod+Escape means nothing to a text field and
+      // closes the drawer from anywhere, after the field being typed in has kept its text.
+      if (e.key === "Escape") {
+        const typing = document.activeElement;
+        if (typing instanceof HTMLElement && panel.current?.contains(typing)) typing.blur();
+        close();
+      } else if (isTypingTarget(e.target)) return;
+      else if (e.key === "ArrowLeft") resize(-DRAWER_WIDTH.step);
       else if (e.key === "ArrowRight") resize(DRAWER_WIDTH.step);
-      else if (e.key === "Escape") close();
       else return;
       e.preventDefault();
       e.stopPropagation();

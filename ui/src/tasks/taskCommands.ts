@@ -4,6 +4,7 @@ import { useCommandRegistry, type Command } from "../shell/commands/commandRegis
 import { appBus } from "../shell/appBus";
 import { useOpenHivesStore } from "../shell/hives/openHivesStore";
 import { useTaskDetailStore } from "./taskDetailStore";
+import { quickAddAnswered } from "./quickAddRequests";
 import { taskLinksApi } from "./taskLinksApi";
 
 const openTasksPane = () => appBus.emit("dockview.add-pane", { kind: "tasks" });
@@ -17,6 +18,15 @@ export async function unlinkCurrentTask(): Promise<void> {
   await taskLinksApi.unlink(hive.id);
 }
 
+/** A board on screen takes the request; only without one is the Tasks pane opened for it. */
+function quickAdd(): void {
+  const request = {};
+  appBus.emit("tasks.quickAdd.open", request);
+  if (quickAddAnswered(request)) return;
+  openTasksPane();
+  queueMicrotask(() => appBus.emit("tasks.quickAdd.open", request));
+}
+
 export function homeBoardCommands(): Command[] {
   return [
     { id: "tasks.open", label: "Open Tasks pane", category: "panes", run: openTasksPane },
@@ -25,11 +35,8 @@ export function homeBoardCommands(): Command[] {
       label: "New task…",
       category: "panes",
       shortcut: "Cmd+Shift+A",
-      run: () => {
-        openTasksPane();
-        // Sent after the current event, so the palette has closed before the dialog takes focus.
-        queueMicrotask(() => appBus.emit("tasks.quickAdd.open", {}));
-      },
+      // Sent after the current event, so the palette has closed before the dialog takes focus.
+      run: () => queueMicrotask(quickAdd),
     },
     {
       id: "tasks.detail.toggleLast",

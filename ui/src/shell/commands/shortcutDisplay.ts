@@ -1,5 +1,7 @@
 // The palette's display of a shortcut text for this platform: "Cmd+Shift+Q" reads
 // "Ctrl+Shift+Q" on Linux and "⌘⇧Q" on a Mac.
+import { detectMac } from "../keybindings/chords";
+
 const SYMBOLS: Record<string, string> = { "⌘": "mod", "⇧": "shift", "⌥": "alt", "⌃": "ctrl" };
 
 const ARROWS: Record<string, string> = { arrowup: "↑", arrowdown: "↓", arrowleft: "←", arrowright: "→" };
@@ -27,3 +29,6 @@ export function displayShortcut(text: string, isMac: boolean): string {
   const mapped = parts.map((p) => table[p.toLowerCase()] ?? (p.length === 1 ? p.toUpperCase() : p));
   return mapped.join(isMac ? "" : "+");
 }
+
+/** A shortcut as this platform names its keys ("Mod+Shift+A": "Ctrl+Shift+A" here, "⌘⇧A" on a Mac). */
+export const platformShortcut = (text: string): string => displayShortcut(text, detectMac());

@@ -19,6 +19,7 @@ import { useRef, type PointerEvent, type ReactNode } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { appBus } from "../appBus";
 import { cn } from "../cn";
+import { platformShortcut } from "../commands/shortcutDisplay";
 import { PanelErrorBoundary } from "../ErrorBoundary";
 import { Tip } from "../Tip";
 import { currentHive, isHiveViewVisible, useOpenHivesStore, type OpenHive } from "../hives/openHivesStore";
@@ -115,7 +116,7 @@ function LeftActivityBar() {
   const { isOpen, toggle } = useQueenDrawerStore(useShallow((s) => ({ isOpen: s.isOpen, toggle: s.toggle })));
   return (
     <nav aria-label="Vidov" className="shell-activitybar shell-activitybar--left flex w-11 shrink-0 flex-col items-center border-r border-neutral-800 bg-neutral-900 py-2">
-      <Tip label="Vidov (⌘B)" side="right">
+      <Tip label={`Vidov (${platformShortcut("Mod+B")})`} side="right">
         <button
           type="button"
           aria-label="Toggle Vidov sidebar"
@@ -137,7 +138,7 @@ function QueenDrawer() {
   return (
     <aside
       aria-label="Vidov drawer"
-      className="queen-drawer relative flex shrink-0 flex-col border-r border-neutral-800 bg-neutral-900/70"
+      className="queen-drawer relative flex shrink-0 flex-col border-r border-neutral-800 bg-neutral-900"
       data-keymap-context="drawer.open"
       style={{ width }}
     >
@@ -168,7 +169,7 @@ function RightSidebar({ hive }: { hive: OpenHive | null }) {
   return (
     <aside
       aria-label={`${info.title} panel`}
-      className="shell-sidebar shell-sidebar--right relative flex shrink-0 flex-col border-l border-neutral-800 bg-neutral-900/70"
+      className="shell-sidebar shell-sidebar--right relative flex shrink-0 flex-col border-l border-neutral-800 bg-neutral-900"
       style={{ width }}
     >
       <div
@@ -193,7 +194,7 @@ function RightSidebar({ hive }: { hive: OpenHive | null }) {
               </button>
             </Tip>
           )}
-          <Tip label="Collapse (⌘⌥B)" side="bottom">
+          <Tip label={`Collapse (${platformShortcut("Mod+Alt+B")})`} side="bottom">
             <button
               type="button"
               aria-label="Collapse right sidebar"
@@ -253,7 +254,7 @@ export function AppFrame({ children }: { children: ReactNode }) {
     <div className="app-shell flex min-h-0 min-w-0 flex-1">
       {visible && <LeftActivityBar />}
       {visible && drawerOpen && <QueenDrawer />}
-      <div className="app-shell__center flex min-w-0 flex-1 flex-col">{children}</div>
+      <div className="app-shell__center flex min-w-0 flex-1 flex-col overflow-hidden">{children}</div>
       {visible && !sidebarCollapsed && <RightSidebar hive={hive} />}
       {visible && <RightActivityBar />}
     </div>

@@ -11,13 +11,15 @@ import {
 } from "@dnd-kit/core";
 import { SortableContext, horizontalListSortingStrategy, sortableKeyboardCoordinates, useSortable } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
-import { ChevronLeft, ChevronRight, Command, Hexagon, Plus, Settings, X } from "lucide-react";
+import { ChevronLeft, ChevronRight, Command, Hexagon, Keyboard, Plus, Settings, X } from "lucide-react";
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { useSessionStore } from "../../account-billing/sessionStore";
 import { useSettingsStore, useStatusStore } from "../../account-billing/stores";
 import { appBus } from "../appBus";
 import { cn } from "../cn";
+import { platformShortcut } from "../commands/shortcutDisplay";
+import { detectMac } from "../keybindings/chords";
 import { Tip } from "../Tip";
 import { hiveColorSwatch } from "../hives/hiveColor";
 import { isHiveViewVisible, useOpenHivesStore, type OpenHive } from "../hives/openHivesStore";
@@ -221,7 +223,7 @@ export function HiveTabStrip({ onNewHive }: { onNewHive?: () => void }) {
           onClick={onNewHive}
         >
           <Plus className="h-3.5 w-3.5" />
-          <span>New Hive (Cmd+N)</span>
+          <span>{`New Hive (${platformShortcut("Mod+N")})`}</span>
         </button>
       </div>
       <button
@@ -258,12 +260,13 @@ export function GlobalCluster() {
   const buttonClass = "flex h-7 items-center gap-1 rounded-md px-2 text-xs text-neutral-400 hover:bg-neutral-800 hover:text-neutral-100";
   return (
     <div role="toolbar" aria-label="Global" className="hive-tab-right-cluster flex shrink-0 items-center gap-1">
-      <Tip label="Command palette (⌘K)">
+      <Tip label={`Command palette (${platformShortcut("Mod+K")})`}>
         <button type="button" aria-label="Open command palette" className={buttonClass} onClick={togglePalette}>
-          <Command className="h-3.5 w-3.5" />
+          {/* The ⌘ sign names a key only a Mac keyboard has. */}
+          {detectMac() ? <Command className="h-3.5 w-3.5" /> : <Keyboard className="h-3.5 w-3.5" />}
         </button>
       </Tip>
-      <Tip label="Settings (⌘,)">
+      <Tip label={`Settings (${platformShortcut("Mod+,")})`}>
         <button type="button" aria-label="Open settings" className={buttonClass} onClick={() => openSettings()}>
           <Settings className="h-3.5 w-3.5" />
         </button>
