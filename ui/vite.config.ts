@@ -1,3 +1,4 @@
+import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
 import { serviceBases } from "./service-bases.config";
 
@@ -21,6 +22,9 @@ export default defineConfig({
     // The whole page is one bundle embedded in the executable; there is no network to split for.
     chunkSizeWarningLimit: 2048,
   },
+  // Tests may read files of the whole repository: one checks the README's key-binding
+  // example against the real resolver. (The page itself is never served by Vite.)
+  server: { fs: { allow: [fileURLToPath(new URL("..", import.meta.url))] } },
   test: {
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}"],

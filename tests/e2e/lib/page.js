@@ -60,3 +60,20 @@ export async function must(app, command, args) {
   assert.equal(answer.ok, true, `${command} failed: ${JSON.stringify(answer)}`);
   return answer.value;
 }
+
+// Clicks what `find` finds, finding it again when the page replaced it in between (lists
+// that reload as a dialog opens) or while something still covers it.
+export async function clickFresh(browser, find, what) {
+  await browser.waitUntil(
+    async () => {
+      try {
+        await find().click();
+        return true;
+      } catch (error) {
+        if (/stale|not interactable/i.test(String(error?.name ?? '') + String(error?.message ?? ''))) return false;
+        throw error;
+      }
+    },
+    { timeoutMsg: `${what} never stayed long enough to be clicked` },
+  );
+}

@@ -8,7 +8,7 @@ import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { makeHome, startApp } from '../lib/app.js';
 import { installFakeClis, waitForCliDetected } from '../lib/fake-clis.js';
-import { settle, testId, textOf } from '../lib/page.js';
+import { clickFresh, settle, testId, textOf } from '../lib/page.js';
 import { startSecretService } from '../lib/secrets.js';
 import { signIn, useSignedInService } from '../lib/signed-in.js';
 
@@ -30,23 +30,6 @@ async function typeInto(element, text) {
   await element.click();
   await element.clearValue();
   await element.setValue(text);
-}
-
-// Clicks what `find` finds, finding it again when the page replaced it in between (the
-// wizard's lists are reloaded as it opens).
-async function clickFresh(browser, find, what) {
-  await browser.waitUntil(
-    async () => {
-      try {
-        await find().click();
-        return true;
-      } catch (error) {
-        if (/stale/i.test(String(error?.name ?? '') + String(error?.message ?? ''))) return false;
-        throw error;
-      }
-    },
-    { timeoutMsg: `${what} never stayed long enough to be clicked` },
-  );
 }
 
 // The folder reaches the wizard as a recent entry: the system folder picker is GTK's own window.

@@ -5,6 +5,8 @@ import { canonicalChord, detectMac, strokesOfEvent } from "./chords";
 import { loadBindings, mergeBindings } from "./merge";
 import { installKeyResolver, PENDING_MS } from "./resolver";
 import fixtureText from "../../contracts/fixtures/keybindings.json?raw";
+// The README tells users how to give keys back to the shell; its example must keep working.
+import readme from "../../../../README.md?raw";
 
 describe("chords", () => {
   it.each([
@@ -154,6 +156,22 @@ describe("key resolver", () => {
     expect(press("w", { ctrlKey: true }, xt).defaultPrevented).toBe(true);
     press("\\", { ctrlKey: true, code: "Backslash" }, xt);
     expect(run.mock.calls).toEqual([["panes.close-active"], ["panes.split-right"]]);
+  });
+
+  it("gives a terminal's keys back to the shell with the README's bindings, which still work elsewhere", () => {
+    const example = /## Keys in a terminal[\s\S]*?```json\n([\s\S]*?)```/.exec(readme)?.[1];
+    expect(example).toBeDefined();
+    install(KeybindingListSchema.parse(JSON.parse(example!)));
+    const xt = document.getElementById("xt") as HTMLTextAreaElement;
+    xt.focus();
+    expect(press("w", { ctrlKey: true }, xt).defaultPrevented).toBe(false);
+    expect(press("b", { ctrlKey: true }, xt).defaultPrevented).toBe(false);
+    expect(press("W", { ctrlKey: true, shiftKey: true }, xt).defaultPrevented).toBe(true);
+    (document.getElementById("h") as HTMLElement).focus();
+    press("w", { ctrlKey: true });
+    (document.getElementById("g") as HTMLElement).focus();
+    press("B", { ctrlKey: true, shiftKey: true });
+    expect(run.mock.calls).toEqual([["panes.close-active"], ["hive.close"], ["view.toggleLeftSidebar"]]);
   });
 
   it("fires split-down from Ctrl+Shift+\\ on a US layout", () => {
