@@ -32,11 +32,13 @@ export async function openPalette(browser, query, commandId, { focusPage = true 
   return input;
 }
 
-// Runs the command the query finds with Enter; `waitClosed` waits until the palette is gone.
+// Runs the command the query finds with Enter; `waitClosed` waits until the palette is gone,
+// which is when the command has finished (opening a hive waits for its folder check and
+// CLI detection, seconds on a busy machine).
 export async function runFromPalette(browser, query, commandId, { focusPage = true, waitClosed = true } = {}) {
   const input = await openPalette(browser, query, commandId, { focusPage });
   await browser.keys(['Enter']);
-  if (waitClosed) await input.waitForDisplayed({ reverse: true, timeout: 5000 });
+  if (waitClosed) await input.waitForDisplayed({ reverse: true, timeout: 30000 });
 }
 
 // Clicks a hive's tab and waits until its pane grid shows.
