@@ -15,6 +15,7 @@
 #include "db/open.hpp"
 #include "db/temp_folder.hpp"
 #include "json/reader.hpp"
+#include "memory/supervisor_registry.hpp"
 #include "pty/pty_pool.hpp"
 #include "pty/recording_sink.hpp"
 
@@ -41,6 +42,7 @@ protected:
         db = *opened;
         harness.states.manage(db);
         harness.states.manage(pool);
+        harness.states.manage(supervisors);
         harness.app->data_dir = data_dir();
     }
 
@@ -73,6 +75,8 @@ protected:
     std::shared_ptr<db::Db> db;
     std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
     std::shared_ptr<pty::PtyPool> pool = std::make_shared<pty::PtyPool>(sink, 16);
+    // Archiving a hive ends its memory server; none runs in these tests.
+    std::shared_ptr<memory::SupervisorRegistry> supervisors = std::make_shared<memory::SupervisorRegistry>();
     DispatchHarness harness{hive_and_task_table()};
 };
 
