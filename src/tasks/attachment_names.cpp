@@ -26,7 +26,8 @@ db::DbResult<std::string> clean_attachment_filename(std::string_view filename) {
     const std::string_view cleaned = util::trim(sanitized);
     if (cleaned.empty() || cleaned == "." || cleaned == "..")
         return std::unexpected(db::DbError::invalid("filename is empty or unsafe"));
-    if (cleaned.size() > kFilenameMaxBytes) return std::unexpected(db::DbError::invalid("filename too long (max 255)"));
+    if (cleaned.size() > kFilenameMaxBytes)
+        return std::unexpected(db::DbError::invalid("filename too long (max " + std::to_string(kFilenameMaxBytes) + ")"));
     return std::string(cleaned);
 }
 

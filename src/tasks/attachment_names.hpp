@@ -9,7 +9,12 @@
 
 namespace quellorn::tasks {
 
-inline constexpr std::size_t kFilenameMaxBytes = 255;
+// An attachment's id: "att_" and a hyphenated UUID.
+inline constexpr std::string_view kAttachmentIdPrefix = "att_";
+inline constexpr std::size_t kAttachmentIdBytes = kAttachmentIdPrefix.size() + 36;
+// A file is stored as "<attachment id>-<name>", which the file system takes up
+// to 255 bytes long: the name may have what the id and "-" leave.
+inline constexpr std::size_t kFilenameMaxBytes = 255 - kAttachmentIdBytes - 1;
 
 // 1 to 64 bytes of ASCII letters, digits, "-" and "_": safe as a folder name.
 bool is_valid_attachment_task_id(std::string_view task_id);
@@ -18,7 +23,7 @@ bool is_valid_attachment_task_id(std::string_view task_id);
 std::string sanitize_attachment_filename(std::string_view filename);
 
 // The sanitized name trimmed of white space; Invalid "filename is empty or unsafe"
-// (empty, "." or "..") or "filename too long (max 255)" (256 bytes or more).
+// (empty, "." or "..") or "filename too long (max 214)" (over kFilenameMaxBytes).
 db::DbResult<std::string> clean_attachment_filename(std::string_view filename);
 
 }  // namespace quellorn::tasks

@@ -51,7 +51,7 @@ DbResult<TaskAttachment> task_attachments_upload(db::Db& db, const DataDirResolv
     auto bytes = base64_decode(input.data_base64);
     if (!bytes) return std::unexpected(DbError::invalid("invalid base64 payload: " + bytes.error()));
 
-    const std::string id = store::new_prefixed_id("att_");
+    const std::string id = store::new_prefixed_id(kAttachmentIdPrefix);
     auto dir = data_dir();
     if (!dir) return std::unexpected(DbError::io("app_local_data_dir: " + dir.error()));
     auto folder = prepare_task_folder(*dir, input.task_id);

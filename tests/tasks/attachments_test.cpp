@@ -118,25 +118,22 @@ TEST_F(Attachments, FileNamesAreCleanedAndLimited) {
     for (const std::string unsafe : {"   ", "", ".", "..", "./", " . ", "/..", "\\.\\.", "//"})
         EXPECT_EQ(upload_refused("t1", unsafe, "AAAA"), db_error("invalid", "filename is empty or unsafe")) << unsafe;
 
-    // The limit counts bytes: 255 pass (the next check answers), 256 do not.
+    // A name is stored after its attachment id and "-" (41 bytes), and a file
+    // name may have 255 bytes: the limit is what they leave, counted in bytes.
     const std::string two_byte = "\xC3\xA9";
     std::string at_limit;
-    for (int i = 0; i < 127; ++i) at_limit += two_byte;
-    at_limit += "x";  // 255 bytes, 128 characters
-    std::string over = at_limit + "y";
+    for (int i = 0; i < 107; ++i) at_limit += two_byte;  // 214 bytes, 107 characters
+    const std::string over = at_limit + "y";
     EXPECT_EQ(upload_refused("t1", at_limit, "A"), db_error("invalid", "invalid base64 payload: invalid input length 1"));
-    EXPECT_EQ(upload_refused("t1", std::string(255, 'n'), "A"),
-              db_error("invalid", "invalid base64 payload: invalid input length 1"));
-    EXPECT_EQ(upload_refused("t1", over, "AAAA"), db_error("invalid", "filename too long (max 255)"));
-    EXPECT_EQ(upload_refused("t1", std::string(256, 'n'), "AAAA"), db_error("invalid", "filename too long (max 255)"));
-    // A name that fits the file system next to its attachment id is stored whole.
+    EXPECT_EQ(member(upload("t1", at_limit, "AAAA"), "filename"), testing::quoted(at_limit));
     EXPECT_EQ(member(upload("t1", std::string(214, 'n'), "AAAA"), "filename"), quoted(std::string(214, 'n')));
-    // One that does not (the id and "-" take 41 of the 255 bytes a file name may
-    // have here) fails honestly and leaves nothing behind.
+    // One byte more is refused at once, before anything is decoded or written.
     const auto files_before = files_of("t1");
-    EXPECT_EQ(upload_refused("t1", std::string(215, 'n'), "AAAA"), db_error("io", "File name too long"));
+    for (const std::string& too_long : {over, std::string(215, 'n'), std::string(255, 'n'), std::string(256, 'n')})
+        EXPECT_EQ(upload_refused("t1", too_long, "AAAA"), db_error("invalid", "filename too long (max 214)"))
+            << too_long.size();
     EXPECT_EQ(files_of("t1"), files_before);
-    EXPECT_EQ(count("SELECT count(*) FROM task_attachments WHERE length(filename) = 215"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM task_attachments WHERE length(CAST(filename AS BLOB)) > 214"), 0);
 }
 
 TEST_F(Attachments, PayloadsMustBeStrictBase64) {
