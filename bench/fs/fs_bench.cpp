@@ -81,16 +81,17 @@ int main(int argc, char** argv) {
     const std::string root = std::filesystem::canonical(pattern).string() + "/tree";
     std::size_t made = generate_tree(root, files);
 
+    const int root_fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::size_t listed = 0, snapshotted = 0, json_bytes = 0;
     const double find_plain = quellorn::bench::median_ms(rounds, [&] { run_find({"find", root}); });
     const double find_stat = quellorn::bench::median_ms(rounds, [&] { run_find({"find", root, "-printf", "%y %s %T@ %p\\n"}); });
-    const double listing = quellorn::bench::median_ms(rounds, [&] { listed = quellorn::fs::walk_tree(root, {}).size(); });
+    const double listing = quellorn::bench::median_ms(rounds, [&] { listed = quellorn::fs::list_tree(root_fd, root, {}).size(); });
     const double listing_json = quellorn::bench::median_ms(rounds, [&] {
-        json_bytes = quellorn::app::result_to_json(quellorn::fs::walk_tree(root, {})).size();
+        json_bytes = quellorn::app::result_to_json(quellorn::fs::list_tree(root_fd, root, {})).size();
     });
-    const double snapshot = quellorn::bench::median_ms(rounds, [&] { snapshotted = quellorn::fs::snapshot_tree(root).entries.size(); });
+    const double snapshot = quellorn::bench::median_ms(rounds, [&] { snapshotted = quellorn::fs::snapshot_tree(root_fd).entries.size(); });
     const double snapshot_json = quellorn::bench::median_ms(rounds, [&] {
-        json_bytes = quellorn::app::result_to_json(quellorn::fs::snapshot_tree(root)).size();
+        json_bytes = quellorn::app::result_to_json(quellorn::fs::snapshot_tree(root_fd)).size();
     });
 
     std::printf("tree: %zu files, %zu entries listed, %zu files in the snapshot (%s)\n", made, listed, snapshotted,
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
     row("snapshot", snapshot);
     row("snapshot + JSON answer", snapshot_json);
     std::printf("\n(last JSON answer: %zu bytes)\n", json_bytes);
+    ::close(root_fd);
     std::filesystem::remove_all(std::filesystem::path(root).parent_path());
     return 0;
 }

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "fs/beneath.hpp"
 #include "fs/io_error.hpp"
+#include "fs/path_rules.hpp"
 #include "util/unique_fd.hpp"
 
 namespace quellorn::fs {
@@ -49,17 +51,21 @@ std::string ReadFailure::text() const {
     return "unknown read failure";
 }
 
-std::expected<std::string, ReadFailure> read_regular_file(const std::string& path, std::uint64_t max_bytes) {
+std::expected<std::string, ReadFailure> read_regular_file_at(int folder_fd, const std::string& name,
+                                                             std::uint64_t max_bytes) {
     // The type is checked before opening: opening a pipe can wait for a writer,
-    // and opening a device can have effects of its own.
+    // and opening a device can have effects of its own. A link here is one that
+    // led nowhere when the path was resolved (or was swapped in since): there is
+    // no file, and it is not followed.
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return os_failure(errno);
+    if (::fstatat(folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return os_failure(errno);
+    if (S_ISLNK(st.st_mode)) return os_failure(ENOENT);
     if (auto type = check_type(st); !type) return std::unexpected(type.error());
     if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return too_large(st.st_size, max_bytes);
 
-    util::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd) return os_failure(errno);
-    // The entry may have been swapped since the stat above.
+    util::UniqueFd fd(::openat(folder_fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return os_failure(errno == ELOOP ? ENOENT : errno);
+    // The entry may have been swapped since the look above.
     if (::fstat(fd.get(), &st) != 0) return os_failure(errno);
     if (auto type = check_type(st); !type) return std::unexpected(type.error());
     const auto metadata_size = static_cast<std::uint64_t>(st.st_size);
@@ -84,6 +90,17 @@ std::expected<std::string, ReadFailure> read_regular_file(const std::string& pat
     }
     content.resize(filled);
     return content;
+}
+
+std::expected<std::string, ReadFailure> read_regular_file(const std::string& path, std::uint64_t max_bytes) {
+    const std::string folder = parent_of(path);
+    const std::string name(file_name_of(path));
+    if (folder.empty() || name.empty()) return os_failure(EINVAL);
+    // The folder is reached without following any link, so it is the very place
+    // the sandbox checked, whatever was swapped in on the way since.
+    auto dir = open_without_links(folder, O_PATH | O_DIRECTORY);
+    if (!dir) return os_failure(dir.error() == ELOOP || dir.error() == EXDEV ? ENOENT : dir.error());
+    return read_regular_file_at(dir->get(), name, max_bytes);
 }
 
 }  // namespace quellorn::fs

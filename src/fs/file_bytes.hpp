@@ -28,9 +28,15 @@ struct [[nodiscard]] ReadFailure {
     std::string text() const;
 };
 
-// The bytes of the regular file at `path`, a path the hive-root sandbox has
-// resolved; at most `max_bytes` (inclusive). The last name is opened without
-// following a link, so an entry swapped for one after it was resolved is refused.
+// The bytes of the regular file `name` in the open folder `folder_fd`; at most
+// `max_bytes` (inclusive). A link there is not followed: it reads as missing
+// (ENOENT).
+std::expected<std::string, ReadFailure> read_regular_file_at(int folder_fd, const std::string& name,
+                                                             std::uint64_t max_bytes);
+
+// The same for `path`, a path the hive-root sandbox has resolved. Its folder is
+// reached without following any link, so a link swapped in on the way after the
+// path was resolved reads as missing instead of leading elsewhere.
 std::expected<std::string, ReadFailure> read_regular_file(const std::string& path, std::uint64_t max_bytes);
 
 }  // namespace quellorn::fs

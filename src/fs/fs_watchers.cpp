@@ -1,6 +1,9 @@
 #include "fs/fs_watchers.hpp"
 
+#include <fcntl.h>
+
 #include "fs/diagnostics.hpp"
+#include "fs/io_error.hpp"
 
 namespace quellorn::fs {
 
@@ -14,13 +17,16 @@ FsWatchers::~FsWatchers() {
     }
 }
 
-std::expected<void, FsError> FsWatchers::watch(const std::string& handle, const std::string& resolved_path) {
+std::expected<void, FsError> FsWatchers::watch(const std::string& handle, const Place& place) {
     {
         std::lock_guard lock(mutex_);
         if (watches_.contains(handle)) return std::unexpected(FsError::already_exists());
     }
+    const std::string& resolved_path = place.path();
+    auto target = place.open(O_PATH);
+    if (!target) return std::unexpected(FsError::watcher(os_error_text(target.error())));
     // Adding watches walks the tree; the map stays free meanwhile.
-    auto started = InotifyWatch::start(resolved_path, handle, sink_);
+    auto started = InotifyWatch::start(std::move(*target), resolved_path, handle, sink_);
     if (!started) return std::unexpected(FsError::watcher(started.error()));
     std::unique_ptr<InotifyWatch> replaced;
     {
@@ -50,9 +56,9 @@ bool FsWatchers::unwatch(const std::string& handle) {
 
 std::expected<void, FsError> start_watch(const std::string& handle, std::string_view path, const HiveRoots& roots,
                                          FsWatchers& watchers) {
-    auto resolved = roots.resolve(path);
-    if (!resolved) return std::unexpected(resolved.error());
-    return watchers.watch(handle, *resolved);
+    auto place = roots.locate(path);
+    if (!place) return std::unexpected(place.error());
+    return watchers.watch(handle, *place);
 }
 
 }  // namespace quellorn::fs

@@ -21,10 +21,10 @@ public:
     FsWatchers(const FsWatchers&) = delete;
     FsWatchers& operator=(const FsWatchers&) = delete;
 
-    // Starts a recursive watch of `resolved_path` under `handle`: already_exists
-    // when the handle is taken (the running watch goes on), watcher with the
+    // Starts a recursive watch of `place` under `handle`: already_exists when
+    // the handle is taken (the running watch goes on), watcher with the
     // system's text when the watch cannot start.
-    std::expected<void, FsError> watch(const std::string& handle, const std::string& resolved_path);
+    std::expected<void, FsError> watch(const std::string& handle, const Place& place);
 
     // Stops the handle's watch; false when there was none. No change of that
     // watch is reported once this returns.

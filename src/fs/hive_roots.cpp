@@ -1,5 +1,6 @@
 #include "fs/hive_roots.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <optional>
 
+#include "fs/beneath.hpp"
 #include "fs/io_error.hpp"
 #include "fs/path_rules.hpp"
 #include "util/text.hpp"
@@ -31,6 +33,18 @@ std::optional<std::string> resolve_candidate(Components names) {
         set_aside.push_back(std::move(names.back()));
         names.pop_back();
     }
+}
+
+// `path` below the root `root` that holds it, with the root opened.
+std::expected<Place, FsError> place_below(const std::string& root, std::string path) {
+    auto root_fd = open_without_links(root, O_PATH | O_DIRECTORY);
+    if (!root_fd) return std::unexpected(from_open_error(root_fd.error()));
+    std::string relative;
+    for (const auto& name : split_components(std::string_view(path).substr(root.size()))) {
+        if (!relative.empty()) relative += '/';
+        relative += name;
+    }
+    return Place(std::move(*root_fd), std::move(relative), std::move(path));
 }
 
 }  // namespace
@@ -98,10 +112,7 @@ std::expected<std::vector<Components>, FsError> HiveRoots::candidates(std::strin
     return out;
 }
 
-std::expected<std::string, FsError> HiveRoots::resolve(std::string_view path) const {
-    std::string_view trimmed = util::trim(path);
-    if (trimmed.empty()) return std::unexpected(FsError::empty_path());
-    std::shared_lock lock(mutex_);
+std::expected<std::string, FsError> HiveRoots::resolve_locked(std::string_view trimmed) const {
     auto list = candidates(trimmed);
     if (!list) return std::unexpected(list.error());
     for (auto& names : *list) {
@@ -111,10 +122,7 @@ std::expected<std::string, FsError> HiveRoots::resolve(std::string_view path) co
     return std::unexpected(FsError::path_escape());
 }
 
-std::expected<ResolvedEntry, FsError> HiveRoots::resolve_entry(std::string_view path) const {
-    std::string_view trimmed = util::trim(path);
-    if (trimmed.empty()) return std::unexpected(FsError::empty_path());
-    std::shared_lock lock(mutex_);
+std::expected<ResolvedEntry, FsError> HiveRoots::resolve_entry_locked(std::string_view trimmed) const {
     auto list = candidates(trimmed);
     if (!list) return std::unexpected(list.error());
     for (auto& names : *list) {
@@ -129,6 +137,52 @@ std::expected<ResolvedEntry, FsError> HiveRoots::resolve_entry(std::string_view 
     }
     return std::unexpected(FsError::path_escape());
 }
+
+std::expected<std::string, FsError> HiveRoots::resolve(std::string_view path) const {
+    std::string_view trimmed = util::trim(path);
+    if (trimmed.empty()) return std::unexpected(FsError::empty_path());
+    std::shared_lock lock(mutex_);
+    return resolve_locked(trimmed);
+}
+
+std::expected<ResolvedEntry, FsError> HiveRoots::resolve_entry(std::string_view path) const {
+    std::string_view trimmed = util::trim(path);
+    if (trimmed.empty()) return std::unexpected(FsError::empty_path());
+    std::shared_lock lock(mutex_);
+    return resolve_entry_locked(trimmed);
+}
+
+std::string HiveRoots::root_holding(std::string_view path) const {
+    std::string found;
+    for (const auto& [id, root] : roots_)
+        if (root.size() > found.size() && is_within(root, path)) found = root;
+    return found;
+}
+
+std::expected<Place, FsError> HiveRoots::locate_as(std::string_view path, bool keep_last_name) const {
+    std::string_view trimmed = util::trim(path);
+    if (trimmed.empty()) return std::unexpected(FsError::empty_path());
+    std::string root;
+    std::string resolved;
+    {
+        std::shared_lock lock(mutex_);
+        if (keep_last_name) {
+            auto entry = resolve_entry_locked(trimmed);
+            if (!entry) return std::unexpected(entry.error());
+            resolved = entry->path();
+        } else {
+            auto found = resolve_locked(trimmed);
+            if (!found) return std::unexpected(found.error());
+            resolved = std::move(*found);
+        }
+        root = root_holding(resolved);
+    }
+    return place_below(root, std::move(resolved));
+}
+
+std::expected<Place, FsError> HiveRoots::locate(std::string_view path) const { return locate_as(path, false); }
+
+std::expected<Place, FsError> HiveRoots::locate_entry(std::string_view path) const { return locate_as(path, true); }
 
 bool HiveRoots::holds_root(std::string_view path) const {
     std::shared_lock lock(mutex_);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "errors/fs_error.hpp"
+#include "fs/place.hpp"
 
 namespace quellorn::fs {
 
@@ -41,12 +42,21 @@ public:
     // registered root: empty_path, no_hive_root or path_escape otherwise. A
     // relative path is joined to the root, and is refused while several roots
     // are registered, since it would then name a place in any of them.
+    // Only the text is checked: what is done with it later may meet a link
+    // swapped in meanwhile. File commands use locate instead.
     std::expected<std::string, FsError> resolve(std::string_view path) const;
 
     // For creating, renaming and deleting: `path` with "." and ".." folded, its
     // folder resolved as above and its last name kept. The entry must lie inside
     // a registered root (it may be a root itself; see holds_root).
     std::expected<ResolvedEntry, FsError> resolve_entry(std::string_view path) const;
+
+    // resolve and resolve_entry with the root that holds the answer opened, for
+    // the file commands: they act through the Place's descriptors only. A root
+    // that is no longer a folder reached without links answers path_escape (a
+    // link) or what from_io makes of its errno (not_found when it is gone).
+    std::expected<Place, FsError> locate(std::string_view path) const;
+    std::expected<Place, FsError> locate_entry(std::string_view path) const;
 
     // True when `path` (an entry's path) is a registered root or lies above one.
     bool holds_root(std::string_view path) const;
@@ -56,6 +66,11 @@ public:
 private:
     std::expected<std::vector<std::vector<std::string>>, FsError> candidates(std::string_view trimmed) const;
     bool inside_any_root(std::string_view path) const;
+    std::expected<std::string, FsError> resolve_locked(std::string_view trimmed) const;
+    std::expected<ResolvedEntry, FsError> resolve_entry_locked(std::string_view trimmed) const;
+    std::expected<Place, FsError> locate_as(std::string_view path, bool keep_last_name) const;
+    // The deepest registered root holding `path`; empty when none does.
+    std::string root_holding(std::string_view path) const;
 
     mutable std::shared_mutex mutex_;
     std::unordered_map<std::string, std::string> roots_;

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "fs/beneath.hpp"
 #include "fs/diagnostics.hpp"
 #include "fs/io_error.hpp"
 #include "fs/path_rules.hpp"
@@ -22,7 +23,7 @@ namespace {
 
 constexpr std::uint32_t kEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_FROM |
                                   IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
-constexpr std::uint32_t kFolderMask = kEvents | IN_ONLYDIR | IN_DONT_FOLLOW;
+constexpr std::uint32_t kFolderMask = kEvents | IN_ONLYDIR;
 // The kernel queues both halves of a rename together; a half still alone after
 // this long belongs to a move into or out of the watched tree.
 constexpr std::chrono::milliseconds kHalfMoveWait{10};
@@ -42,30 +43,46 @@ std::string watch_error_text(int err) {
 
 }  // namespace
 
-InotifyWatch::InotifyWatch(std::string path, std::string handle, std::shared_ptr<FsEventSink> sink)
-    : root_(std::move(path)), handle_(std::move(handle)), sink_(std::move(sink)) {}
+InotifyWatch::InotifyWatch(util::UniqueFd root_fd, std::string path, std::string handle, std::shared_ptr<FsEventSink> sink)
+    : root_(std::move(path)),
+      handle_(std::move(handle)),
+      sink_(std::move(sink)),
+      root_fd_(std::move(root_fd)),
+      debouncer_({kWatchDebounce, kWatchMaxWait, kWatchHeldChanges}, root_) {}
 
-std::expected<std::unique_ptr<InotifyWatch>, std::string> InotifyWatch::start(std::string path, std::string handle,
+std::expected<std::unique_ptr<InotifyWatch>, std::string> InotifyWatch::start(util::UniqueFd target, std::string path,
+                                                                              std::string handle,
                                                                               std::shared_ptr<FsEventSink> sink) {
-    std::unique_ptr<InotifyWatch> watch(new InotifyWatch(std::move(path), std::move(handle), std::move(sink)));
+    std::unique_ptr<InotifyWatch> watch(
+        new InotifyWatch(std::move(target), std::move(path), std::move(handle), std::move(sink)));
     watch->inotify_ = util::UniqueFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (!watch->inotify_) return std::unexpected(watch_error_text(errno));
     watch->stop_ = util::UniqueFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
     if (!watch->stop_) return std::unexpected(os_error_text(errno));
 
     struct stat st {};
-    if (::lstat(watch->root_.c_str(), &st) != 0) return std::unexpected(os_error_text(errno));
+    if (::fstat(watch->root_fd_.get(), &st) != 0) return std::unexpected(os_error_text(errno));
     if (S_ISDIR(st.st_mode)) {
         if (auto added = watch->watch_tree(watch->root_, false, Clock::now()); !added)
             return std::unexpected(added.error());
     } else {
-        int wd = ::inotify_add_watch(watch->inotify_.get(), watch->root_.c_str(), kEvents | IN_DONT_FOLLOW);
+        int wd = watch->add_watch(watch->root_fd_.get(), watch->root_, kEvents);
         if (wd < 0) return std::unexpected(watch_error_text(errno));
         watch->folders_[wd] = watch->root_;
         watch->root_wd_ = wd;
     }
     watch->thread_ = std::thread([raw = watch.get()] { raw->run(); });
     return watch;
+}
+
+int InotifyWatch::add_watch(int fd, const std::string& path, std::uint32_t mask) {
+    // Through the descriptor, so the watch is on the very object that was
+    // opened; the system's own link to it must be followed for that.
+    const std::string by_descriptor = "/proc/self/fd/" + std::to_string(fd);
+    int wd = ::inotify_add_watch(inotify_.get(), by_descriptor.c_str(), mask & ~IN_DONT_FOLLOW);
+    if (wd >= 0 || errno != ENOENT) return wd;
+    // Without /proc: by the path, not following a link at its end.
+    return ::inotify_add_watch(inotify_.get(), path.c_str(), mask | IN_DONT_FOLLOW);
 }
 
 InotifyWatch::~InotifyWatch() {
@@ -78,39 +95,57 @@ InotifyWatch::~InotifyWatch() {
 
 std::expected<void, std::string> InotifyWatch::watch_tree(const std::string& top, bool report_contents,
                                                           Clock::time_point now) {
-    std::vector<std::string> folders{top};
-    while (!folders.empty()) {
-        std::string dir = std::move(folders.back());
-        folders.pop_back();
-        int wd = ::inotify_add_watch(inotify_.get(), dir.c_str(), kFolderMask);
+    // Found again from the watch's own folder, never through a link.
+    auto top_fd = open_beneath(root_fd_.get(),
+                               top == root_ ? std::string_view{} : std::string_view(top).substr(root_.size() + 1),
+                               O_PATH | O_DIRECTORY);
+    if (!top_fd) {
+        if (top == root_) return std::unexpected(os_error_text(top_fd.error()));
+        return {};
+    }
+    struct Level {
+        std::unique_ptr<DIR, DirCloser> listing;
+        std::string path;
+    };
+    std::vector<Level> stack;
+    // Watches the folder `fd` and queues its listing; false when the watch failed.
+    auto enter = [&](int fd, std::string path) -> std::expected<void, std::string> {
+        int wd = add_watch(fd, path, kFolderMask);
         if (wd < 0) {
             // The limit stops the watch; a folder that went away or cannot be
             // read is simply not watched.
-            if (errno == ENOSPC || errno == ENOMEM || dir == root_) return std::unexpected(watch_error_text(errno));
-            continue;
+            if (errno == ENOSPC || errno == ENOMEM || path == root_) return std::unexpected(watch_error_text(errno));
+            return {};
         }
-        folders_[wd] = dir;
-        if (dir == root_) root_wd_ = wd;
-        int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
-        std::unique_ptr<DIR, DirCloser> listing(::fdopendir(fd));
+        folders_[wd] = path;
+        if (path == root_) root_wd_ = wd;
+        int listing_fd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (listing_fd < 0) return {};
+        std::unique_ptr<DIR, DirCloser> listing(::fdopendir(listing_fd));
         if (!listing) {
-            ::close(fd);
+            ::close(listing_fd);
+            return {};
+        }
+        stack.push_back({std::move(listing), std::move(path)});
+        return {};
+    };
+    if (auto entered = enter(top_fd->get(), top); !entered) return entered;
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        struct dirent* d = ::readdir(level.listing.get());
+        if (d == nullptr) {
+            stack.pop_back();
             continue;
         }
-        while (struct dirent* d = ::readdir(listing.get())) {
-            std::string_view name(d->d_name);
-            if (name == "." || name == "..") continue;
-            std::string path = join_path(dir, name);
-            if (report_contents) debouncer_.add(FsChangeKind::Create, path, now);
-            unsigned char type = d->d_type;
-            if (type == DT_UNKNOWN) {
-                struct stat st {};
-                if (::fstatat(::dirfd(listing.get()), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-                type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
-            }
-            if (type == DT_DIR) folders.push_back(std::move(path));
-        }
+        std::string_view name(d->d_name);
+        if (name == "." || name == "..") continue;
+        std::string path = join_path(level.path, name);
+        if (report_contents) debouncer_.add(FsChangeKind::Create, path, now);
+        if (d->d_type != DT_DIR && d->d_type != DT_UNKNOWN) continue;
+        // A link is opened itself and is then no folder: it is not followed.
+        util::UniqueFd child(::openat(::dirfd(level.listing.get()), d->d_name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!child) continue;
+        if (auto entered = enter(child.get(), std::move(path)); !entered) return entered;
     }
     return {};
 }
@@ -135,6 +170,8 @@ void InotifyWatch::handle_event(std::uint32_t mask, int wd, std::uint32_t cookie
                                 Clock::time_point now) {
     if (mask & IN_Q_OVERFLOW) {
         diag::emit(diag::Level::Warn, "watch error", {{"handle", handle_}, {"error", "event queue overflow"}});
+        // Changes were lost: the page has to look at the whole place again.
+        debouncer_.add_overflow(now);
         return;
     }
     auto found = folders_.find(wd);

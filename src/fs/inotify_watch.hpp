@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -27,12 +28,19 @@ public:
 };
 
 inline constexpr std::chrono::milliseconds kWatchDebounce{50};
+// While a path keeps changing, its changes are still reported this often.
+inline constexpr std::chrono::milliseconds kWatchMaxWait{250};
+// Changes one watch holds at most before reporting one change of the whole
+// watched place instead.
+inline constexpr std::size_t kWatchHeldChanges = 10'000;
 
 class InotifyWatch {
 public:
-    // Watches `path` (resolved) and everything below it; the text of the
-    // system's error when the watch cannot start.
-    static std::expected<std::unique_ptr<InotifyWatch>, std::string> start(std::string path, std::string handle,
+    // Watches the open folder (or file) `target`, whose resolved path is `path`,
+    // and everything below it; folders are found from `target` without
+    // following links. The text of the system's error when it cannot start.
+    static std::expected<std::unique_ptr<InotifyWatch>, std::string> start(util::UniqueFd target, std::string path,
+                                                                          std::string handle,
                                                                           std::shared_ptr<FsEventSink> sink);
     ~InotifyWatch();
     InotifyWatch(const InotifyWatch&) = delete;
@@ -47,9 +55,14 @@ private:
         Clock::time_point at;
     };
 
-    InotifyWatch(std::string path, std::string handle, std::shared_ptr<FsEventSink> sink);
+    InotifyWatch(util::UniqueFd root_fd, std::string path, std::string handle, std::shared_ptr<FsEventSink> sink);
 
-    // Adds watches to `dir` and every folder below it, links not followed. With
+    // Adds an inotify watch on the open `fd` (at `path`); the watch descriptor,
+    // or -1 with errno set.
+    int add_watch(int fd, const std::string& path, std::uint32_t mask);
+
+    // Adds watches to `dir` (below the watch's root) and every folder below it,
+    // links not followed. With
     // `report_contents` each entry found is queued as created: it may have
     // appeared before its folder's watch existed.
     std::expected<void, std::string> watch_tree(const std::string& dir, bool report_contents, Clock::time_point now);
@@ -66,12 +79,13 @@ private:
     std::string root_;
     std::string handle_;
     std::shared_ptr<FsEventSink> sink_;
+    util::UniqueFd root_fd_;
     util::UniqueFd inotify_;
     util::UniqueFd stop_;
     int root_wd_ = -1;
     std::unordered_map<int, std::string> folders_;  // watch descriptor -> folder path
     std::unordered_map<std::uint32_t, HalfMove> half_moves_;  // by cookie
-    ChangeDebouncer debouncer_{kWatchDebounce};
+    ChangeDebouncer debouncer_;
     std::thread thread_;
 };
 

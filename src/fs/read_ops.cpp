@@ -40,15 +40,32 @@ DirEntry make_dir_entry(std::string_view folder_path, std::string_view name, con
 
 std::expected<std::string, FsError> read_text_file(const HiveRoots& roots, std::string_view path) {
     const auto start = std::chrono::steady_clock::now();
-    auto resolved = roots.resolve(path);
-    if (!resolved) return std::unexpected(resolved.error());
+    auto place = roots.locate(path);
+    if (!place) return std::unexpected(place.error());
+    auto folder = place->open_folder(O_PATH | O_DIRECTORY);
+    if (!folder) return std::unexpected(from_open_error(folder.error()));
+    const std::string name = place->name();
 
-    auto content = read_regular_file(*resolved, kMaxReadFileBytes);
+    auto content = read_regular_file_at(folder->get(), name, kMaxReadFileBytes);
     if (!content) return std::unexpected(content.error().to_fs_error());
     if (!util::is_valid_utf8(*content)) return std::unexpected(FsError::invalid_utf8());
     diag::emit(diag::Level::Debug, "fs_read_file",
-               {{"path", *resolved}, {"bytes", std::to_string(content->size())}, {"duration_ms", diag::elapsed_ms(start)}});
+               {{"path", place->path()}, {"bytes", std::to_string(content->size())}, {"duration_ms", diag::elapsed_ms(start)}});
     return std::move(*content);
+}
+
+std::expected<util::UniqueFd, FsError> open_listed_folder(const Place& place) {
+    auto folder = place.open_folder(O_PATH | O_DIRECTORY);
+    if (!folder) return std::unexpected(from_open_error(folder.error()));
+    const std::string name = place.name();
+    struct stat st {};
+    if (::fstatat(folder->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::unexpected(from_io(errno));
+    // A link here led nowhere when the path was resolved: no folder to list.
+    if (S_ISLNK(st.st_mode)) return std::unexpected(FsError::not_found());
+    if (!S_ISDIR(st.st_mode)) return std::unexpected(FsError::io("not a directory"));
+    util::UniqueFd fd(::openat(folder->get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return std::unexpected(errno == ELOOP ? FsError::not_found() : from_io(errno));
+    return fd;
 }
 
 void sort_listing(std::vector<DirEntry>& entries) {
@@ -76,20 +93,13 @@ void sort_listing(std::vector<DirEntry>& entries) {
 std::expected<std::vector<DirEntry>, FsError> list_dir(const HiveRoots& roots, std::string_view path,
                                                        const ReadDirOpts& opts) {
     const auto start = std::chrono::steady_clock::now();
-    auto resolved = roots.resolve(path);
-    if (!resolved) return std::unexpected(resolved.error());
-    struct stat st {};
-    if (::stat(resolved->c_str(), &st) != 0) return std::unexpected(from_io(errno));
-    if (!S_ISDIR(st.st_mode)) return std::unexpected(FsError::io("not a directory"));
-
-    int fd = ::open(resolved->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(from_io(errno));
-    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
-    if (!dir) {
-        int err = errno;
-        ::close(fd);
-        return std::unexpected(from_io(err));
-    }
+    auto place = roots.locate(path);
+    if (!place) return std::unexpected(place.error());
+    auto fd = open_listed_folder(*place);
+    if (!fd) return std::unexpected(fd.error());
+    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd->get()));
+    if (!dir) return std::unexpected(from_io(errno));
+    fd->release();
 
     std::vector<DirEntry> entries;
     while (true) {
@@ -108,11 +118,11 @@ std::expected<std::vector<DirEntry>, FsError> list_dir(const HiveRoots& roots, s
             if (errno == ENOENT) continue;
             return std::unexpected(from_io(errno));
         }
-        entries.push_back(make_dir_entry(*resolved, name, entry_st));
+        entries.push_back(make_dir_entry(place->path(), name, entry_st));
     }
     sort_listing(entries);
     diag::emit(diag::Level::Debug, "fs_read_dir",
-               {{"path", *resolved}, {"count", std::to_string(entries.size())}, {"duration_ms", diag::elapsed_ms(start)}});
+               {{"path", place->path()}, {"count", std::to_string(entries.size())}, {"duration_ms", diag::elapsed_ms(start)}});
     return entries;
 }
 

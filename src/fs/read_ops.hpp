@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 
 #include "fs/hive_roots.hpp"
+#include "fs/place.hpp"
 #include "fs/records.hpp"
+#include "util/unique_fd.hpp"
 
 namespace quellorn::fs {
 
@@ -25,6 +27,10 @@ std::expected<std::string, FsError> read_text_file(const HiveRoots& roots, std::
 // first, then by lower-cased name; a stable sort.
 std::expected<std::vector<DirEntry>, FsError> list_dir(const HiveRoots& roots, std::string_view path,
                                                        const ReadDirOpts& opts);
+
+// The folder at `place` opened for listing: not_found when nothing (or a link
+// that led nowhere) is there, io "not a directory" for anything else.
+std::expected<util::UniqueFd, FsError> open_listed_folder(const Place& place);
 
 // The entry `name` in the folder `folder_path` from its own metadata (lstat).
 DirEntry make_dir_entry(std::string_view folder_path, std::string_view name, const struct stat& st);

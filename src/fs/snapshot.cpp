@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fs/io_error.hpp"
+#include "fs/read_ops.hpp"
 #include "util/unique_fd.hpp"
 #include "util/utf8.hpp"
 
@@ -66,10 +67,10 @@ bool skipped_by_snapshot(std::string_view name) {
     return std::find(kSkipped.begin(), kSkipped.end(), name) != kSkipped.end();
 }
 
-DirectorySnapshot snapshot_tree(const std::string& root) {
+DirectorySnapshot snapshot_tree(int folder_fd) {
     DirectorySnapshot snapshot;
     std::uint64_t total = 0;
-    int root_fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int root_fd = ::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root_fd < 0) return snapshot;
     std::unique_ptr<DIR, DirCloser> root_dir(::fdopendir(root_fd));
     if (!root_dir) {
@@ -113,7 +114,8 @@ DirectorySnapshot snapshot_tree(const std::string& root) {
         }
         // Pipes, sockets and devices are no files to compare, and reading a pipe would wait.
         if (type != DT_REG) continue;
-        if (::fstatat(dir_fd, d->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+        // Not following: a link swapped in since the listing is no file of the tree.
+        if (::fstatat(dir_fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
 
         SnapshotEntry entry;
         entry.path = util::utf8_lossy(relative);
@@ -141,12 +143,11 @@ DirectorySnapshot snapshot_tree(const std::string& root) {
 }
 
 std::expected<DirectorySnapshot, FsError> snapshot_dir(const HiveRoots& roots, std::string_view root) {
-    auto resolved = roots.resolve(root);
-    if (!resolved) return std::unexpected(resolved.error());
-    struct stat st {};
-    if (::stat(resolved->c_str(), &st) != 0) return std::unexpected(from_io(errno));
-    if (!S_ISDIR(st.st_mode)) return std::unexpected(FsError::io("not a directory"));
-    return snapshot_tree(*resolved);
+    auto place = roots.locate(root);
+    if (!place) return std::unexpected(place.error());
+    auto folder = open_listed_folder(*place);
+    if (!folder) return std::unexpected(folder.error());
+    return snapshot_tree(folder->get());
 }
 
 }  // namespace quellorn::fs

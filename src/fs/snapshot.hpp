@@ -18,9 +18,11 @@ inline constexpr std::uint64_t kSnapshotTotalLimit = 8'388'607;  // no content r
 // True for the build output, dependency and tool folders a snapshot never enters.
 bool skipped_by_snapshot(std::string_view folder_name);
 
-// The snapshot of the folder `root` (a resolved path): files only, links and
-// skipped folders left out, pipes and devices left out, sorted by path bytes.
-DirectorySnapshot snapshot_tree(const std::string& root);
+// The snapshot of the open folder `folder_fd`: files only, links and skipped
+// folders left out, pipes and devices left out, sorted by path bytes. Every
+// folder is opened from its parent without following links, so the walk never
+// leaves the folder it started in.
+DirectorySnapshot snapshot_tree(int folder_fd);
 
 // The command body: resolves `root`, which must be a folder.
 std::expected<DirectorySnapshot, FsError> snapshot_dir(const HiveRoots& roots, std::string_view root);

@@ -39,10 +39,18 @@ std::string random_hex() {
 }
 
 std::string temp_name_for(std::string_view name) {
+    const std::string hex = random_hex();
+    const std::size_t room = kMaxNameBytes - (1 + 5 + hex.size());  // ".", ".tmp.", the number
+    if (name.size() > room) {
+        // A name near the limit: keep its beginning, cut where no character is split.
+        std::size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name = name.substr(0, cut);
+    }
     std::string out = ".";
     out += name;
     out += ".tmp.";
-    out += random_hex();
+    out += hex;
     return out;
 }
 

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <optional>
 
+#include "fs/beneath.hpp"
+#include "fs/file_writing.hpp"
 #include "fs/io_error.hpp"
 #include "fs/path_rules.hpp"
 #include "util/unique_fd.hpp"
@@ -103,16 +105,6 @@ std::string deletion_date() {
     return text;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string home_trash_dir() {
@@ -142,9 +134,9 @@ std::string percent_encode_path(std::string_view path) {
     return out;
 }
 
-std::expected<void, std::string> move_to_trash(const std::string& path) {
+std::expected<void, std::string> move_to_trash_at(int dir_fd, const std::string& name, const std::string& path) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return std::unexpected(path + ": " + os_error_text(errno));
+    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::unexpected(path + ": " + os_error_text(errno));
     auto place = trash_for(path, st.st_dev);
     if (!place) return std::unexpected(place.error());
 
@@ -163,8 +155,8 @@ std::expected<void, std::string> move_to_trash(const std::string& path) {
         "[Trash Info]\nPath=" + percent_encode_path(recorded) + "\nDeletionDate=" + deletion_date() + "\n";
 
     for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
-        const std::string name = attempt == 1 ? base : base + "." + std::to_string(attempt);
-        const std::string info_name = name + ".trashinfo";
+        const std::string stored = attempt == 1 ? base : base + "." + std::to_string(attempt);
+        const std::string info_name = stored + ".trashinfo";
         // Creating the info file exclusively reserves the name.
         util::UniqueFd info_file(::openat(info_fd.get(), info_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!info_file) {
@@ -172,7 +164,7 @@ std::expected<void, std::string> move_to_trash(const std::string& path) {
             return std::unexpected(join_path(info, info_name) + ": " + os_error_text(errno));
         }
         struct stat taken {};
-        if (::fstatat(files_fd.get(), name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (::fstatat(files_fd.get(), stored.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
             ::unlinkat(info_fd.get(), info_name.c_str(), 0);
             continue;
         }
@@ -181,7 +173,7 @@ std::expected<void, std::string> move_to_trash(const std::string& path) {
             ::unlinkat(info_fd.get(), info_name.c_str(), 0);
             return std::unexpected(join_path(info, info_name) + ": " + os_error_text(err));
         }
-        if (::renameat2(AT_FDCWD, path.c_str(), files_fd.get(), name.c_str(), RENAME_NOREPLACE) != 0) {
+        if (::renameat2(dir_fd, name.c_str(), files_fd.get(), stored.c_str(), RENAME_NOREPLACE) != 0) {
             int err = errno;
             ::unlinkat(info_fd.get(), info_name.c_str(), 0);
             if (err == EEXIST) continue;
@@ -190,6 +182,15 @@ std::expected<void, std::string> move_to_trash(const std::string& path) {
         return {};
     }
     return std::unexpected("no free name in the trash for " + path);
+}
+
+std::expected<void, std::string> move_to_trash(const std::string& path) {
+    const std::string folder = parent_of(path);
+    const std::string name(file_name_of(path));
+    if (folder.empty() || name.empty()) return std::unexpected(path + ": " + os_error_text(EINVAL));
+    auto dir = open_without_links(folder, O_PATH | O_DIRECTORY);
+    if (!dir) return std::unexpected(path + ": " + os_error_text(dir.error()));
+    return move_to_trash_at(dir->get(), name, path);
 }
 
 }  // namespace quellorn::fs

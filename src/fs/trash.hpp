@@ -7,11 +7,17 @@
 
 namespace quellorn::fs {
 
-// Moves the entry at `path` (a link itself, never its target) into the trash of
-// its file system: the home trash ($XDG_DATA_HOME/Trash) when it lives on the
-// same file system, else the top folder's .Trash/$uid or .Trash-$uid. Writes
-// the matching info/<name>.trashinfo. Nothing is ever copied or deleted
+// Moves the entry `name` of the open folder `dir_fd` (a link itself, never its
+// target) into the trash of its file system: the home trash
+// ($XDG_DATA_HOME/Trash) when it lives on the same file system, else the top
+// folder's .Trash/$uid or .Trash-$uid. Writes the matching
+// info/<name>.trashinfo, which records `path` as the place it came from (its
+// last name is the name in the trash). Nothing is ever copied or deleted
 // outright; the reason in words otherwise.
+std::expected<void, std::string> move_to_trash_at(int dir_fd, const std::string& name, const std::string& path);
+
+// The same for the entry at `path`, whose folder is opened without following
+// any link: it must be in canonical form, as the sandbox resolves entries.
 std::expected<void, std::string> move_to_trash(const std::string& path);
 
 // The trash folder that move_to_trash uses for items on the home file system.

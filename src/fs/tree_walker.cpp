@@ -61,18 +61,29 @@ class IgnoreStack {
 public:
     explicit IgnoreStack(const WalkOptions& options) : options_(options) {}
 
-    // The folders above the walk's root, outermost first, then the root.
-    void load_ancestors_and_root(const std::string& root) {
-        Components names = split_components(root);
+    // The folders above the walk's root, outermost first, then the root. Each
+    // is reached from the one below it by "..", so these are the folders the
+    // root really lies in.
+    void load_ancestors_and_root(int root_fd, const std::string& root) {
+        const Components names = split_components(root);
+        std::vector<util::UniqueFd> above;  // the parent first, "/" last
+        int at = root_fd;
+        while (above.size() < names.size()) {
+            util::UniqueFd parent(::openat(at, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!parent) break;
+            at = parent.get();
+            above.push_back(std::move(parent));
+        }
         std::string dir = "/";
-        for (std::size_t i = 0; i <= names.size(); ++i) {
-            if (i > 0) dir = join_path(dir, names[i - 1]);
-            util::UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (!fd) {
+        for (std::size_t depth = 0; depth <= names.size(); ++depth) {
+            if (depth > 0) dir = join_path(dir, names[depth - 1]);
+            const std::size_t up = names.size() - depth;  // how far above the root
+            int fd = up == 0 ? root_fd : (up <= above.size() ? above[up - 1].get() : -1);
+            if (fd < 0) {
                 frames_.push_back(Frame{dir, {}, {}, {}, false});
                 continue;
             }
-            frames_.push_back(load_frame(dir, fd.get(), options_));
+            frames_.push_back(load_frame(dir, fd, options_));
         }
         if (!options_.ignore_gitignore) load_global(root);
     }
@@ -136,20 +147,20 @@ struct Level {
 
 }  // namespace
 
-std::vector<DirEntry> walk_tree(const std::string& root, const WalkOptions& options) {
-    std::vector<DirEntry> out;
+void walk_tree(int root_fd, const std::string& root_path, const WalkOptions& options,
+               const std::function<bool(const WalkEntry&)>& visit) {
     IgnoreStack ignores(options);
-    ignores.load_ancestors_and_root(root);
+    ignores.load_ancestors_and_root(root_fd, root_path);
 
-    int root_fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (root_fd < 0) return out;
-    DirHandle root_dir(::fdopendir(root_fd));
+    int listing_fd = ::openat(root_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing_fd < 0) return;
+    DirHandle root_dir(::fdopendir(listing_fd));
     if (!root_dir) {
-        ::close(root_fd);
-        return out;
+        ::close(listing_fd);
+        return;
     }
     std::vector<Level> stack;
-    stack.push_back({std::move(root_dir), root});
+    stack.push_back({std::move(root_dir), root_path});
 
     while (!stack.empty()) {
         Level& level = stack.back();
@@ -167,7 +178,7 @@ std::vector<DirEntry> walk_tree(const std::string& root, const WalkOptions& opti
         const bool is_dir = S_ISDIR(st.st_mode);
         std::string path = join_path(level.path, name);
         if (ignores.ignored(path, is_dir)) continue;
-        out.push_back(make_dir_entry(level.path, name, st));
+        if (!visit(WalkEntry{dir_fd, name, level.path, st})) return;
         if (!is_dir) continue;
 
         int child_fd = ::openat(dir_fd, d->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -180,20 +191,27 @@ std::vector<DirEntry> walk_tree(const std::string& root, const WalkOptions& opti
         ignores.push(path, child_fd);
         stack.push_back({std::move(child), std::move(path)});
     }
+}
+
+std::vector<DirEntry> list_tree(int root_fd, const std::string& root_path, const WalkOptions& options) {
+    std::vector<DirEntry> out;
+    walk_tree(root_fd, root_path, options, [&](const WalkEntry& entry) {
+        out.push_back(make_dir_entry(entry.folder_path, entry.name, entry.status));
+        return true;
+    });
     return out;
 }
 
 std::expected<std::vector<DirEntry>, FsError> read_dir_recursive(const HiveRoots& roots, std::string_view root,
                                                                  bool ignore_gitignore) {
     const auto start = std::chrono::steady_clock::now();
-    auto resolved = roots.resolve(root);
-    if (!resolved) return std::unexpected(resolved.error());
-    struct stat st {};
-    if (::stat(resolved->c_str(), &st) != 0) return std::unexpected(from_io(errno));
-    if (!S_ISDIR(st.st_mode)) return std::unexpected(FsError::io("not a directory"));
-    auto entries = walk_tree(*resolved, WalkOptions{ignore_gitignore});
+    auto place = roots.locate(root);
+    if (!place) return std::unexpected(place.error());
+    auto folder = open_listed_folder(*place);
+    if (!folder) return std::unexpected(folder.error());
+    auto entries = list_tree(folder->get(), place->path(), WalkOptions{ignore_gitignore});
     diag::emit(diag::Level::Debug, "fs_read_dir_recursive",
-               {{"root", *resolved},
+               {{"root", place->path()},
                 {"count", std::to_string(entries.size())},
                 {"gitignored_off", ignore_gitignore ? "true" : "false"},
                 {"duration_ms", diag::elapsed_ms(start)}});

@@ -189,6 +189,31 @@ TEST_F(WatchCommandsTest, ABurstIsReportedOncePerFile) {
     EXPECT_EQ(unique.size(), static_cast<std::size_t>(kFiles));
 }
 
+// A lock file made and removed without pause: its changes arrive while the loop
+// still runs, and what arrives once it stops is no backlog but where it ended.
+TEST_F(WatchCommandsTest, AFileFlickeringWithoutPauseIsReportedWhileItFlickers) {
+    ASSERT_TRUE(watch("w", root).ok);
+    const std::string lock = root + "/.lock";
+    constexpr long kMaxLoops = 2'000'000;
+    long loops = 0;
+    bool reported = false;
+    while (!reported && loops < kMaxLoops) {
+        int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        ASSERT_EQ(::unlink(lock.c_str()), 0);
+        if (++loops % 1000 == 0) reported = !fs.changes().empty();
+    }
+    ASSERT_TRUE(reported) << "nothing reported during " << loops << " loops";
+    const std::size_t during = fs.changes().size();
+    std::this_thread::sleep_for(kSettle);
+    auto seen = fs.changes();
+    EXPECT_LE(seen.size() - during, 2u) << joined(std::vector(seen.begin() + during, seen.end()));
+    for (const auto& e : seen) EXPECT_NE(e.find(js(lock)), std::string::npos) << e;
+    // The page ends where the folder is: without the lock file.
+    EXPECT_EQ(seen.back(), change_json("w", lock, "remove")) << joined(seen);
+}
+
 // Arrival times of changes, to check the debounce on the real watcher.
 class TimedSink : public FsEventSink {
 public:
@@ -218,7 +243,9 @@ TEST(WatchDebounce, AChangeIsReportedOnlyAfterItsPathWasQuietForTheDebounceTime)
     TempDir tmp;
     auto sink = std::make_shared<TimedSink>();
     FsWatchers watchers(sink);
-    ASSERT_TRUE(watchers.watch("t", tmp.path()));
+    HiveRoots roots;
+    ASSERT_TRUE(roots.register_root("h", tmp.path()));
+    ASSERT_TRUE(start_watch("t", tmp.path(), roots, watchers));
     auto created = std::chrono::steady_clock::now();
     write_file(tmp / "file.txt", "x");
     auto arrived = sink->wait_for(FsChangeEvent{"t", tmp / "file.txt", FsChangeKind::Create});

@@ -8,9 +8,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <regex>
 #include <thread>
 
+#include "fs/temp_names.hpp"
+#include "fs/trash.hpp"
 #include "test_support.hpp"
+#include "util/utf8.hpp"
 
 namespace quellorn::fs {
 namespace {
@@ -52,6 +56,8 @@ protected:
 
     TempDir tmp;
     std::string root;
+    std::string trash = tmp / "data/Trash";
+    testing::ScopedEnv data_home{"XDG_DATA_HOME", tmp / "data"};
     FsHarness fs;
 };
 
@@ -194,6 +200,11 @@ TEST_F(WriteCommandsTest, RenamesReplaceFilesButNeverFolders) {
     EXPECT_EQ(rename(root + "/a.txt", root + "/b.txt").json, "null");
     EXPECT_EQ(read_file(root + "/b.txt"), "a");
     EXPECT_FALSE(exists_no_follow(root + "/a.txt"));
+    // The file it replaced is not lost: it waits in the trash.
+    EXPECT_EQ(names_in(trash + "/files"), (std::vector<std::string>{"b.txt"}));
+    EXPECT_EQ(read_file(trash + "/files/b.txt"), "b");
+    EXPECT_NE(read_file(trash + "/info/b.txt.trashinfo").find("\nPath=" + percent_encode_path(root + "/b.txt") + "\n"),
+              std::string::npos);
     EXPECT_EQ(rename(root + "/b.txt", root + "/folder").json, "{\"code\":\"already_exists\"}");
     std::filesystem::create_directories(root + "/empty");
     EXPECT_EQ(rename(root + "/folder", root + "/empty").json, "{\"code\":\"already_exists\"}");
@@ -203,6 +214,41 @@ TEST_F(WriteCommandsTest, RenamesReplaceFilesButNeverFolders) {
     EXPECT_EQ(read_file(root + "/b.txt"), "a");
     EXPECT_EQ(rename(root + "/folder", root + "/moved").json, "null");
     EXPECT_EQ(read_file(root + "/moved/inside.txt"), "i");
+    // Only the one replaced file went to the trash.
+    EXPECT_EQ(names_in(trash + "/files"), (std::vector<std::string>{"b.txt"}));
+}
+
+TEST_F(WriteCommandsTest, ARenameThatCannotKeepTheReplacedFileChangesNothing) {
+    write_file(root + "/new.txt", "new");
+    write_file(root + "/old.txt", "old");
+    // A file where the trash folder would go: the trash cannot take anything.
+    write_file(tmp / "data/Trash", "not a folder");
+    auto answer = rename(root + "/new.txt", root + "/old.txt");
+    EXPECT_EQ(answer.json, "{\"code\":\"trash\",\"message\":" + js("cannot create the trash folder " + trash) + "}");
+    EXPECT_EQ(read_file(root + "/new.txt"), "new");
+    EXPECT_EQ(read_file(root + "/old.txt"), "old");
+    EXPECT_EQ(names_in(root), (std::vector<std::string>{"dangling_out", "link_out", "new.txt", "old.txt"}));
+}
+
+// The longest name a file may have: saved through a shorter temporary name,
+// cut where no character is split.
+TEST_F(WriteCommandsTest, FilesWithTheLongestNamesCanBeSaved) {
+    std::string accented;
+    while (accented.size() + 2 <= 255) accented += "\xC3\xA9";  // 254 bytes, 127 characters
+    for (const std::string& name : {std::string(255, 'n'), accented, std::string(250, 'x') + ".json"}) {
+        SCOPED_TRACE(name.size());
+        write_file(root + "/" + name, "old");
+        EXPECT_EQ(save(root + "/" + name, "new").json, "null");
+        EXPECT_EQ(read_file(root + "/" + name), "new");
+        std::string temp = temp_name_for(name);
+        EXPECT_LE(temp.size(), 255u);
+        EXPECT_TRUE(temp.starts_with("." + name.substr(0, 100)));
+        EXPECT_TRUE(std::regex_match(temp.substr(temp.rfind(".tmp.")), std::regex("\\.tmp\\.[0-9a-f]{1,16}")));
+        EXPECT_TRUE(util::is_valid_utf8(temp));
+        std::filesystem::remove(root + "/" + name);
+    }
+    EXPECT_TRUE(std::regex_match(temp_name_for("main.rs"), std::regex("\\.main\\.rs\\.tmp\\.[0-9a-f]{1,16}")));
+    EXPECT_EQ(names_in(root), (std::vector<std::string>{"dangling_out", "link_out"}));
 }
 
 TEST_F(WriteCommandsTest, RenamesActOnLinksAndStayInsideTheRoots) {
@@ -250,6 +296,14 @@ TEST_F(CrossDeviceTest, MovesFilesAndFoldersWithTheirLinksAndModes) {
     EXPECT_EQ(rename(root + "/note.txt", other_root + "/note.txt").json, "null");
     EXPECT_EQ(read_file(other_root + "/note.txt"), "note");
     EXPECT_FALSE(exists_no_follow(root + "/note.txt"));
+    // The replaced file went to the trash of its own file system.
+    const std::string shm_trash = "/dev/shm/.Trash-" + std::to_string(::geteuid());
+    std::string trashed;
+    for (const auto& n : names_in(shm_trash + "/files"))
+        if (n.starts_with("note.txt") && read_file(shm_trash + "/files/" + n) == "replaced") trashed = n;
+    ASSERT_FALSE(trashed.empty());
+    std::filesystem::remove(shm_trash + "/files/" + trashed);
+    std::filesystem::remove(shm_trash + "/info/" + trashed + ".trashinfo");
 
     EXPECT_EQ(rename(root + "/tree", other_root + "/tree").json, "null");
     EXPECT_FALSE(exists_no_follow(root + "/tree"));

@@ -85,3 +85,18 @@ test('folder validation and snapshots answer as the page expects', async () => {
   assert.equal(snapshot.ok, true);
   assert.deepEqual(snapshot.value.entries.find((e) => e.path === 'a.txt'), { path: 'a.txt', content: 'alpha', size: 5, truncated: false });
 });
+
+test('a rename onto a file keeps the replaced one in the trash, and the longest names save', async () => {
+  const draft = path.join(root, 'draft.md');
+  const published = path.join(root, 'published.md');
+  writeFileSync(draft, 'new text');
+  writeFileSync(published, 'old text');
+  assert.deepEqual(await app.invoke('fs_rename', { from: draft, to: published }), { ok: true, value: null });
+  assert.equal(readFileSync(published, 'utf8'), 'new text');
+  const trash = path.join(app.home.env.XDG_DATA_HOME, 'Trash');
+  assert.equal(readFileSync(path.join(trash, 'files', 'published.md'), 'utf8'), 'old text');
+
+  const longest = path.join(root, `${'n'.repeat(252)}.md`);
+  assert.deepEqual(await app.invoke('fs_write_file', { path: longest, content: 'saved' }), { ok: true, value: null });
+  assert.deepEqual(await app.invoke('fs_read_file', { path: longest }), { ok: true, value: 'saved' });
+});
