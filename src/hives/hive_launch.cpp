@@ -1,5 +1,7 @@
 #include "hives/hive_launch.hpp"
 
+#include <optional>
+
 #include "db/store/recent_store.hpp"
 #include "db/store/text_rules.hpp"
 #include "db/store/wizard_store.hpp"
@@ -38,7 +40,8 @@ std::string launch_distribution_json(const std::vector<HiveLaunchSlot>& slots) {
     return out;
 }
 
-DbResult<Hive> db_launch_hive(db::Db& db, const HiveLaunchConfig& config, std::int64_t now) {
+DbResult<Hive> db_launch_hive(db::Db& db, const HiveLaunchConfig& config, std::int64_t now,
+                              const BeforeCommit& before_commit) {
     const std::string name(util::trim(config.name));
     return db.with_lock([&](Session& s) -> DbResult<Hive> {
         auto written = s.transaction([&]() -> DbResult<void> {
@@ -59,7 +62,10 @@ DbResult<Hive> db_launch_hive(db::Db& db, const HiveLaunchConfig& config, std::i
                     slot.model_variant, slot.working_dir, slot.custom_command);
                 if (!inserted) return std::unexpected(std::move(inserted.error()));
             }
-            return {};
+            if (!before_commit) return {};
+            auto stored = db_get_hive(s, config.hive_id);
+            if (!stored) return std::unexpected(std::move(stored.error()));
+            return before_commit(*stored);
         });
         if (!written) return std::unexpected(std::move(written.error()));
         return db_get_hive(s, config.hive_id);
@@ -79,8 +85,24 @@ std::expected<LaunchedSlots, HiveLaunchError> hive_launch(db::Db& db, const Hive
             return std::unexpected(HiveLaunchError::db(DbError::invalid("cli_id cannot be empty").display()));
     }
 
-    auto hive = db_launch_hive(db, config, now());
-    if (!hive) return std::unexpected(HiveLaunchError::db(hive.error().display()));
+    // The memory folder is seeded with the hive as it will be stored (a relaunch
+    // keeps the stored folder), before the commit: a hive whose folder could not
+    // be seeded is not written at all.
+    std::optional<std::string> seed_failure;
+    BeforeCommit seed;
+    if (config.init_vrask_memory) {
+        seed = [&](const Hive& stored) -> DbResult<void> {
+            auto seeded = memory::init_memory_folder(stored.path, stored.id);
+            if (seeded) return {};
+            seed_failure = seeded.error().display();
+            return std::unexpected(DbError::io(*seed_failure));
+        };
+    }
+    auto hive = db_launch_hive(db, config, now(), seed);
+    if (!hive) {
+        if (seed_failure) return std::unexpected(HiveLaunchError::vrask_memory_init(*seed_failure));
+        return std::unexpected(HiveLaunchError::db(hive.error().display()));
+    }
 
     // The recent entry takes the hive as stored, so a relaunch records the stored
     // name and colour, not the request's. Both records are best effort.
@@ -89,11 +111,6 @@ std::expected<LaunchedSlots, HiveLaunchError> hive_launch(db::Db& db, const Hive
                                                           hive->layout_json, launch_distribution_json(config.slots)},
                                   now);
     (void)store::recent_layouts_add(db, config.layout_json, now);
-
-    if (config.init_vrask_memory) {
-        if (auto seeded = memory::init_memory_folder(hive->path, hive->id); !seeded)
-            return std::unexpected(HiveLaunchError::vrask_memory_init(seeded.error().display()));
-    }
 
     LaunchedSlots launched{hive->id, {}};
     launched.slot_ids.reserve(config.slots.size());

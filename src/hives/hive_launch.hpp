@@ -1,9 +1,11 @@
-// Launching a hive from the new-hive wizard: the hive row (kept when it exists),
-// its worker slots replaced in one transaction, the recent hive and layout
-// recorded, and the memory folder seeded when asked. Also the slot listing.
+// Launching a hive from the new-hive wizard: the hive row (kept when it exists)
+// and its worker slots replaced in one transaction, which also seeds the memory
+// folder when asked (a failed seed writes nothing), then the recent hive and
+// layout recorded. Also the slot listing.
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +21,15 @@ namespace quellorn::hives {
 // {"cli_id", "model_variant", "working_dir", "custom_command"}, absent ones null.
 std::string launch_distribution_json(const std::vector<HiveLaunchSlot>& slots);
 
+// What must succeed, given the hive as it will be stored, for a launch to be
+// committed; its failure rolls the launch back.
+using BeforeCommit = std::function<db::DbResult<void>(const Hive&)>;
+
 // The launch transaction: INSERT OR IGNORE of the hive, then its slots replaced by
-// "<hive id>:<i>" rows; answers the hive as stored. Everything rolls back on failure.
-db::DbResult<Hive> db_launch_hive(db::Db& db, const HiveLaunchConfig& config, std::int64_t now);
+// "<hive id>:<i>" rows, then `before_commit` when given; answers the hive as
+// stored. Everything rolls back on failure.
+db::DbResult<Hive> db_launch_hive(db::Db& db, const HiveLaunchConfig& config, std::int64_t now,
+                                  const BeforeCommit& before_commit = {});
 
 std::expected<LaunchedSlots, errors::HiveLaunchError> hive_launch(db::Db& db, const HiveLaunchConfig& config,
                                                                    const store::Clock& now = store::system_clock());

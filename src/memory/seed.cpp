@@ -6,76 +6,28 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
+#include "fs/beneath.hpp"
+#include "fs/file_writing.hpp"
 #include "json/writer.hpp"
+#include "util/unique_fd.hpp"
 
 namespace quellorn::memory {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 MemoryInitError io_error(std::string text) { return {MemoryInitError::Kind::Io, std::move(text)}; }
-MemoryInitError errno_error() { return io_error(std::strerror(errno)); }
-
-// Removes the temporary file unless the rename consumed it; closes its descriptor.
-class TemporaryFile {
-public:
-    TemporaryFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        close();
-        if (!path_.empty()) ::unlink(path_.c_str());
-    }
-    int fd() const { return fd_; }
-    const std::string& path() const { return path_; }
-    int close() {
-        if (fd_ < 0) return 0;
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
-    void keep() { path_.clear(); }
-
-private:
-    std::string path_;
-    int fd_;
-};
-
-std::expected<void, MemoryInitError> write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(errno_error());
-        }
-        if (n == 0) return std::unexpected(io_error("failed to write whole buffer"));
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return {};
+MemoryInitError errno_error(int err) {
+    return io_error(err == 0 ? "failed to write whole buffer" : std::strerror(err));
 }
 
-std::expected<void, MemoryInitError> write_file_atomically(const fs::path& target, std::string_view bytes) {
-    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) return std::unexpected(errno_error());
-    TemporaryFile temporary(pattern, fd);
+// Writes a seed unless something already has its name; a link there counts as
+// something and is not followed.
+std::expected<void, MemoryInitError> seed_file(int folder_fd, const std::string& name, std::string_view bytes) {
     // Seeds are ordinary project files, readable like the rest of the hive folder.
-    if (::fchmod(temporary.fd(), 0644) != 0) return std::unexpected(errno_error());
-    if (auto written = write_all(temporary.fd(), bytes); !written) return written;
-    if (::fsync(temporary.fd()) != 0) return std::unexpected(errno_error());
-    if (temporary.close() != 0) return std::unexpected(errno_error());
-    if (::rename(temporary.path().c_str(), target.c_str()) != 0) return std::unexpected(errno_error());
-    temporary.keep();
+    if (auto written = fs::write_new_file_at(folder_fd, name, bytes, 0644); !written)
+        return std::unexpected(errno_error(written.error()));
     return {};
-}
-
-bool has_metadata(const fs::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
 }
 
 }  // namespace
@@ -98,22 +50,18 @@ std::string memory_config_text(std::string_view hive_id) {
 }
 
 std::expected<void, MemoryInitError> init_memory_folder(std::string_view hive_path, std::string_view hive_id) {
-    const fs::path root(hive_path);
-    if (!has_metadata(root))
-        return std::unexpected(MemoryInitError{MemoryInitError::Kind::HiveRootMissing, std::string(hive_path)});
-
-    const fs::path folder = root / ".quellorn" / "memories";
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) return std::unexpected(io_error(ec.message()));
-
-    if (const fs::path index = folder / "MEMORY.md"; !has_metadata(index)) {
-        if (auto written = write_file_atomically(index, kMemoryIndexSeed); !written) return written;
-    }
-    if (const fs::path config = folder / "config.json"; !has_metadata(config)) {
-        if (auto written = write_file_atomically(config, memory_config_text(hive_id)); !written) return written;
-    }
-    return {};
+    const std::string root(hive_path);
+    struct stat info {};
+    if (root.find('\0') != std::string::npos || ::stat(root.c_str(), &info) != 0)
+        return std::unexpected(MemoryInitError{MemoryInitError::Kind::HiveRootMissing, root});
+    // The hive folder as named; below it nothing is followed: a ".quellorn" or
+    // "memories" that is a link, wherever it points, stops the seeding.
+    util::UniqueFd hive(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!hive) return std::unexpected(errno_error(errno));
+    auto folder = fs::make_folders_beneath(hive.get(), kMemoryFolder, 0755);
+    if (!folder) return std::unexpected(errno_error(folder.error()));
+    if (auto seeded = seed_file(folder->get(), "MEMORY.md", kMemoryIndexSeed); !seeded) return seeded;
+    return seed_file(folder->get(), "config.json", memory_config_text(hive_id));
 }
 
 }  // namespace quellorn::memory

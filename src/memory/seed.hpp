@@ -9,6 +9,9 @@
 
 namespace quellorn::memory {
 
+// The memory folder inside the hive folder.
+inline constexpr std::string_view kMemoryFolder = ".quellorn/memories";
+
 // The memory index seed, 69 bytes.
 inline constexpr std::string_view kMemoryIndexSeed =
     "# Memory index\n\nNew memories will be linked here as you create them.\n";
@@ -26,9 +29,12 @@ struct MemoryInitError {
 std::string memory_config_text(std::string_view hive_id);
 
 // Creates ".quellorn/memories" with its missing parents, then writes "MEMORY.md"
-// and "config.json" there, each only when it does not exist yet. A file is
-// written whole under a temporary name and renamed into place, so a crash never
-// leaves a half-written seed that later runs would keep. Nothing is rolled back.
+// and "config.json" there, each only when it does not exist yet. Below the hive
+// folder no link is followed: a ".quellorn" or "memories" that is one fails
+// with "io error: Too many levels of symbolic links", and a seed's name held by
+// one counts as existing. A file is written whole under a temporary name and
+// renamed into place, so a crash never leaves a half-written seed that later
+// runs would keep. Nothing is rolled back.
 std::expected<void, MemoryInitError> init_memory_folder(std::string_view hive_path, std::string_view hive_id);
 
 }  // namespace quellorn::memory

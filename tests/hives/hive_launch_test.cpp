@@ -135,14 +135,33 @@ TEST_F(HiveLaunch, SeedsTheMemoryFolderWhenAsked) {
     EXPECT_EQ(read_bytes(folder / "config.json"), "{\n  \"hive_id\": \"h1\",\n  \"schema_version\": 1\n}");
 }
 
-TEST_F(HiveLaunch, AMemoryFolderFailureKeepsTheStoredHive) {
+TEST_F(HiveLaunch, AMemoryFolderFailureWritesNothing) {
     auto args = config("h1", "Apollo", R"([{"cli_id":"claude"}])", "", "/no/such/folder");
     args.replace(args.find(R"("init_vrask_memory":false)"), 25, R"("init_vrask_memory":true)");
     EXPECT_EQ(refused("hive_launch", args),
               R"({"kind":"vrask_memory_init","message":"hive root does not exist: /no/such/folder"})");
-    EXPECT_EQ(member(value("hive_get", R"({"id":"h1"})"), "name"), R"("Apollo")");
-    EXPECT_EQ(count("SELECT count(*) FROM hive_clis WHERE hive_id = 'h1'"), 1);
-    EXPECT_EQ(count("SELECT count(*) FROM recent_hives WHERE hive_id = 'h1'"), 1);
+    EXPECT_TRUE(written_rows().empty());
+
+    // A relaunch keeps what the hive had: its row and its slots.
+    ok("hive_launch", config("h2", "Hermes", R"([{"cli_id":"claude"},{"cli_id":"codex"}])", "", "/no/such/folder"));
+    const auto before = written_rows();
+    auto relaunch = config("h2", "Hermes", R"([{"cli_id":"aider"}])", "", "/no/such/folder");
+    relaunch.replace(relaunch.find(R"("init_vrask_memory":false)"), 25, R"("init_vrask_memory":true)");
+    EXPECT_EQ(refused("hive_launch", relaunch),
+              R"({"kind":"vrask_memory_init","message":"hive root does not exist: /no/such/folder"})");
+    EXPECT_EQ(written_rows(), before);
+}
+
+TEST_F(HiveLaunch, AMemoryFolderThatIsALinkIsNotFollowed) {
+    TempFolder project;
+    TempFolder elsewhere;
+    ASSERT_EQ(::symlink(elsewhere.path().c_str(), (project.path() / ".quellorn").c_str()), 0);
+    auto args = config("h1", "Apollo", R"([{"cli_id":"claude"}])", "", project.path().string());
+    args.replace(args.find(R"("init_vrask_memory":false)"), 25, R"("init_vrask_memory":true)");
+    EXPECT_EQ(refused("hive_launch", args),
+              R"({"kind":"vrask_memory_init","message":"io error: Too many levels of symbolic links"})");
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+    EXPECT_TRUE(written_rows().empty());
 }
 
 TEST_F(HiveLaunch, ARefusedRecentEntryDoesNotStopTheLaunch) {

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <set>
 
 #include "db/temp_folder.hpp"
 #include "memory/seed.hpp"
@@ -69,6 +71,43 @@ TEST_F(MemorySeed, Failures) {
     result = memory::init_memory_folder((hive.path() / "file").string(), "h");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().display(), "io error: Not a directory");
+}
+
+// Below the hive folder no link is followed, wherever it points: the seeding
+// stops at a linked folder, and a linked seed counts as there.
+TEST_F(MemorySeed, LinksInsideTheHiveFolderAreNeverFollowed) {
+    TempFolder elsewhere;
+    write_bytes(elsewhere.path() / "MEMORY.md", "someone else's");
+    struct Case {
+        const char* name;
+        fs::path link;  // made to point at `elsewhere`, or at its MEMORY.md for a file name
+        std::string error;
+    };
+    const Case cases[] = {
+        {"the .quellorn folder", hive.path() / ".quellorn", "io error: Too many levels of symbolic links"},
+        {"the memories folder", folder(), "io error: Too many levels of symbolic links"},
+        {"the index", folder() / "MEMORY.md", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(hive.path() / ".quellorn");
+        fs::create_directories(c.link.parent_path());
+        const fs::path target = c.link.filename() == "MEMORY.md" ? elsewhere.path() / "MEMORY.md" : elsewhere.path();
+        ASSERT_EQ(::symlink(target.c_str(), c.link.c_str()), 0);
+        auto result = memory::init_memory_folder(hive.path().string(), "h1");
+        if (c.error.empty()) {
+            ASSERT_TRUE(result) << result.error().display();
+            EXPECT_TRUE(fs::is_symlink(folder() / "MEMORY.md"));
+            EXPECT_EQ(read_bytes(folder() / "config.json"), memory::memory_config_text("h1"));
+        } else {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().display(), c.error);
+        }
+        std::set<std::string> outside;
+        for (const auto& entry : fs::directory_iterator(elsewhere.path())) outside.insert(entry.path().filename().string());
+        EXPECT_EQ(outside, std::set<std::string>{"MEMORY.md"});
+        EXPECT_EQ(read_bytes(elsewhere.path() / "MEMORY.md"), "someone else's");
+    }
 }
 
 TEST_F(MemorySeed, AnUnwritableFolderFailsWithTheSystemsText) {
