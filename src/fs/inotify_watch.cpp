@@ -27,6 +27,7 @@ constexpr std::uint32_t kFolderMask = kEvents | IN_ONLYDIR;
 // The kernel queues both halves of a rename together; a half still alone after
 // this long belongs to a move into or out of the watched tree.
 constexpr std::chrono::milliseconds kHalfMoveWait{10};
+constexpr int kReadsPerWake = 16;
 
 struct DirCloser {
     void operator()(DIR* d) const { ::closedir(d); }
@@ -230,7 +231,9 @@ void InotifyWatch::settle_half_moves(Clock::time_point now, bool all) {
 
 void InotifyWatch::read_events() {
     alignas(struct inotify_event) char buffer[64 * 1024];
-    while (true) {
+    // Bounded, so that changes keep being delivered while events keep coming
+    // faster than they are read.
+    for (int round = 0; round < kReadsPerWake; ++round) {
         ssize_t n = ::read(inotify_.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;

@@ -21,8 +21,9 @@ namespace {
 constexpr int kMaxNameAttempts = 10000;
 
 struct TrashPlace {
-    std::string dir;       // holds files/ and info/
-    std::string top;       // paths in info files are relative to it; empty: absolute
+    util::UniqueFd fd;  // the folder below, open
+    std::string dir;    // holds files/ and info/
+    std::string top;    // paths in info files are relative to it; empty: absolute
 };
 
 // The device of `path`, or of its nearest existing ancestor.
@@ -55,10 +56,23 @@ bool make_private_dirs(const std::string& path) {
     return true;
 }
 
-// A trash folder of ours: a real folder, not a link, owned by us.
-bool usable_own_dir(const std::string& path) {
+// The folder `name` of the open folder `parent_fd`, made private when missing
+// and opened without following a link. The errno otherwise.
+std::expected<util::UniqueFd, int> private_dir_at(int parent_fd, const std::string& name) {
+    if (::mkdirat(parent_fd, name.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(errno);
+    util::UniqueFd fd(::openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return std::unexpected(errno);
+    return fd;
+}
+
+// A trash folder of ours below a file system's top folder: a real folder, not
+// a link, owned by us. Nothing when there is none to be had.
+std::optional<util::UniqueFd> own_dir_at(int parent_fd, const std::string& name) {
+    auto fd = private_dir_at(parent_fd, name);
+    if (!fd) return std::nullopt;
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+    if (::fstat(fd->get(), &st) != 0 || st.st_uid != ::geteuid()) return std::nullopt;
+    return std::move(*fd);
 }
 
 // The top folder of the file system holding `path` (whose device is `dev`).
@@ -79,21 +93,27 @@ std::expected<TrashPlace, std::string> trash_for(const std::string& path, dev_t 
         auto home_dev = device_of_nearest(home);
         if (home_dev && *home_dev == dev) {
             if (!make_private_dirs(home)) return std::unexpected("cannot create the trash folder " + home);
-            return TrashPlace{home, ""};
+            util::UniqueFd fd(::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!fd) return std::unexpected("cannot create the trash folder " + home);
+            return TrashPlace{std::move(fd), home, ""};
         }
     }
+    const std::string no_trash = "no trash folder can be used on the file system of " + path;
     const std::string top = mount_top(path, dev);
+    // The top folder may be a hive folder itself: its trash folders are found
+    // from it without following links, so none swapped in leads elsewhere.
+    auto top_fd = open_without_links(top, O_PATH | O_DIRECTORY);
+    if (!top_fd) return std::unexpected(no_trash);
     const std::string uid = std::to_string(::geteuid());
     // An administrator's shared .Trash counts only as a real sticky folder.
-    const std::string shared = join_path(top, ".Trash");
+    util::UniqueFd shared(::openat(top_fd->get(), ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
-    if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
-        const std::string mine = join_path(shared, uid);
-        if (make_private_dir(mine) && usable_own_dir(mine)) return TrashPlace{mine, top};
+    if (shared && ::fstat(shared.get(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+        if (auto mine = own_dir_at(shared.get(), uid)) return TrashPlace{std::move(*mine), join_path(top, ".Trash/" + uid), top};
     }
-    const std::string own = join_path(top, ".Trash-" + uid);
-    if (make_private_dir(own) && usable_own_dir(own)) return TrashPlace{own, top};
-    return std::unexpected("no trash folder can be used on the file system of " + path);
+    if (auto own = own_dir_at(top_fd->get(), ".Trash-" + uid))
+        return TrashPlace{std::move(*own), join_path(top, ".Trash-" + uid), top};
+    return std::unexpected(no_trash);
 }
 
 std::string deletion_date() {
@@ -140,13 +160,11 @@ std::expected<void, std::string> move_to_trash_at(int dir_fd, const std::string&
     auto place = trash_for(path, st.st_dev);
     if (!place) return std::unexpected(place.error());
 
-    const std::string files = join_path(place->dir, "files");
     const std::string info = join_path(place->dir, "info");
-    if (!make_private_dir(files) || !make_private_dir(info))
-        return std::unexpected("cannot create the trash folders in " + place->dir);
-    util::UniqueFd files_fd(::open(files.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    util::UniqueFd info_fd(::open(info.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!files_fd || !info_fd) return std::unexpected(place->dir + ": " + os_error_text(errno));
+    auto files_fd = private_dir_at(place->fd.get(), "files");
+    if (!files_fd) return std::unexpected("cannot create the trash folders in " + place->dir);
+    auto info_fd = private_dir_at(place->fd.get(), "info");
+    if (!info_fd) return std::unexpected("cannot create the trash folders in " + place->dir);
 
     const std::string base(file_name_of(path));
     const std::string recorded =
@@ -158,24 +176,24 @@ std::expected<void, std::string> move_to_trash_at(int dir_fd, const std::string&
         const std::string stored = attempt == 1 ? base : base + "." + std::to_string(attempt);
         const std::string info_name = stored + ".trashinfo";
         // Creating the info file exclusively reserves the name.
-        util::UniqueFd info_file(::openat(info_fd.get(), info_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        util::UniqueFd info_file(::openat(info_fd->get(), info_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!info_file) {
             if (errno == EEXIST) continue;
             return std::unexpected(join_path(info, info_name) + ": " + os_error_text(errno));
         }
         struct stat taken {};
-        if (::fstatat(files_fd.get(), stored.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
-            ::unlinkat(info_fd.get(), info_name.c_str(), 0);
+        if (::fstatat(files_fd->get(), stored.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
+            ::unlinkat(info_fd->get(), info_name.c_str(), 0);
             continue;
         }
         if (!write_all(info_file.get(), info_text) || ::fsync(info_file.get()) != 0 || info_file.close_checked() != 0) {
             int err = errno;
-            ::unlinkat(info_fd.get(), info_name.c_str(), 0);
+            ::unlinkat(info_fd->get(), info_name.c_str(), 0);
             return std::unexpected(join_path(info, info_name) + ": " + os_error_text(err));
         }
-        if (::renameat2(dir_fd, name.c_str(), files_fd.get(), stored.c_str(), RENAME_NOREPLACE) != 0) {
+        if (::renameat2(dir_fd, name.c_str(), files_fd->get(), stored.c_str(), RENAME_NOREPLACE) != 0) {
             int err = errno;
-            ::unlinkat(info_fd.get(), info_name.c_str(), 0);
+            ::unlinkat(info_fd->get(), info_name.c_str(), 0);
             if (err == EEXIST) continue;
             return std::unexpected(path + ": " + os_error_text(err));
         }

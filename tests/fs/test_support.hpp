@@ -60,20 +60,16 @@ private:
     std::optional<std::string> old_;
 };
 
-// Runs `body` without the privileges that let root ignore file permissions:
-// in a child process as the user and group 65534 ("nobody") when the tests run
-// as root, directly otherwise. Nothing when privileges cannot be dropped.
-inline std::optional<std::string> run_unprivileged(const std::function<std::string()>& body) {
-    if (::geteuid() != 0) return body();
+// Runs `body` in a child process and answers what it returned; nothing when
+// it answered a text starting with "\x01" (it could not run there).
+inline std::optional<std::string> run_in_child(const std::function<std::string()>& body) {
     int fds[2];
     if (::pipe(fds) != 0) return std::nullopt;
     pid_t child = ::fork();
     if (child < 0) return std::nullopt;
     if (child == 0) {
         ::close(fds[0]);
-        std::string result = "\x01" "cannot drop privileges";
-        if (::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 && ::setresuid(65534, 65534, 65534) == 0)
-            result = body();
+        const std::string result = body();
         (void)!::write(fds[1], result.data(), result.size());
         ::_exit(0);
     }
@@ -87,6 +83,18 @@ inline std::optional<std::string> run_unprivileged(const std::function<std::stri
     ::waitpid(child, &status, 0);
     if (out.starts_with('\x01')) return std::nullopt;
     return out;
+}
+
+// Runs `body` without the privileges that let root ignore file permissions:
+// in a child process as the user and group 65534 ("nobody") when the tests run
+// as root, directly otherwise. Nothing when privileges cannot be dropped.
+inline std::optional<std::string> run_unprivileged(const std::function<std::string()>& body) {
+    if (::geteuid() != 0) return body();
+    return run_in_child([&]() -> std::string {
+        if (::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 && ::setresuid(65534, 65534, 65534) == 0)
+            return body();
+        return "\x01" "cannot drop privileges";
+    });
 }
 
 // `text` as a JSON string literal.
