@@ -157,7 +157,10 @@ TEST_F(WatchCommandsTest, HandlesAreTheCallersAndStopWithUnwatch) {
 TEST_F(WatchCommandsTest, WatchesOnlyExistingPlacesInsideTheRoots) {
     std::filesystem::create_directories(tmp / "outside");
     ASSERT_EQ(::symlink((tmp / "outside").c_str(), (root + "/link_out").c_str()), 0);
-    EXPECT_EQ(watch("w", root + "/missing").json, "{\"code\":\"watcher\",\"message\":\"No such file or directory (os error 2)\"}");
+    ASSERT_EQ(::symlink("nowhere", (root + "/dangling").c_str()), 0);
+    for (const std::string& missing : {root + "/missing", root + "/missing/deeper", root + "/dangling"})
+        EXPECT_EQ(watch("w", missing).json, "{\"code\":\"watcher\",\"message\":\"No such file or directory (os error 2)\"}")
+            << missing;
     EXPECT_EQ(watch("w", tmp / "outside").json, "{\"code\":\"path_escape\"}");
     EXPECT_EQ(watch("w", root + "/link_out").json, "{\"code\":\"path_escape\"}");
     EXPECT_EQ(watch("w", "").json, "{\"code\":\"empty_path\"}");
