@@ -14,7 +14,8 @@
 namespace quellorn::fs {
 namespace {
 
-// openat2 answers EAGAIN when a rename elsewhere raced with its lookup.
+// openat2 answers EAGAIN when a rename anywhere on the system raced with its
+// lookup; on a busy machine that can go on, and the walk below is as safe.
 constexpr int kAttempts = 8;
 
 std::expected<util::UniqueFd, int> open_last(int dir_fd, const std::string& name, int flags) {
@@ -81,7 +82,7 @@ std::expected<util::UniqueFd, int> open_beneath(int dir_fd, std::string_view rel
         if (errno == ENOSYS) return open_beneath_by_walk(dir_fd, relative, flags);
         if (errno != EAGAIN && errno != EINTR) return std::unexpected(errno);
     }
-    return std::unexpected(EAGAIN);
+    return open_beneath_by_walk(dir_fd, relative, flags);
 }
 
 std::expected<util::UniqueFd, int> make_folders_beneath(int dir_fd, std::string_view relative, mode_t mode) {

@@ -16,7 +16,8 @@ namespace quellorn::fs {
 // Opens `relative` (names joined by "/"; "" or "." for the folder itself)
 // below `dir_fd` with `flags` (O_CLOEXEC is added). The kernel resolves it in
 // one step (openat2 with RESOLVE_BENEATH and no links at all); a kernel without
-// openat2 gets the walk below. The errno otherwise: ELOOP when a link was met,
+// openat2, or a lookup that keeps racing with renames elsewhere, gets the walk
+// below. The errno otherwise: ELOOP when a link was met,
 // EXDEV for a "..", ENOENT or ENOTDIR when a name on the way is missing or no
 // folder. Creating (O_CREAT) is not offered: create with the *at calls in the
 // folder opened here.
