@@ -46,6 +46,7 @@
 #include "fs/write_ops.hpp"
 #include "git/commit.hpp"
 #include "git/diff.hpp"
+#include "git/discard.hpp"
 #include "git/history.hpp"
 #include "git/patch.hpp"
 #include "git/signature.hpp"
@@ -308,12 +309,13 @@ constexpr CommandEntry kGitCommands[] = {
     {.name = "default_clone_root", .mode = Synchronous, .run = bind<quellorn::commands::default_clone_root_dir>,
      .lane = kSourceControl},
     {.name = "git_apply_patch", .mode = Asynchronous,
-     .run = in_repository<git::apply_patch, Arg<Text, "patch">, Arg<bool, "reverse">, Arg<bool, "cached">>,
+     .run = in_hive_repository<git::apply_patch, Arg<Text, "patch">, Arg<bool, "reverse">, Arg<bool, "cached">>,
      .limit = 30s},
     {.name = "git_blame", .mode = Asynchronous, .run = blame_line_of_file, .limit = 20s},
     {.name = "git_branch_current", .mode = Asynchronous, .run = in_repository<git::current_branch>, .limit = 10s},
     {.name = "git_branches", .mode = Asynchronous, .run = in_repository<git::list_branches>, .limit = 10s},
-    {.name = "git_checkout_path", .mode = Asynchronous, .run = discard_changes, .limit = 60s},
+    {.name = "git_checkout_path", .mode = Asynchronous,
+     .run = in_hive_repository<git::checkout_paths, Arg<std::vector<Text>, "paths">>, .limit = 60s},
     {.name = "git_clone", .mode = Asynchronous, .run = clone_repository},
     {.name = "git_commit", .mode = Asynchronous,
      .run = in_repository<git::commit_index, Arg<Text, "message">, Arg<bool, "signoff">>, .limit = 30s},
@@ -328,10 +330,10 @@ constexpr CommandEntry kGitCommands[] = {
     {.name = "git_set_signature", .mode = Asynchronous,
      .run = in_repository<git::set_signature, Arg<Text, "name">, Arg<Text, "email">>, .limit = 5s},
     {.name = "git_stage", .mode = Asynchronous,
-     .run = in_repository<git::stage_paths, Arg<std::vector<Text>, "paths">>, .limit = 30s},
+     .run = in_hive_repository<git::stage_paths, Arg<std::vector<Text>, "paths">>, .limit = 30s},
     {.name = "git_status", .mode = Asynchronous, .run = in_repository<git::collect_status>, .limit = 30s},
     {.name = "git_unstage", .mode = Asynchronous,
-     .run = in_repository<git::unstage_paths, Arg<std::vector<Text>, "paths">>, .limit = 30s},
+     .run = in_hive_repository<git::unstage_paths, Arg<std::vector<Text>, "paths">>, .limit = 30s},
 };
 
 // Reading and parsing take as long as the file is large: the two lookups run on

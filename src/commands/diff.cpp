@@ -25,7 +25,11 @@ WorkerDiffError from_sandbox(const fs::FsError& error) {
     }
 }
 
-WorkerDiffError from_git(const git::GitError& error) { return WorkerDiffError::git(git::display_text(error)); }
+WorkerDiffError from_git(const git::GitError& error) {
+    // A path whose folder is a link out of the hive, found when it is staged.
+    if (error.code() == git::GitError::Code::PathEscape) return WorkerDiffError::path_traversal("path escapes hive");
+    return WorkerDiffError::git(git::display_text(error));
+}
 
 bool has_parent_step(std::string_view path) {
     for (const auto& name : fs::split_components(path))
@@ -82,11 +86,13 @@ std::vector<std::string> paths_in_repository(const WorkerDiffPlan& plan, const s
 }
 
 std::expected<ApplyWorkerDiffResult, WorkerDiffError> stage_and_commit(git::RepoHandle& handle,
+                                                                       const fs::HiveRoots& roots,
                                                                        const WorkerDiffPlan& plan,
                                                                        const ApplyWorkerDiffInput& input) {
     {
         auto locked = handle.lock();
-        if (auto staged = git::stage_paths(locked.repo(), paths_in_repository(plan, handle.workdir())); !staged)
+        if (auto staged = git::stage_paths(locked.repo(), roots, paths_in_repository(plan, handle.workdir()));
+            !staged)
             return std::unexpected(from_git(staged.error()));
     }
     ApplyWorkerDiffResult result{plan.paths.size(), std::nullopt};

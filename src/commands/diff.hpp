@@ -56,9 +56,11 @@ std::expected<WorkerDiffPlan, WorkerDiffError> plan_worker_diff(const fs::HiveRo
 // working folder, which may lie below the top of the work tree.
 std::vector<std::string> paths_in_repository(const WorkerDiffPlan& plan, const std::string& workdir);
 
-// Stages the paths under the repository's lock, then (when asked, and only
+// Stages the paths under the repository's lock (each must lie inside a hive
+// root, also when a folder on the way is a link), then (when asked, and only
 // with a non-blank message) commits in a second hold of the lock.
 std::expected<ApplyWorkerDiffResult, WorkerDiffError> stage_and_commit(git::RepoHandle& handle,
+                                                                       const fs::HiveRoots& roots,
                                                                        const WorkerDiffPlan& plan,
                                                                        const ApplyWorkerDiffInput& input);
 

@@ -4,38 +4,25 @@
 
 #include "fs/trash.hpp"
 #include "git/git_errors.hpp"
+#include "git/hive_paths.hpp"
 #include "git/staging.hpp"
 
 namespace quellorn::git {
-namespace {
-
-// The entry at `relative` as the sandbox sees it: its folder resolved, its own
-// name kept (a link is trashed itself, never what it points to). path_escape
-// when it lies outside every hive root, e.g. when the repository's work folder
-// is above the hive folder.
-std::expected<std::string, GitError> inside_hive(const fs::HiveRoots& roots, const std::string& workdir,
-                                                 const std::string& relative) {
-    auto entry = roots.resolve_entry(workdir + "/" + relative);
-    if (!entry) return std::unexpected(from_sandbox(entry.error()));
-    return entry->path();
-}
-
-}  // namespace
 
 std::expected<void, GitError> checkout_paths(git_repository* repo, const fs::HiveRoots& roots,
                                              const std::vector<std::string>& paths) {
     if (paths.empty()) return std::unexpected(GitError::invalid_argument("no paths to discard"));
     auto workdir = work_folder(repo);
     if (!workdir) return std::unexpected(workdir.error());
-    auto relative = relative_paths(paths, *workdir);
-    if (!relative) return std::unexpected(relative.error());
+    // Each entry as the sandbox resolved it: a link is trashed itself, never
+    // what it points to.
+    auto checked = hive_paths(roots, *workdir, paths);
+    if (!checked) return std::unexpected(checked.error());
 
     std::vector<std::string> to_trash;      // entries on disk, resolved
     std::vector<std::string> staged_new;    // in the index only: HEAD has nothing to give back
     std::vector<std::string> to_checkout;
-    for (const auto& path : *relative) {
-        auto on_disk = inside_hive(roots, *workdir, path);
-        if (!on_disk) return std::unexpected(on_disk.error());
+    for (auto& [path, on_disk] : *checked) {
         unsigned int flags = 0;
         const bool known = git_status_file(&flags, repo, path.c_str()) == 0;
         if (known && (flags & GIT_STATUS_INDEX_NEW)) {
@@ -43,9 +30,9 @@ std::expected<void, GitError> checkout_paths(git_repository* repo, const fs::Hiv
             // other copy is a blob nothing refers to: it goes to the trash
             // instead and leaves the index, which is where HEAD has it.
             staged_new.push_back(path);
-            to_trash.push_back(std::move(*on_disk));
+            to_trash.push_back(std::move(on_disk));
         } else if (known && (flags & GIT_STATUS_WT_NEW)) {
-            to_trash.push_back(std::move(*on_disk));
+            to_trash.push_back(std::move(on_disk));
         } else {
             to_checkout.push_back(path);
         }

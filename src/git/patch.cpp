@@ -7,6 +7,8 @@
 
 #include "git/git_errors.hpp"
 #include "git/git_text.hpp"
+#include "git/hive_paths.hpp"
+#include "git/staging.hpp"
 
 namespace quellorn::git {
 namespace {
@@ -149,11 +151,40 @@ std::string reverse_patch(std::string_view patch) {
     return out;
 }
 
-std::expected<void, GitError> apply_patch(git_repository* repo, std::string_view patch, bool reverse, bool cached) {
+namespace {
+
+// The files a parsed patch names, each checked where it would be applied.
+std::expected<void, GitError> check_targets(git_repository* repo, const fs::HiveRoots& roots, git_diff* diff,
+                                            bool cached) {
+    auto workdir = work_folder(repo);
+    if (!workdir) return std::unexpected(workdir.error());
+    const std::size_t deltas = git_diff_num_deltas(diff);
+    for (std::size_t i = 0; i < deltas; ++i) {
+        const git_diff_delta* delta = git_diff_get_delta(diff, i);
+        for (const git_diff_file* file : {&delta->old_file, &delta->new_file}) {
+            if (file->path == nullptr) continue;
+            const std::string_view path(file->path);
+            // libgit2 joins a patch's path to the work folder as it stands.
+            if (path.starts_with('/')) return std::unexpected(GitError::path_escape());
+            auto checked = hive_path(roots, *workdir, path);
+            if (!checked) return std::unexpected(checked.error());
+            if (cached) continue;
+            if (auto direct = not_beyond_a_link(*workdir, checked->relative); !direct)
+                return std::unexpected(direct.error());
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::expected<void, GitError> apply_patch(git_repository* repo, const fs::HiveRoots& roots, std::string_view patch,
+                                          bool reverse, bool cached) {
     const std::string text = reverse ? reverse_patch(patch) : std::string(patch);
     git_diff* raw = nullptr;
     if (int rc = git_diff_from_buffer(&raw, text.data(), text.size()); rc < 0) return std::unexpected(last_error(rc));
     DiffPtr diff(raw);
+    if (auto targets = check_targets(repo, roots, diff.get(), cached); !targets) return targets;
     const git_apply_location_t location = cached ? GIT_APPLY_LOCATION_INDEX : GIT_APPLY_LOCATION_WORKDIR;
     if (int rc = git_apply(repo, diff.get(), location, nullptr); rc < 0) return std::unexpected(last_error(rc));
     return {};

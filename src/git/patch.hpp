@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "errors/git_error.hpp"
+#include "fs/hive_roots.hpp"
 #include "git/handles.hpp"
 
 namespace quellorn::git {
@@ -13,8 +14,11 @@ namespace quellorn::git {
 using errors::GitError;
 
 // Parses `patch` (reversed first when `reverse`) and applies it, all or
-// nothing, to the index (`cached`) or to the working folder.
-std::expected<void, GitError> apply_patch(git_repository* repo, std::string_view patch, bool reverse, bool cached);
+// nothing, to the index (`cached`) or to the working folder. Before anything is
+// applied, every file the patch names must lie inside a hive root (path_escape
+// otherwise), and for the working folder none may lie beyond a symbolic link.
+std::expected<void, GitError> apply_patch(git_repository* repo, const fs::HiveRoots& roots, std::string_view patch,
+                                          bool reverse, bool cached);
 
 // The inverse patch: "-" and "+" lines swapped, hunk ranges swapped, file
 // headers and the other header lines unchanged, every line ending kept. Where

@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include "git/git_errors.hpp"
+#include "git/hive_paths.hpp"
 #include "git/repo_cache.hpp"
-#include "git/repo_paths.hpp"
 
 namespace quellorn::git {
 
@@ -14,34 +14,23 @@ std::expected<std::string, GitError> work_folder(git_repository* repo) {
     return normalize_folder(dir);
 }
 
-std::expected<std::vector<std::string>, GitError> relative_paths(const std::vector<std::string>& paths,
-                                                                 const std::string& workdir) {
-    std::vector<std::string> out;
-    out.reserve(paths.size());
-    for (const auto& path : paths) {
-        auto relative = repo_relative_path(path, workdir);
-        if (!relative) return std::unexpected(relative.error());
-        out.push_back(std::move(*relative));
-    }
-    return out;
-}
-
-std::expected<void, GitError> stage_paths(git_repository* repo, const std::vector<std::string>& paths) {
+std::expected<void, GitError> stage_paths(git_repository* repo, const fs::HiveRoots& roots,
+                                          const std::vector<std::string>& paths) {
     auto workdir = work_folder(repo);
     if (!workdir) return std::unexpected(workdir.error());
+    auto checked = hive_paths(roots, *workdir, paths);
+    if (!checked) return std::unexpected(checked.error());
     git_index* index_raw = nullptr;
     if (int rc = git_repository_index(&index_raw, repo); rc < 0) return std::unexpected(last_error(rc));
     IndexPtr index(index_raw);
-    for (const auto& path : paths) {
-        auto relative = repo_relative_path(path, *workdir);
-        if (!relative) return std::unexpected(relative.error());
+    for (const auto& path : *checked) {
         struct stat st {};
-        const std::string full = *workdir + "/" + *relative;
+        const std::string full = *workdir + "/" + path.relative;
         if (::stat(full.c_str(), &st) == 0) {
-            if (int rc = git_index_add_bypath(index.get(), relative->c_str()); rc < 0)
+            if (int rc = git_index_add_bypath(index.get(), path.relative.c_str()); rc < 0)
                 return std::unexpected(last_error(rc));
         } else {
-            (void)git_index_remove_bypath(index.get(), relative->c_str());
+            (void)git_index_remove_bypath(index.get(), path.relative.c_str());
         }
     }
     if (int rc = git_index_write(index.get()); rc < 0) return std::unexpected(last_error(rc));
@@ -96,22 +85,26 @@ TreePtr head_commit_tree(git_repository* repo) {
 
 }  // namespace
 
-std::expected<void, GitError> unstage_paths(git_repository* repo, const std::vector<std::string>& paths) {
+std::expected<void, GitError> unstage_paths(git_repository* repo, const fs::HiveRoots& roots,
+                                            const std::vector<std::string>& paths) {
     auto workdir = work_folder(repo);
     if (!workdir) return std::unexpected(workdir.error());
     TreePtr head = head_commit_tree(repo);
-    auto relative = relative_paths(paths, *workdir);
-    if (!relative) return std::unexpected(relative.error());
+    auto checked = hive_paths(roots, *workdir, paths);
+    if (!checked) return std::unexpected(checked.error());
     // An empty path filter would match every file.
-    if (relative->empty()) return {};
+    if (checked->empty()) return {};
+    std::vector<std::string> relative;
+    relative.reserve(checked->size());
+    for (auto& path : *checked) relative.push_back(std::move(path.relative));
 
     git_index* index_raw = nullptr;
     if (int rc = git_repository_index(&index_raw, repo); rc < 0) return std::unexpected(last_error(rc));
     IndexPtr index(index_raw);
     if (head) {
-        if (auto reset = reset_to_tree(repo, index.get(), head.get(), *relative); !reset) return reset;
+        if (auto reset = reset_to_tree(repo, index.get(), head.get(), relative); !reset) return reset;
     } else {
-        for (const auto& path : *relative) (void)git_index_remove_bypath(index.get(), path.c_str());
+        for (const auto& path : relative) (void)git_index_remove_bypath(index.get(), path.c_str());
     }
     if (int rc = git_index_write(index.get()); rc < 0) return std::unexpected(last_error(rc));
     return {};

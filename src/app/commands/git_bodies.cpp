@@ -7,7 +7,6 @@
 #include "commands/diff.hpp"
 #include "commands/git_clone.hpp"
 #include "git/blame.hpp"
-#include "git/discard.hpp"
 #include "git/git_errors.hpp"
 #include "runtime/deadline.hpp"
 
@@ -43,23 +42,6 @@ void blame_line_of_file(runtime::CommandCall call, const CommandEnv& env) {
             return git::blame_line(repo, relative, line);
         },
         [inv = std::move(inv)](git::GitResult<git::GitBlameLine> outcome) mutable { inv.answer(outcome); });
-}
-
-void discard_changes(runtime::CommandCall call, const CommandEnv& env) {
-    Invocation inv(std::move(call), env.states);
-    auto taken = take<Arg<std::string, "root">, Arg<std::vector<std::string>, "paths">, State<fs::HiveRoots>,
-                      State<git::RepoCache>>(inv);
-    if (!taken) return;
-    auto& [root, paths, roots, cache] = *taken;
-    git::FrameTrace trace{root};
-    auto handle = git::open_for_command(*roots, *cache, root);
-    if (!handle) return inv.fail(handle.error());
-    git::run_locked<NoValue>(
-        env.runtime, std::move(*handle), git::CommandSpec{env.entry.name, *env.entry.limit}, std::move(trace),
-        [roots = roots, paths = std::move(paths)](git_repository* repo) {
-            return git_frame::Outcome<std::expected<void, git::GitError>>::of(git::checkout_paths(repo, *roots, paths));
-        },
-        [inv = std::move(inv)](git::GitResult<NoValue> outcome) mutable { inv.answer(outcome); });
 }
 
 void clone_repository(runtime::CommandCall call, const CommandEnv& env) {
@@ -101,8 +83,8 @@ void commit_worker_changes(runtime::CommandCall call, const CommandEnv& env) {
     using Outcome = std::expected<ApplyWorkerDiffResult, WorkerDiffError>;
     runtime::run_blocking_with_deadline<Outcome>(
         env.runtime, env.entry.limit,
-        [handle = std::move(*handle), plan = std::move(*plan), input = std::move(input)] {
-            return quellorn::commands::stage_and_commit(*handle, plan, input);
+        [handle = std::move(*handle), roots = roots, plan = std::move(*plan), input = std::move(input)] {
+            return quellorn::commands::stage_and_commit(*handle, *roots, plan, input);
         },
         [inv = std::move(inv)](runtime::BlockingOutcome<Outcome> outcome) mutable {
             if (auto* failed = std::get_if<runtime::WorkFailed>(&outcome)) return inv.fail(WorkerDiffError::git(failed->what));

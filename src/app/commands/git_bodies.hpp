@@ -8,6 +8,12 @@
 // the repository's lock and the entry's time limit. Body answers a GitResult (or
 // a plain value); a time-out answers {"code":"timeout"} with the command's name.
 //
+//   in_hive_repository<Body, Params...>
+//
+// the same for a body that changes the index or the working folder: it runs as
+// Body(git_repository*, const fs::HiveRoots&, params...), so that it can keep
+// every path it touches inside a hive (the repository may be larger).
+//
 // The commands that do not fit that frame have bodies of their own below.
 #pragma once
 
@@ -44,7 +50,7 @@ struct Outcome<std::expected<void, git::GitError>> {
     }
 };
 
-template <auto Body, class... Ps>
+template <bool WithRoots, auto Body, class... Ps>
 void run_in_repository(runtime::CommandCall call, const CommandEnv& env) {
     using binding::Slots;
     Invocation inv(std::move(call), env.states);
@@ -61,12 +67,17 @@ void run_in_repository(runtime::CommandCall call, const CommandEnv& env) {
     auto params = [&]<std::size_t... I>(std::index_sequence<I...>) {
         return Slots<Ps...>{std::move(std::get<1 + I>(slots))...};
     }(std::index_sequence_for<Ps...>{});
-    using Result = std::remove_cvref_t<decltype(binding::call_with<Ps...>(Body, params, std::declval<git_repository*>()))>;
+    std::shared_ptr<fs::HiveRoots> roots = *std::get<kRoots>(slots);
+    auto call_body = [](auto& params, git_repository* repo, const fs::HiveRoots& roots) -> decltype(auto) {
+        if constexpr (WithRoots) return binding::call_with<Ps...>(Body, params, repo, roots);
+        else return binding::call_with<Ps...>(Body, params, repo);
+    };
+    using Result = std::remove_cvref_t<decltype(call_body(params, std::declval<git_repository*>(), *roots))>;
     using Value = typename Outcome<Result>::Value;
     git::run_locked<Value>(
         env.runtime, std::move(*handle), git::CommandSpec{env.entry.name, *env.entry.limit}, std::move(trace),
-        [params = std::move(params)](git_repository* repo) mutable {
-            return Outcome<Result>::of(binding::call_with<Ps...>(Body, params, repo));
+        [params = std::move(params), roots = std::move(roots), call_body](git_repository* repo) mutable {
+            return Outcome<Result>::of(call_body(params, repo, *roots));
         },
         [inv = std::move(inv)](git::GitResult<Value> outcome) mutable { inv.answer(outcome); });
 }
@@ -74,7 +85,9 @@ void run_in_repository(runtime::CommandCall call, const CommandEnv& env) {
 }  // namespace git_frame
 
 template <auto Body, class... Params>
-inline constexpr CommandFn in_repository = &git_frame::run_in_repository<Body, Params...>;
+inline constexpr CommandFn in_repository = &git_frame::run_in_repository<false, Body, Params...>;
+template <auto Body, class... Params>
+inline constexpr CommandFn in_hive_repository = &git_frame::run_in_repository<true, Body, Params...>;
 
 // git_push: the repository is framed like any other, and pushing is not offered.
 git::GitResult<NoValue> refuse_push(git_repository* repo, const git::PushOpts& opts);
@@ -85,8 +98,6 @@ void find_repository(runtime::CommandCall call, const CommandEnv& env);
 // git_blame: the file's path is checked against the hive before the time limit
 // starts (it may wait for another body's lock), then one line is blamed.
 void blame_line_of_file(runtime::CommandCall call, const CommandEnv& env);
-// git_checkout_path: discards the changes of paths inside the hive.
-void discard_changes(runtime::CommandCall call, const CommandEnv& env);
 // git_clone: no time limit and no repository lock; progress goes to the page.
 void clone_repository(runtime::CommandCall call, const CommandEnv& env);
 // apply_worker_diff: stages a worker's changes and commits them.
