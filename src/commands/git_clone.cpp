@@ -134,7 +134,9 @@ std::expected<PreparedClone, GitCloneError> prepare_clone(std::string_view url,
                                                           const std::optional<std::string>& home) {
     git::CloneAddress address = git::split_credentials(url);
     auto name = git::repo_name_from_url(url);
-    if (!name) return std::unexpected(GitCloneError::invalid_url(git::take_chars(git::lossy_text(address.shown), git::kCloneErrorChars)));
+    if (!name || address.unclear_credentials)
+        return std::unexpected(
+            GitCloneError::invalid_url(git::take_chars(git::lossy_text(address.shown), git::kCloneErrorChars)));
     auto root = resolve_clone_destination(dest_root, home);
     if (!root) return std::unexpected(root.error());
     const std::string dest = fs::join_path(*root, *name);

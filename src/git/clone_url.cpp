@@ -35,6 +35,36 @@ void add_secret(std::vector<std::string>& secrets, std::string text) {
         secrets.push_back(std::move(text));
 }
 
+void add_credential_secrets(std::vector<std::string>& secrets, std::string_view userinfo) {
+    add_secret(secrets, std::string(userinfo));
+    const std::size_t colon = userinfo.find(':');
+    for (std::string_view part : {userinfo.substr(0, colon),
+                                  colon == std::string_view::npos ? std::string_view() : userinfo.substr(colon + 1)}) {
+        add_secret(secrets, std::string(part));
+        add_secret(secrets, percent_decode(part));
+    }
+}
+
+// A user-info may only hold "/", "?" and "#" percent-encoded; written as they
+// are, the address's authority ends inside the password. That shows as a
+// "user:" before the first "/" and an "@" after the authority: everything up to
+// the last "@" is then taken for credentials, none of which a message may show.
+// An "@" in the path alone ("https://host/o/r@x.git") is no such case.
+std::optional<CloneAddress> unclear_credentials(std::string_view url, std::size_t authority_start,
+                                                std::size_t authority_end) {
+    const std::size_t last_at = url.rfind('@');
+    if (last_at == std::string_view::npos || last_at < authority_end) return std::nullopt;
+    const std::string_view span = url.substr(authority_start, last_at - authority_start);
+    if (span.substr(0, span.find('/')).find(':') == std::string_view::npos) return std::nullopt;
+    CloneAddress out;
+    out.shown = std::string(url.substr(0, authority_start)) + "***" + std::string(url.substr(last_at));
+    out.url = out.shown;
+    out.unclear_credentials = true;
+    add_credential_secrets(out.secrets, span);
+    std::sort(out.secrets.begin(), out.secrets.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::string> repo_name_from_url(std::string_view url) {
@@ -62,6 +92,7 @@ CloneAddress split_credentials(std::string_view url) {
     const std::size_t authority_start = scheme_end + 3;
     const std::size_t authority_end = std::min(url.find_first_of("/?#", authority_start), url.size());
     const std::string_view authority = url.substr(authority_start, authority_end - authority_start);
+    if (auto unclear = unclear_credentials(url, authority_start, authority_end)) return *unclear;
     const std::size_t at = authority.rfind('@');
     if (at == std::string_view::npos) return out;
     const std::string_view userinfo = authority.substr(0, at);

@@ -23,12 +23,17 @@ struct CloneAddress {
     std::optional<std::string> password;  // percent-decoded
     // Texts that must not appear in messages: the user-info as written, and its decoded parts.
     std::vector<std::string> secrets;
+    // The address reads as credentials holding "/", "?" or "#" as they are
+    // ("https://user:pa/ss@host/…"): where they end cannot be told from the
+    // path, so it is not cloned; `shown` hides everything up to the last "@".
+    bool unclear_credentials = false;
 };
 
 // For "https://user:pass@host/…" (and any other scheme but ssh) the whole
 // user-info is taken out, since a token is often written as the user name;
 // for "ssh://user:pass@host/…" only the password, since the user name belongs
-// to the address. URLs without user-info come back unchanged.
+// to the address. URLs without user-info come back unchanged. A "user:" before
+// a "/" that is followed later by an "@" makes the credentials unclear.
 CloneAddress split_credentials(std::string_view url);
 
 // `text` with every secret replaced by "***" (secrets shorter than 4 bytes are not collected).

@@ -136,6 +136,11 @@ TEST_F(GitCloneCommand, RefusedUrlsAndDestinations) {
         {clone("file:///srv/git/r.git"), R"({"code":"invalid_url","message":"file:///srv/git/r.git"})"},
         {clone("https://host.test/o/.git"), R"({"code":"invalid_url","message":"https://host.test/o/.git"})"},
         {clone("http://alice:hunter22@host.test/o/r.git"), R"({"code":"invalid_url","message":"http://***@host.test/o/r.git"})"},
+        // Credentials whose "/", "?" or "#" are not percent-encoded: where they end cannot be told, nothing is shown.
+        {clone("https://alice:hunter/22@host.test/o/r.git"), R"({"code":"invalid_url","message":"https://***@host.test/o/r.git"})"},
+        {clone("https://alice:1234/hunter22@host.test/r"), R"({"code":"invalid_url","message":"https://***@host.test/r"})"},
+        {clone("https://alice:hu@n/t?e#r@host.test/o/r.git"), R"({"code":"invalid_url","message":"https://***@host.test/o/r.git"})"},
+        {clone("ssh://git:pass/word@host.test/r.git"), R"({"code":"invalid_url","message":"ssh://***@host.test/r.git"})"},
         {clone("http://host.test/" + std::string(300, 'a')),
          R"({"code":"invalid_url","message":"http://host.test/)" + std::string(143, 'a') + "\"}"},
         {clone("https://host.test/o/r.git", q("/etc")), R"({"code":"destination_outside_allowed_roots","message":"/etc"})"},

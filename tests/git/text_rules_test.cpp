@@ -178,6 +178,18 @@ TEST(CloneUrl, CredentialsLeaveTheAddress) {
     }
 }
 
+TEST(CloneUrl, CredentialsWithAnUnencodedSlashAreUnclearAndHidden) {
+    auto a = split_credentials("https://alice:s3cret/pw@host.test/o/r.git");
+    EXPECT_TRUE(a.unclear_credentials);
+    EXPECT_EQ(a.shown, "https://***@host.test/o/r.git");
+    EXPECT_EQ(redact_secrets("cannot reach alice:s3cret/pw, s3cret/pw or alice", a.secrets), "cannot reach ***, *** or ***");
+    // An "@" in the path alone, with no "user:" before the first "/": an ordinary address.
+    for (const char* url : {"https://host.test/o/r@x.git", "https://host.test/@scope/r.git", "git@host.test:o/r.git"}) {
+        EXPECT_FALSE(split_credentials(url).unclear_credentials) << url;
+        EXPECT_EQ(split_credentials(url).shown, url);
+    }
+}
+
 TEST(CloneUrl, MessagesLoseSecrets) {
     auto a = split_credentials("https://alice:s%40cret-pw@host.test/o/r.git");
     auto e = map_clone_error(GIT_ERROR, GIT_ERROR_NET,
