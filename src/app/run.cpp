@@ -1,9 +1,13 @@
 #include "app/run.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +40,47 @@ int stop_with_message(std::unique_ptr<platform::ErrorReportGuard>& reporting, co
     return 1;
 }
 
+// Once the exit has been requested, the process ends within this time whatever
+// the shutdown still waits for (a git body past its time limit, a clone, which
+// has none): a program asked to end by SIGTERM must not stay. Its terminal
+// sessions were told to end at the request and are gone by then.
+constexpr std::chrono::seconds kExitDeadline{15};
+
+class ExitDeadline {
+public:
+    ExitDeadline() = default;
+    ExitDeadline(const ExitDeadline&) = delete;
+    ExitDeadline& operator=(const ExitDeadline&) = delete;
+    // The shutdown finished in time.
+    ~ExitDeadline() {
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        changed_.notify_all();
+        if (watch_.joinable()) watch_.join();
+    }
+
+    // From the first call on, the clock runs.
+    void start() {
+        std::lock_guard lock(mutex_);
+        if (watch_.joinable() || finished_) return;
+        watch_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            if (changed_.wait_for(lock, kExitDeadline, [this] { return finished_; })) return;
+            std::fprintf(stderr, "quellorn: the shutdown did not finish within %lld s; ending now\n",
+                         static_cast<long long>(kExitDeadline.count()));
+            std::_Exit(1);
+        });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool finished_ = false;
+    std::thread watch_;
+};
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -64,6 +109,7 @@ int run(int argc, char** argv) {
     std::unique_ptr<platform::InstanceListener> listener = role ? std::move(role->listener) : nullptr;
     if (!role) std::fprintf(stderr, "single instance unavailable: %s\n", role.error().c_str());
 
+    ExitDeadline exit_deadline;  // outlives everything the shutdown ends
     StateRegistry states;
     SerialLanes lanes;
     runtime::AsyncRuntime runtime(std::max(2u, std::thread::hardware_concurrency()), kBlockingThreads);
@@ -87,7 +133,10 @@ int run(int argc, char** argv) {
         return {};
     };
     hooks.invoke = [&](runtime::CommandCall call) { return dispatcher.invoke_handler(std::move(call)); };
-    hooks.on_exit_requested = [&] { on_exit_requested(states); };
+    hooks.on_exit_requested = [&] {
+        exit_deadline.start();
+        on_exit_requested(states);
+    };
 
     auto status = host::run_host(*context, std::move(hooks), host::HostOptions{automation, start_links});
     lanes.stop();

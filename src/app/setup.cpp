@@ -94,6 +94,9 @@ void forward_second_instance(runtime::AppHandle& app, std::vector<std::string> a
 
 void on_exit_requested(const StateRegistry& states) {
     if (auto db = states.get<db::Db>()) db::checkpoint_at_exit(*db);
+    // At once, not when the pool goes at the end of the shutdown: whatever the
+    // shutdown waits for, the sessions' processes end with the program.
+    if (auto pool = states.get<pty::PtyPool>()) (void)pool->kill_all();
     // No memory server outlives the program.
     if (auto supervisors = states.get<memory::SupervisorRegistry>()) supervisors->stop_all();
 }

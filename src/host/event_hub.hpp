@@ -14,6 +14,7 @@
 
 #include "host/listener_registry.hpp"
 #include "host/main_loop_queue.hpp"
+#include "util/once_callback.hpp"
 
 namespace quellorn::host {
 
@@ -23,7 +24,11 @@ public:
     // goes away, which is what keeps its scheduled flushes from running late.
     EventHub(WebKitWebView* view, std::shared_ptr<MainLoopQueue> queue);
 
-    void emit(std::string_view event, std::string payload_json, const EventTarget& target);
+    // `taken_in` runs once the page has run the listeners' callbacks (the script
+    // carrying them has finished), or at once when nobody listens; also when the
+    // delivery is dropped on the way (the page replaced, the hub gone).
+    void emit(std::string_view event, std::string payload_json, const EventTarget& target,
+              util::OnceCallback taken_in = {});
     std::uint64_t listen(std::string event, EventTarget heard_from, std::uint64_t handler);
     bool unlisten(std::string_view event, std::uint64_t event_id);
 
@@ -41,6 +46,7 @@ private:
     std::shared_ptr<MainLoopQueue> queue_;
     ListenerRegistry registry_;
     std::vector<Delivery> pending_;
+    std::vector<util::OnceCallback> pending_receipts_;  // settled when the script of pending_ has run
     bool flush_scheduled_ = false;
 };
 

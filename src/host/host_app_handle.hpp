@@ -20,6 +20,8 @@ public:
                   std::filesystem::path data_dir, std::filesystem::path config_dir);
 
     std::expected<void, std::string> emit(std::string_view event, std::string payload_json) override;
+    std::expected<void, std::string> emit_tracked(std::string_view event, std::string payload_json,
+                                                  util::OnceCallback taken_in) override;
     void present_main_window() override;
     std::filesystem::path local_data_dir() const override { return data_dir_; }
     std::filesystem::path config_dir() const override { return config_dir_; }

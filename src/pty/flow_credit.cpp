@@ -8,17 +8,18 @@ FlowCredit::Turn FlowCredit::await_turn() {
     std::unique_lock lock(mutex_);
     for (;;) {
         const std::uint64_t in_flight = unacknowledged_ + undelivered_;
+        const bool full = in_flight >= window_;
         switch (mode_) {
             case Mode::Waiting:
                 // A read never takes more than the room left, so the page is never
                 // sent more than the window.
-                if (in_flight < kFlowWindow)
-                    return {static_cast<std::size_t>(std::min<std::uint64_t>(kFlowReadSize, kFlowWindow - in_flight)),
-                            false};
+                if (!full)
+                    return {static_cast<std::size_t>(std::min<std::uint64_t>(read_size_, window_ - in_flight)), false};
+                if (pacing_ == Pacing::Delivery) return {read_size_, true};
                 changed_.wait(lock);
                 break;
-            case Mode::Draining: return {kFlowReadSize, false};
-            case Mode::Released: return {kFlowReadSize, in_flight >= kFlowWindow};
+            case Mode::Draining: return {read_size_, false};
+            case Mode::Released: return {read_size_, full};
         }
     }
 }

@@ -3,6 +3,11 @@
 // delivered nor acknowledged the reader leaves the pty alone, so the kernel's
 // buffer fills and the child blocks on write as it would in any terminal.
 //
+// A session whose page does not acknowledge is still bounded: the program
+// counts each batch as acknowledged once the page has taken it in, and while
+// too much is on its way the reader goes on reading and drops what it reads, so
+// a child printing without end never makes the program grow.
+//
 // Units are UTF-16 code units of the delivered text, what the page counts.
 // Output that was read but not yet delivered counts in bytes, which are never
 // fewer than the units they become.
@@ -21,24 +26,44 @@ namespace quellorn::pty {
 inline constexpr std::uint64_t kFlowWindow = 131072;
 // The largest read of a flow-controlled session: a few reads fill the window.
 inline constexpr std::size_t kFlowReadSize = 16384;
+// What a session without acknowledgements may have on its way to the page (in
+// bytes, which the program counts itself), and its largest read. Many batches
+// fit, so output that the page keeps up with is not dropped.
+inline constexpr std::uint64_t kDeliveryWindow = 1024 * 1024;
+inline constexpr std::size_t kDeliveryReadSize = 65536;
 
 class FlowCredit {
 public:
+    // Who acknowledges the output, and so what the reader does at a full window.
+    enum class Pacing {
+        Page,      // the page's pty_ack, for what its emulator processed: the reader waits
+        Delivery,  // the program, for what reached the page: the reader drops what it reads
+    };
+
+    explicit FlowCredit(Pacing pacing = Pacing::Page)
+        : pacing_(pacing),
+          window_(pacing == Pacing::Page ? kFlowWindow : kDeliveryWindow),
+          read_size_(pacing == Pacing::Page ? kFlowReadSize : kDeliveryReadSize) {}
+
+    Pacing pacing() const { return pacing_; }
+
     // The reader's next read.
     struct Turn {
         std::size_t max_bytes = kFlowReadSize;
-        bool discard = false;  // the session is going away and the page has no room: drop what is read
+        bool discard = false;  // the page has no room: drop what is read
     };
 
-    // Reader: waits while the window is full and the child is alive and not
-    // being killed; answers how much the next read may take and what to do with it.
+    // Reader: with page pacing, waits while the window is full and the child is
+    // alive and not being killed; answers how much the next read may take and
+    // what to do with it.
     Turn await_turn();
 
     // Reader: `bytes` go to the output channel.
     void pushed(std::size_t bytes);
     // Channel: `bytes` of what was pushed went out as a batch of `units`.
     void delivered(std::size_t bytes, std::uint64_t units);
-    // pty_ack: the page processed `units`; the total never drops below zero.
+    // The page processed `units` (pty_ack), or with delivery pacing, `units`
+    // reached it; the total never drops below zero.
     void acknowledge(std::uint64_t units);
 
     // The child ended: what it left in the pty is read without waiting and
@@ -53,6 +78,9 @@ public:
 private:
     enum class Mode { Waiting, Draining, Released };
 
+    const Pacing pacing_;
+    const std::uint64_t window_;
+    const std::size_t read_size_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::uint64_t unacknowledged_ = 0;

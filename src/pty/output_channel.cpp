@@ -92,16 +92,29 @@ void OutputChannel::deliver_locked(std::string batch) {
         held_back_.assign(batch, batch.size() - tail, tail);
         batch.resize(batch.size() - tail);
     }
-    // Counted before it is sent, so an acknowledgement can never arrive first.
-    if (credit_) credit_->delivered(taken, utf16_units_of_batch(batch));
-    if (!batch.empty()) sink_->on_data(session_id_, batch);
+    send_locked(taken, std::move(batch));
 }
 
 void OutputChannel::send_held_back_locked() {
     if (held_back_.empty()) return;
-    std::string tail = std::exchange(held_back_, {});
-    if (credit_) credit_->delivered(0, utf16_units_of_batch(tail));
-    sink_->on_data(session_id_, tail);
+    send_locked(0, std::exchange(held_back_, {}));
+}
+
+void OutputChannel::send_locked(std::size_t taken, std::string batch) {
+    const bool counted_here = credit_ && credit_->pacing() == FlowCredit::Pacing::Delivery;
+    // The page counts UTF-16 units; what the program counts itself it counts in
+    // bytes, which bound the units and cost nothing to count.
+    const std::uint64_t units = !credit_ ? 0 : counted_here ? batch.size() : utf16_units_of_batch(batch);
+    // Counted before it is sent, so an acknowledgement can never arrive first.
+    if (credit_) credit_->delivered(taken, units);
+    if (batch.empty()) return;
+    if (counted_here) {
+        sink_->on_counted_data(session_id_, batch, util::OnceCallback([credit = credit_, units] {
+                                   credit->acknowledge(units);
+                               }));
+    } else {
+        sink_->on_data(session_id_, batch);
+    }
 }
 
 void OutputChannel::run_flusher() {

@@ -32,7 +32,7 @@ inline constexpr std::chrono::milliseconds kFlushInterval{16};
 
 class OutputChannel {
 public:
-    // `credit`: the session's flow control, or null when the page does not acknowledge.
+    // `credit`: the session's flow control, or null when nothing is counted.
     OutputChannel(std::string session_id, std::shared_ptr<PtyEventSink> sink,
                   std::shared_ptr<FlowCredit> credit = nullptr);
 
@@ -65,6 +65,9 @@ private:
     void deliver_locked(std::string batch);
     // Sends the held-back bytes as they are. Call with delivery_mutex_ held.
     void send_held_back_locked();
+    // Counts `batch` (which took `taken` bytes of the pile) and sends it, with a
+    // receipt when the program itself acknowledges. Call with delivery_mutex_ held.
+    void send_locked(std::size_t taken, std::string batch);
     // Sends the pile, the held-back bytes and the exit once both the reader and the
     // exit watcher got there. Call with delivery_mutex_ held.
     void send_exit_if_due_locked();

@@ -95,7 +95,7 @@ PtyPool::PtyPool(std::shared_ptr<PtyEventSink> sink, std::uint64_t limit)
     : sink_(std::move(sink)), limit_(limit), sessions_(std::make_shared<SessionMap>()) {}
 
 PtyPool::~PtyPool() {
-    for (const auto& session : sessions_->all()) session->request_kill();
+    (void)kill_all();
     // Threads that outlive the wait hold the map and the sink themselves.
     (void)sessions_->wait_for_threads(kShutdownWait);
 }
@@ -121,7 +121,10 @@ std::expected<std::string, errors::PtyError> PtyPool::spawn(const SpawnOpts& opt
     auto reader = duplicate(master->get());
     std::shared_ptr<PtyInput> input;
     if (writer) input = std::make_shared<PtyInput>(std::move(*writer), ended, id, sink_);
-    auto credit = opts.flow_control ? std::make_shared<FlowCredit>() : nullptr;
+    // Every session is bounded: by the page's acknowledgements, or without them
+    // by what is still on its way to the page.
+    auto credit = std::make_shared<FlowCredit>(opts.flow_control ? FlowCredit::Pacing::Page
+                                                                 : FlowCredit::Pacing::Delivery);
     auto session = std::make_shared<PtySession>(id, opts.hive_id, std::move(*master), std::move(*child), input, ended,
                                                 credit);
     auto channel = std::make_shared<OutputChannel>(id, sink_, credit);
@@ -201,6 +204,15 @@ std::uint64_t PtyPool::kill_hive(std::string_view hive_id) {
     std::uint64_t killed = 0;
     for (const auto& id : ids)
         if (kill(id)) ++killed;
+    return killed;
+}
+
+std::uint64_t PtyPool::kill_all() {
+    std::uint64_t killed = 0;
+    for (const auto& session : sessions_->all()) {
+        session->request_kill();
+        ++killed;
+    }
     return killed;
 }
 

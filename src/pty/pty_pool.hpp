@@ -46,7 +46,9 @@ public:
 
     // Starts `opts.cmd` with `opts.args` in `opts.cwd` (taken as it is: the caller
     // has checked it) and answers the new session's id. With `opts.flow_control`
-    // the reader stops while kFlowWindow units are unacknowledged.
+    // the reader stops while kFlowWindow units are unacknowledged; without it,
+    // what it reads while kDeliveryWindow units are on their way to the page is
+    // dropped, and the page is told how much.
     std::expected<std::string, errors::PtyError> spawn(const SpawnOpts& opts);
 
     // Queues `bytes` as the session's input. Never blocks on a child that does
@@ -61,6 +63,8 @@ public:
     std::expected<void, errors::PtyError> kill(std::string_view id);
     // Kills every session whose hive id is exactly `hive_id`; answers how many.
     std::uint64_t kill_hive(std::string_view hive_id);
+    // Kills every session (the program is ending); answers how many.
+    std::uint64_t kill_all();
 
     std::uint64_t count() const;
     std::uint64_t limit() const { return limit_; }

@@ -27,7 +27,7 @@ inline constexpr std::chrono::milliseconds kKillGrace{2000};
 
 class PtySession {
 public:
-    // `credit`: the session's flow control, or null when the page does not acknowledge.
+    // `credit`: what bounds the session's output on its way to the page (null: nothing).
     PtySession(std::string id, std::string hive_id, util::UniqueFd master, PtyChild child, std::shared_ptr<PtyInput> input,
                std::shared_ptr<EventFlag> ended, std::shared_ptr<FlowCredit> credit = nullptr);
     PtySession(const PtySession&) = delete;
@@ -39,9 +39,10 @@ public:
 
     std::expected<void, std::string> write(std::string_view bytes) { return input_->write(bytes); }
     std::expected<void, std::string> resize(std::uint16_t rows, std::uint16_t cols);
-    // The page processed `units` of output; ignored without flow control.
+    // The page processed `units` of output; ignored without flow control, where
+    // the program counts what reached the page itself.
     void acknowledge(std::uint64_t units) {
-        if (credit_) credit_->acknowledge(units);
+        if (credit_ && credit_->pacing() == FlowCredit::Pacing::Page) credit_->acknowledge(units);
     }
 
     // Sends SIGHUP (and SIGCONT, so stopped jobs see it) to every process of the

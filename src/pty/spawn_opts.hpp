@@ -18,8 +18,9 @@ struct SpawnOpts {
     std::map<std::string, std::string> env;  // added to, or replacing in, the program's environment
     std::uint16_t cols = 0;
     std::uint16_t rows = 0;
-    // The page acknowledges processed output with pty_ack; the reader waits for it.
-    bool flow_control = false;
+    // The page acknowledges processed output with pty_ack; the reader waits for
+    // it. Without it, output that the page does not take in fast enough is dropped.
+    bool flow_control = true;
 };
 
 inline auto json_record(json::Tag<SpawnOpts>) {

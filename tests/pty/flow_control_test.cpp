@@ -11,9 +11,12 @@
 #include <fstream>
 #include <thread>
 
+#include "app/events/app_pty_event_sink.hpp"
+#include "json/reader.hpp"
 #include "pty/flow_credit.hpp"
 #include "pty/pty_pool.hpp"
 #include "recording_sink.hpp"
+#include "runtime/app_handle.hpp"
 #include "test_support.hpp"
 #include "util/utf8.hpp"
 
@@ -203,6 +206,105 @@ TEST_F(FlowTest, WithoutFlowControlEverythingArrivesWithoutAcks) {
     EXPECT_EQ(sink->data_after_exit(), 0u);
 }
 
+// The program's side when the page does not acknowledge: an application that
+// holds every batch as "on its way" until the test lets the page take them in.
+class HoldingApp : public runtime::AppHandle {
+public:
+    std::expected<void, std::string> emit(std::string_view event, std::string payload) override {
+        return emit_tracked(event, std::move(payload), util::OnceCallback());
+    }
+    std::expected<void, std::string> emit_tracked(std::string_view event, std::string payload,
+                                                  util::OnceCallback taken_in) override {
+        std::lock_guard lock(mutex_);
+        if (event.starts_with("pty:data:")) {
+            const std::string text = json::parse(payload)->as_string();
+            on_the_way_ += text.size();
+            most_on_the_way_ = std::max(most_on_the_way_, on_the_way_);
+            output_ += text;
+        }
+        if (event.starts_with("pty:exit:")) exited_ = true;
+        held_.push_back(std::move(taken_in));
+        return {};
+    }
+    // The page takes in everything sent so far.
+    void take_in() {
+        std::vector<util::OnceCallback> held;
+        {
+            std::lock_guard lock(mutex_);
+            held.swap(held_);
+            on_the_way_ = 0;
+        }
+        for (const auto& receipt : held) receipt.run();
+    }
+    std::size_t most_on_the_way() const {
+        std::lock_guard lock(mutex_);
+        return most_on_the_way_;
+    }
+    std::string output() const {
+        std::lock_guard lock(mutex_);
+        return output_;
+    }
+    bool exited() const {
+        std::lock_guard lock(mutex_);
+        return exited_;
+    }
+    void present_main_window() override {}
+    std::filesystem::path local_data_dir() const override { return {}; }
+    std::filesystem::path config_dir() const override { return {}; }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<util::OnceCallback> held_;
+    std::size_t on_the_way_ = 0;
+    std::size_t most_on_the_way_ = 0;
+    std::string output_;
+    bool exited_ = false;
+};
+
+// Splits `out` into the child's bytes and the bytes the notices say were dropped.
+struct Counted {
+    std::string kept;
+    std::uint64_t dropped = 0;
+    std::size_t notices = 0;
+};
+Counted count_output(const std::string& out) {
+    Counted c;
+    const std::string open = "\r\n[", close = " bytes of output dropped]\r\n";
+    for (std::size_t at = 0; at < out.size();) {
+        const std::size_t notice = out.find(open, at);
+        c.kept += out.substr(at, notice == std::string::npos ? std::string::npos : notice - at);
+        if (notice == std::string::npos) break;
+        const std::size_t end = out.find(close, notice);
+        if (end == std::string::npos) break;
+        c.dropped += std::stoull(out.substr(notice + open.size(), end - notice - open.size()));
+        ++c.notices;
+        at = end + close.size();
+    }
+    return c;
+}
+
+// A child printing far more than the page takes in, without flow control: the
+// program holds only a window of it on its way, drops the rest, and tells how much.
+TEST(DeliveryPacing, OutputThePageDoesNotTakeInIsDroppedAndCounted) {
+    TempDir root;
+    const std::size_t size = 24 * pty::kDeliveryWindow;
+    write_file(root / "flood.txt", std::string(size, 'f'));
+    auto app = std::make_shared<HoldingApp>();
+    pty::PtyPool pool(std::make_shared<app::AppPtyEventSink>(app), 64);
+    pty::SpawnOpts opts{"hive-1", "/bin/sh", {"-c", "stty raw -echo; exec cat flood.txt"}, root.str(), {}, 80, 24};
+    opts.flow_control = false;
+    ASSERT_TRUE(pool.spawn(opts).has_value());
+
+    // The child is never held up: it prints everything and ends although the page takes nothing in.
+    ASSERT_TRUE(eventually([&] { return app->exited(); })) << "the child was held up";
+    EXPECT_LT(app->most_on_the_way(), 2 * pty::kDeliveryWindow) << "the program held what the page did not take";
+    const Counted first = count_output(app->output());
+    EXPECT_EQ(first.kept, std::string(first.kept.size(), 'f'));
+    EXPECT_EQ(first.notices, 1u);
+    EXPECT_EQ(first.kept.size() + first.dropped, size) << "every byte is either delivered or counted";
+    EXPECT_GE(first.dropped, size / 2);
+}
+
 // The credit alone, with the reader's side on a thread of its own.
 TEST(FlowCredit, TheReaderWaitsOnlyWhileTheWindowIsFullAndTheSessionLives) {
     pty::FlowCredit credit;
@@ -234,6 +336,17 @@ TEST(FlowCredit, TheReaderWaitsOnlyWhileTheWindowIsFullAndTheSessionLives) {
     EXPECT_TRUE(credit.await_turn().discard);
     credit.acknowledge(kFlowWindow);
     EXPECT_FALSE(credit.await_turn().discard);
+
+    // Acknowledged by delivery: the reader never waits, it drops at a full window.
+    pty::FlowCredit counted(pty::FlowCredit::Pacing::Delivery);
+    EXPECT_EQ(counted.await_turn().max_bytes, pty::kDeliveryReadSize);
+    counted.pushed(pty::kDeliveryWindow);
+    EXPECT_TRUE(counted.await_turn().discard);
+    counted.delivered(pty::kDeliveryWindow, pty::kDeliveryWindow);
+    counted.acknowledge(1000);
+    const auto room = counted.await_turn();
+    EXPECT_FALSE(room.discard);
+    EXPECT_EQ(room.max_bytes, 1000u);
 }
 
 }  // namespace

@@ -139,16 +139,16 @@ TEST_F(PtyCommandsTest, ErrorsAnswerTheirExactPayloads) {
     EXPECT_EQ(h.call("read_pty_pool_stats").json, R"({"count":0,"limit":64,"per_hive":{}})");
 }
 
-// The page's side of flow control: it acknowledges the UTF-16 length of each
-// event's text. Without those acks the output stops at the window; with them,
-// all of it arrives, then the exit.
+// The page's side of flow control, on unless the page says otherwise: it
+// acknowledges the UTF-16 length of each event's text. Without those acks the
+// output stops at the window; with them, all of it arrives, then the exit.
 TEST_F(PtyCommandsTest, AFlowControlledSessionGoesOnAsThePageAcknowledgesItsEvents) {
     manage_pool();
     std::string text;
     for (int i = 0; text.size() < 600'000; ++i)
         text += "row " + std::to_string(i) + " \xC3\xA9\xF0\x9F\x90\x9D" + (i % 9 == 0 ? "\xFF\xFE" : "") + "\n";
     write_file(root / "text.txt", text);
-    const std::string id = spawn(R"(["-c","stty raw -echo; cat text.txt"])", R"(,"flow_control":true)");
+    const std::string id = spawn(R"(["-c","stty raw -echo; cat text.txt"])");
     auto units_arrived = [&] {
         std::uint64_t units = 0;
         for (const auto& event : data_events(id))
@@ -178,7 +178,7 @@ TEST_F(PtyCommandsTest, AFlowControlledSessionGoesOnAsThePageAcknowledgesItsEven
 
 TEST_F(PtyCommandsTest, ASessionWithoutFlowControlAcceptsAndIgnoresAcks) {
     manage_pool();
-    const std::string id = spawn();
+    const std::string id = spawn("[]", R"(,"flow_control":false)");
     EXPECT_EQ(h.call("pty_ack", R"({"id":")" + id + R"(","units":0})").json, "null");
     EXPECT_EQ(h.call("pty_ack", R"({"id":")" + id + R"(","units":18446744073709551615})").json, "null");
     h.call("pty_write", R"({"id":")" + id + R"(","data":)" + bytes_json("echo still-$((1+1))\n") + "}");

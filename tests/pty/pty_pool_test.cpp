@@ -87,8 +87,11 @@ struct PoolTest : ::testing::Test {
     std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
     std::unique_ptr<pty::PtyPool> pool = std::make_unique<pty::PtyPool>(sink, 64);
 
+    // Without flow control: these tests read what arrives and acknowledge nothing.
     SpawnOpts sh(std::vector<std::string> args = {}, std::string hive = "hive-1") {
-        return SpawnOpts{std::move(hive), "/bin/sh", std::move(args), root.str(), {}, 80, 24};
+        SpawnOpts opts{std::move(hive), "/bin/sh", std::move(args), root.str(), {}, 80, 24};
+        opts.flow_control = false;
+        return opts;
     }
     std::string spawn(const SpawnOpts& opts) {
         auto id = pool->spawn(opts);

@@ -5,11 +5,24 @@
 
 namespace quellorn::app {
 
-void AppPtyEventSink::on_data(std::string_view session_id, std::string_view bytes) {
+namespace {
+
+std::string data_payload(std::string_view bytes) {
     std::string payload;
     payload.reserve(bytes.size() + bytes.size() / 8 + 2);
     json::escape_text(payload, util::utf8_lossy(bytes));
-    emit("pty:data:", session_id, std::move(payload));
+    return payload;
+}
+
+}  // namespace
+
+void AppPtyEventSink::on_data(std::string_view session_id, std::string_view bytes) {
+    emit("pty:data:", session_id, data_payload(bytes));
+}
+
+void AppPtyEventSink::on_counted_data(std::string_view session_id, std::string_view bytes,
+                                      util::OnceCallback taken_in) {
+    emit("pty:data:", session_id, data_payload(bytes), std::move(taken_in));
 }
 
 void AppPtyEventSink::on_exit(std::string_view session_id, const pty::PtyExitStatus& status) {
@@ -24,12 +37,14 @@ void AppPtyEventSink::on_error(std::string_view session_id, std::string_view mes
     emit("pty:error:", session_id, std::move(payload));
 }
 
-void AppPtyEventSink::emit(std::string_view prefix, std::string_view session_id, std::string payload) {
+void AppPtyEventSink::emit(std::string_view prefix, std::string_view session_id, std::string payload,
+                           util::OnceCallback taken_in) {
+    // Without an application the receipt settles as it goes away.
     if (!app_) return;
     std::string name;
     name.reserve(prefix.size() + session_id.size());
     name.append(prefix).append(session_id);
-    (void)app_->emit(name, std::move(payload));
+    (void)app_->emit_tracked(name, std::move(payload), std::move(taken_in));
 }
 
 }  // namespace quellorn::app
