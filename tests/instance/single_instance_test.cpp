@@ -22,20 +22,13 @@ namespace {
 namespace fs = std::filesystem;
 using test::Child;
 using test::MainLoop;
+using test::connect_to;
 using test::TempDir;
 
 std::string u32(std::uint32_t v) {
     std::string out;
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
     return out;
-}
-
-util::UniqueFd connect_to(const fs::path& path) {
-    util::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const auto address = unix_socket_address(path);
-    if (!address || ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
-        return util::UniqueFd();
-    return fd;
 }
 
 util::UniqueFd listen_on(const fs::path& path) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,9 +10,20 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/instance/unix_socket.hpp"
+
 extern char** environ;
 
 namespace quellorn::test {
+
+util::UniqueFd connect_to(const std::filesystem::path& path) {
+    util::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const auto address = platform::unix_socket_address(path);
+    if (!fd || !address ||
+        ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
+        return util::UniqueFd();
+    return fd;
+}
 
 TempDir::TempDir() {
     std::string pattern = "/tmp/quellorn-test-XXXXXX";

@@ -9,9 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "util/unique_fd.hpp"
+
 namespace quellorn::test {
 
 // A fresh folder under /tmp, removed with everything in it.
+// A stream socket connected to the Unix socket at `path`; empty when nobody listens there.
+util::UniqueFd connect_to(const std::filesystem::path& path);
+
 class TempDir {
 public:
     TempDir();
