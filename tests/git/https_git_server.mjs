@@ -27,6 +27,9 @@ function runBackend(req, body, res) {
   };
   if (req.headers['content-encoding']) env.HTTP_CONTENT_ENCODING = req.headers['content-encoding'];
   const child = spawn('git', ['http-backend'], { env, stdio: ['pipe', 'pipe', 'inherit'] });
+  // A backend that answers without reading all of its input closes the pipe
+  // early; that is its answer, not a failure of this server.
+  child.stdin.on('error', () => {});
   child.stdin.end(body);
   let head = Buffer.alloc(0);
   let headersDone = false;
