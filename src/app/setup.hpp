@@ -22,7 +22,7 @@ void forward_second_instance(runtime::AppHandle& app, std::vector<std::string> a
 // Sends the given links to the page as "deep-link://new-url"; nothing when empty.
 void emit_deep_links(runtime::AppHandle& app, const std::vector<std::string>& links);
 
-// Runs on every exit request, before the loop ends: checkpoints the database
+// Runs on every exit request, before the loop ends: checkpoints the database,
 // ends every terminal session and stops the memory servers. Never prevents the
 // exit.
 void on_exit_requested(const StateRegistry& states);

@@ -13,10 +13,10 @@
 
 namespace quellorn::test {
 
-// A fresh folder under /tmp, removed with everything in it.
 // A stream socket connected to the Unix socket at `path`; empty when nobody listens there.
 util::UniqueFd connect_to(const std::filesystem::path& path);
 
+// A fresh folder under /tmp, removed with everything in it.
 class TempDir {
 public:
     TempDir();
