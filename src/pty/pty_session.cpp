@@ -47,16 +47,21 @@ std::expected<void, std::string> PtySession::resize(std::uint16_t rows, std::uin
 }
 
 void PtySession::request_kill() {
+    {
+        std::lock_guard lock(killer_mutex_);
+        if (!reaped_ && !kill_requested_) {
+            kill_requested_ = true;
+            kill_deadline_ = Clock::now() + kKillGrace;
+            signal_session(pid_, SIGHUP);
+            signal_session(pid_, SIGCONT);
+            wake_.raise();
+        }
+    }
     // The end of a session must not wait for the page's acknowledgements; what
-    // the reader takes from now on may be dropped.
+    // the reader takes from now on may be dropped. Released only after the
+    // signal: a child held at the window and let go first could write the rest
+    // of its output and exit normally before the signal reaches it.
     if (credit_) credit_->release();
-    std::lock_guard lock(killer_mutex_);
-    if (reaped_ || kill_requested_) return;
-    kill_requested_ = true;
-    kill_deadline_ = Clock::now() + kKillGrace;
-    signal_session(pid_, SIGHUP);
-    signal_session(pid_, SIGCONT);
-    wake_.raise();
 }
 
 void PtySession::escalate_locked() {
