@@ -286,6 +286,22 @@ const Fixture kFixtures[] = {
          return result_to_json(std::vector<store::SourceControlPrefs>{{"h-1", true, text("Fix the \"bee\" count")},
                                                                       {"h-2", false, std::nullopt}});
      }},
+    {"editor-state.json",
+     [] {
+         return result_to_json(store::EditorState{"h-1", "/home/ada/bees/src/main \"hive\".ts", 1204, 1180, 360,
+                                                  1700003000});
+     }},
+    {"editor-tabs.json",
+     [] {
+         return result_to_json(std::vector<store::EditorTab>{{"h-1:editor:0", "/home/ada/bees/README.md", 0, false},
+                                                             {"h-1:editor:0", "/home/ada/bees/src/ü.rs", 1, true}});
+     }},
+    {"file-tree-state.json",
+     [] {
+         return result_to_json(std::vector<store::FileTreeState>{{"h-1", "/home/ada/bees/src", true},
+                                                                 {"h-1", "/home/ada/bees/src/lib", true}});
+     }},
+    {"editor-open-at.json", [] { return result_to_json(shell::EditorOpenAt{"/home/ada/bees/src/app.ts", 42, 7}); }},
     {"ping.json", [] { return result_to_json(shell::PingResult{true, "0.1.0"}); }},
     {"fs-errors.json", [] { return result_to_json(fs_error_payloads()); }},
     {"git-errors.json", [] { return result_to_json(git_error_payloads()); }},

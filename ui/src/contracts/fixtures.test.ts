@@ -16,6 +16,7 @@ import {
   GitLogSchema, GitStatusSchema, SourceControlPrefsSchema, gitErrorOf,
 } from "./git";
 import { PingResultSchema } from "./shell";
+import { EditorOpenAtSchema, EditorStateSchema, EditorTabSchema, FileTreeStateSchema } from "./editor";
 import { GotoDefinitionResultSchema, OutlineResultSchema, TsErrorPayloadSchema } from "./codeNav";
 import {
   MEMORY_EVENTS, MEMORY_TOOLS, McpCallResultSchema, MemoryBulkIndexedEventSchema, MemoryChangeEventSchema,
@@ -69,6 +70,10 @@ describe.each([
   ["diff-prefs.json", DiffPrefsSchema, []],
   ["source-control-prefs.json", list(SourceControlPrefsSchema), []],
   ["ping.json", PingResultSchema, []],
+  ["editor-state.json", EditorStateSchema, []],
+  ["editor-tabs.json", list(EditorTabSchema), []],
+  ["file-tree-state.json", list(FileTreeStateSchema), []],
+  ["editor-open-at.json", EditorOpenAtSchema, []],
   ["fs-errors.json", list(FsErrorPayloadSchema), []],
   ["ts-errors.json", list(TsErrorPayloadSchema), []],
   ["outline-result.json", OutlineResultSchema, []],

@@ -9,6 +9,8 @@ import { useWizardStore } from "../hives-home/wizard/wizardStore";
 import { TaskBoard } from "../tasks/TaskBoard";
 import { TaskDetailDrawer } from "../tasks/TaskDetailDrawer";
 import { registerTasksPane } from "../tasks/tasksPane";
+import { registerEditorFilesPanes } from "../editor-files/registerPanes";
+import { useEditorCommands } from "../editor-files/editorRouting";
 import { useHomeBoardCommands } from "../tasks/taskCommands";
 import { useFocusedTaskAutoStart } from "../tasks/autoStart";
 import { useAddWorkerCommand } from "../workers-terminals/addWorker/addWorkerCommand";
@@ -25,6 +27,7 @@ import { TitleBar } from "./titlebar/TitleBar";
 import { useToast } from "./toast/Toaster";
 
 registerTasksPane();
+registerEditorFilesPanes();
 
 const openWizard = () => void useWizardStore.getState().openWizard();
 
@@ -56,6 +59,7 @@ export function MainScreen() {
   const { toast } = useToast();
   useMainScreenEffects(toast);
   useWorkspaceCommands();
+  useEditorCommands();
   useAddWorkerCommand();
   useHomeBoardCommands();
   useFocusedTaskAutoStart();

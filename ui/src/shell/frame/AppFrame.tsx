@@ -25,6 +25,7 @@ import { Tip } from "../Tip";
 import { currentHive, isHiveViewVisible, useOpenHivesStore, type OpenHive } from "../hives/openHivesStore";
 import { useQueenDrawerStore, useRightSidebarStore } from "./frameStores";
 import { PANELS, panelInfo, type PanelId } from "./panels";
+import { FileTree } from "../../editor-files/FileTree";
 
 const PANEL_ICONS: Record<PanelId, LucideIcon> = {
   explorer: FolderTree,
@@ -80,7 +81,7 @@ export function PanelBody({ panel, hive }: { panel: PanelId; hive: OpenHive | nu
     case "explorer":
       if (!hive) return <Notice>No Hive open.</Notice>;
       if (!folder) return <Notice>Hive has no folder yet.</Notice>;
-      return <Notice>{folder}</Notice>;
+      return <FileTree hiveId={hive.id} rootPath={folder} />;
     case "search":
       return folder ? <Notice>Search in {folder}</Notice> : <Notice>Open a folder to enable search.</Notice>;
     case "source-control":

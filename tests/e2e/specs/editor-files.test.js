@@ -1,0 +1,265 @@
+// The file tree and the code editor in the real program, signed in against the service
+// stand-in: folders expand, a file opens in a tab, is edited and saved to disk, entries
+// are renamed, created and deleted to the trash from the tree, files written by a shell
+// appear, a file changed on disk reloads (clean) or asks (dirty), and the tabs and the
+// cursor come back after a restart.
+import { test, before, after, describe } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, readdirSync, realpathSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { makeHome, startApp } from '../lib/app.js';
+import { clickInPage, openHiveTab, settle, testId } from '../lib/page.js';
+import { startSecretService } from '../lib/secrets.js';
+import { signIn, useSignedInService, waitForMainScreen } from '../lib/signed-in.js';
+
+const EMAIL = 'files@example.com';
+const HIVE = 'files-hive';
+
+useSignedInService(EMAIL, 'File Keeper');
+
+const row = (browser, p) => browser.$(`[data-testid="file-tree"] [data-testid="tree-row"][data-path="${p}"]`);
+const editorText = (browser) =>
+  browser.execute(() => {
+    const content = document.querySelector('[data-testid="editor-pane"] .cm-content');
+    return content ? [...content.querySelectorAll('.cm-line')].map((l) => l.textContent).join('\n') : null;
+  });
+const tabPaths = (browser) =>
+  browser.execute(() => [...document.querySelectorAll('[data-testid="editor-tab"]')].map((t) => [t.dataset.path, t.getAttribute('aria-selected')]));
+
+async function waitFor(browser, check, what, timeout = 15000) {
+  await browser.waitUntil(check, { timeout, interval: 150, timeoutMsg: what });
+}
+
+async function waitForEditor(browser, file, text) {
+  await waitFor(
+    browser,
+    async () =>
+      (await browser.execute(
+        (f) => document.querySelector('[data-testid="editor-pane"] .quellorn-editor-root')?.dataset.filePath === f,
+        file,
+      )) && (await editorText(browser)) === text,
+    `the editor never showed ${file} with ${JSON.stringify(text)}; it shows ${JSON.stringify(await editorText(browser))}`,
+  );
+}
+
+// Puts the cursor at the end of the document and types, as the user does.
+async function typeAtEnd(browser, text) {
+  await browser.execute(() => document.querySelector('[data-testid="editor-pane"] .cm-content').focus());
+  await browser.keys(['Control', 'End']);
+  await browser.keys([...text]);
+}
+
+async function rightClick(browser, element) {
+  await element.waitForDisplayed({ timeout: 10000 });
+  await element.click({ button: 'right' });
+  await testId(browser, 'file-tree-menu').waitForDisplayed({ timeout: 5000 });
+}
+
+async function menuItem(browser, label) {
+  const item = browser.$(`[data-testid="file-tree-menu"] [role="menuitem"]=${label}`);
+  await item.waitForDisplayed({ timeout: 5000 });
+  await item.click();
+}
+
+async function nameEntry(browser, name) {
+  const input = browser.$('[data-testid="file-tree"] .tree-row__rename-input');
+  await input.waitForDisplayed({ timeout: 5000 });
+  await input.setValue(name);
+  await browser.keys(['Enter']);
+}
+
+describe('file tree and editor', () => {
+  let home;
+  let secrets;
+  let app;
+  let root;
+
+  before(async () => {
+    home = makeHome();
+    secrets = await startSecretService(home);
+    root = path.join(home.root, 'projects', 'bees');
+    mkdirSync(path.join(root, 'src', 'lib'), { recursive: true });
+    mkdirSync(path.join(root, 'docs'));
+    writeFileSync(path.join(root, 'README.md'), '# Bees\n');
+    writeFileSync(path.join(root, 'src', 'app.ts'), 'export const hive = 1;\n');
+    writeFileSync(path.join(root, 'src', 'lib', 'util.ts'), 'export function buzz() {}\n');
+    writeFileSync(path.join(root, '.hidden'), 'not shown\n');
+    root = realpathSync(root);
+    app = await startApp({ home, secretService: secrets });
+    const made = await app.invoke('hive_create', { input: { id: HIVE, name: 'Bees', path: root, color: 'jade' } });
+    assert.equal(made.ok, true, JSON.stringify(made));
+    await signIn(app.browser, EMAIL);
+    await openHiveTab(app.browser, HIVE);
+  });
+
+  after(async () => {
+    await app?.close();
+    await secrets?.stop();
+  });
+
+  test('the explorer shows the hive folder; a folder expands and a file opens, is edited and saved', async () => {
+    const { browser } = app;
+    await browser.$('nav[aria-label="Feature panels"] button[aria-label="Explorer"]').click();
+    await row(browser, path.join(root, 'src')).waitForDisplayed({ timeout: 15000 });
+    const names = await browser.execute(() =>
+      [...document.querySelectorAll('[data-testid="file-tree"] [data-testid="tree-row"]')].map((r) => r.textContent),
+    );
+    assert.deepEqual(names, ['docs', 'src', 'README.md']);
+
+    await row(browser, path.join(root, 'src')).click();
+    await row(browser, path.join(root, 'src', 'app.ts')).waitForDisplayed({ timeout: 10000 });
+    await row(browser, path.join(root, 'src', 'lib')).click();
+    await row(browser, path.join(root, 'src', 'lib', 'util.ts')).waitForDisplayed({ timeout: 10000 });
+    const folds = await app.invoke('file_tree_state_list', { hiveId: HIVE });
+    assert.deepEqual(folds.value.map((f) => f.path).sort(), [path.join(root, 'src'), path.join(root, 'src', 'lib')]);
+
+    const file = path.join(root, 'src', 'app.ts');
+    await row(browser, file).doubleClick();
+    await waitForEditor(browser, file, 'export const hive = 1;\n');
+    await app.screenshot('editor-files-tree-and-editor');
+
+    await typeAtEnd(browser, 'let bees = 2;');
+    await waitFor(browser, async () => (await browser.$('[data-testid="editor-tab"][aria-label="app.ts, unsaved changes"]').isExisting()), 'no dirty mark on the tab');
+    await browser.keys(['Control', 's']);
+    await waitFor(browser, async () => readFileSync(file, 'utf8') === 'export const hive = 1;\nlet bees = 2;', `the file holds ${JSON.stringify(readFileSync(file, 'utf8'))}`);
+    await waitFor(browser, async () => (await browser.$('[data-testid="editor-tab"][aria-label="app.ts"]').isExisting()), 'the dirty mark stayed after saving');
+  });
+
+  test('the tree creates a file and a folder, renames, and deletes to the trash after asking', async () => {
+    const { browser } = app;
+    const docs = path.join(root, 'docs');
+    await rightClick(browser, row(browser, docs));
+    await menuItem(browser, 'New File');
+    await nameEntry(browser, 'notes.md');
+    const notes = path.join(docs, 'notes.md');
+    await row(browser, notes).waitForDisplayed({ timeout: 10000 });
+    assert.equal(readFileSync(notes, 'utf8'), '');
+    await waitForEditor(browser, notes, '');
+
+    await rightClick(browser, row(browser, docs));
+    await menuItem(browser, 'New Folder');
+    await nameEntry(browser, 'drafts');
+    await row(browser, path.join(docs, 'drafts')).waitForDisplayed({ timeout: 10000 });
+    assert.equal(existsSync(path.join(docs, 'drafts')), true);
+
+    const readme = path.join(root, 'README.md');
+    await rightClick(browser, row(browser, readme));
+    await menuItem(browser, 'Rename');
+    await nameEntry(browser, 'INTRO.md');
+    const intro = path.join(root, 'INTRO.md');
+    await row(browser, intro).waitForDisplayed({ timeout: 10000 });
+    assert.equal(existsSync(readme), false);
+    assert.equal(readFileSync(intro, 'utf8'), '# Bees\n');
+
+    await row(browser, intro).click();
+    await browser.keys(['Delete']);
+    const dialog = browser.$('[role="dialog"]');
+    await dialog.waitForDisplayed({ timeout: 5000 });
+    assert.match(await dialog.getText(), /Delete INTRO\.md\?/);
+    await app.screenshot('editor-files-delete-question');
+    await browser.$('[role="dialog"] button=Cancel').click();
+    await dialog.waitForDisplayed({ reverse: true, timeout: 5000 });
+    assert.equal(existsSync(intro), true);
+
+    await row(browser, intro).click();
+    await browser.keys(['Delete']);
+    await browser.$('[role="dialog"] button=Move to Trash').click();
+    await row(browser, intro).waitForDisplayed({ reverse: true, timeout: 10000 });
+    assert.equal(existsSync(intro), false);
+    const trash = path.join(home.env.XDG_DATA_HOME, 'Trash');
+    assert.deepEqual(readdirSync(path.join(trash, 'files')), ['INTRO.md']);
+    assert.equal(readFileSync(path.join(trash, 'files', 'INTRO.md'), 'utf8'), '# Bees\n');
+  });
+
+  test('a file a shell writes in the hive appears in the tree', async () => {
+    const { browser } = app;
+    execFileSync('sh', ['-c', 'printf "made by a shell\\n" > src/from-shell.txt && mkdir -p src/gen'], { cwd: root });
+    await row(browser, path.join(root, 'src', 'from-shell.txt')).waitForDisplayed({ timeout: 10000 });
+    await row(browser, path.join(root, 'src', 'gen')).waitForDisplayed({ timeout: 10000 });
+    const kind = await browser.execute(
+      (p) => document.querySelector(`[data-testid="file-tree"] [data-path="${p}"]`)?.getAttribute('aria-expanded'),
+      path.join(root, 'src', 'gen'),
+    );
+    assert.equal(kind, 'false', 'the new folder shows as a folder');
+  });
+
+  test('a file changed on disk reloads while its tab is clean, and asks while it has unsaved edits', async () => {
+    const { browser } = app;
+    const file = path.join(root, 'src', 'lib', 'util.ts');
+    await row(browser, file).doubleClick();
+    await waitForEditor(browser, file, 'export function buzz() {}\n');
+
+    writeFileSync(file, 'export function buzz() { return 1; }\n');
+    await waitForEditor(browser, file, 'export function buzz() { return 1; }\n');
+
+    await typeAtEnd(browser, '// mine');
+    writeFileSync(file, 'export function buzz() { return 2; }\n');
+    const notice = testId(browser, 'editor-notice');
+    await notice.waitForDisplayed({ timeout: 10000 });
+    assert.equal(await notice.getAttribute('data-kind'), 'changed');
+    assert.equal(await editorText(browser), 'export function buzz() { return 1; }\n// mine');
+    await settle(browser);
+    await app.screenshot('editor-files-changed-on-disk');
+
+    // Saving now would overwrite the agent's change: the editor asks instead.
+    await browser.execute(() => document.querySelector('[data-testid="editor-pane"] .cm-content').focus());
+    await browser.keys(['Control', 's']);
+    await waitFor(browser, async () => (await notice.getAttribute('data-kind')) === 'conflict', 'no question before overwriting');
+    assert.equal(readFileSync(file, 'utf8'), 'export function buzz() { return 2; }\n');
+    await browser.$('[data-testid="editor-notice"] button=Reload').click();
+    await waitForEditor(browser, file, 'export function buzz() { return 2; }\n');
+  });
+
+  test('closing a tab with unsaved edits asks, and Save writes what the user sees', async () => {
+    const { browser } = app;
+    const file = path.join(root, 'src', 'lib', 'util.ts');
+    await typeAtEnd(browser, '// kept');
+    await clickInPage(browser, browser.$(`[data-testid="editor-tab"][data-path="${file}"] .editor-tab__close`));
+    const dialog = browser.$('[role="dialog"]');
+    await dialog.waitForDisplayed({ timeout: 5000 });
+    assert.match(await dialog.getText(), /Save changes to util\.ts\?/);
+    await browser.$('[role="dialog"] button=Save').click();
+    await dialog.waitForDisplayed({ reverse: true, timeout: 10000 });
+    assert.equal(readFileSync(file, 'utf8'), 'export function buzz() { return 2; }\n// kept');
+    assert.equal((await tabPaths(browser)).some(([p]) => p === file), false);
+  });
+
+  test('after a restart the tabs, the active file and its cursor come back', async () => {
+    let { browser } = app;
+    const file = path.join(root, 'src', 'app.ts');
+    await browser.$(`[data-testid="editor-tab"][data-path="${file}"]`).click();
+    await waitForEditor(browser, file, 'export const hive = 1;\nlet bees = 2;');
+    // The cursor goes to the end of the first line; the editor stores where it is.
+    await browser.execute(() => document.querySelector('[data-testid="editor-pane"] .cm-content').focus());
+    await browser.keys(['Control', 'Home']);
+    await browser.keys(['End']);
+    await waitFor(
+      browser,
+      async () => (await app.invoke('editor_state_get', { hiveId: HIVE, filePath: file })).value?.cursor_head === 22,
+      'the cursor was never stored',
+    );
+    const tabsBefore = await tabPaths(browser);
+    assert.deepEqual(tabsBefore.find(([p]) => p === file), [file, 'true']);
+
+    await app.close({ keepHome: true });
+    app = await startApp({ home, secretService: secrets });
+    browser = app.browser;
+    await waitForMainScreen(browser);
+    await openHiveTab(browser, HIVE);
+    await waitForEditor(browser, file, 'export const hive = 1;\nlet bees = 2;');
+    assert.deepEqual(await tabPaths(browser), tabsBefore);
+
+    // Typing lands where the cursor was left, which saving shows on disk.
+    await browser.execute(() => document.querySelector('[data-testid="editor-pane"] .cm-content').focus());
+    await browser.keys([...' // here']);
+    await browser.keys(['Control', 's']);
+    await waitFor(
+      browser,
+      async () => readFileSync(file, 'utf8') === 'export const hive = 1; // here\nlet bees = 2;',
+      `the file holds ${JSON.stringify(readFileSync(file, 'utf8'))}`,
+    );
+    await settle(browser);
+    await app.screenshot('editor-files-after-restart');
+  });
+});

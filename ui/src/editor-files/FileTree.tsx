@@ -1,0 +1,352 @@
+// A hive's folder as an expandable, filterable, virtualised tree with the everyday file
+// operations: open, new file or folder, rename, delete to the trash, move by dragging,
+// reveal, open a terminal there, find in folder and copy the path.
+import { DndContext, PointerSensor, useDraggable, useDroppable, useSensor, useSensors, type DragEndEvent } from "@dnd-kit/core";
+import { ChevronRight } from "lucide-react";
+import { memo, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from "react";
+import { Virtuoso, type VirtuosoHandle } from "react-virtuoso";
+import { useShallow } from "zustand/react/shallow";
+import { osPlatform } from "../contracts/bridge";
+import { appBus } from "../shell/appBus";
+import { cn } from "../shell/cn";
+import { ContextMenu, type MenuRow } from "../shell/ContextMenu";
+import { buttonClass, Dialog } from "../shell/Dialog";
+import { useOpenHivesStore } from "../shell/hives/openHivesStore";
+import type { PaneProps } from "../shell/grid/widgetRegistry";
+import { EntryIcon } from "./fileIcons";
+import { fileTreeStoreFor, type FileTreeStore } from "./fileTreeStore";
+import { openFileInEditor } from "./openFile";
+import {
+  copyPath, deleteEntries, deleteQuestion, deleteTargets, dropInto, findInFolder, openInTerminal, revealInFileManager,
+  startNewEntry, startRename, submitName,
+} from "./treeActions";
+import { acquireTreeBinding, revealInTree, toggleFolder } from "./treeBinding";
+import { baseName } from "./treePaths";
+import { flattenTree, type TreeRow } from "./treeRows";
+import "./editorFiles.css";
+
+export const FILTER_DELAY_MS = 120;
+
+/** The reveal item's words on this platform (known from the host, else from the browser). */
+export function revealLabel(platform: string | undefined = osPlatform() ?? navigator.platform): string {
+  const p = (platform ?? "").toLowerCase();
+  if (p.startsWith("win")) return "Reveal in Explorer";
+  if (p === "darwin" || p.startsWith("mac")) return "Reveal in Finder";
+  return "Open in File Manager";
+}
+
+interface TreeContext {
+  hiveId: string;
+  store: FileTreeStore;
+  rows: TreeRow[];
+  askDelete: (paths: string[]) => void;
+  openMenu: (row: TreeRow, x: number, y: number) => void;
+}
+
+function NameInput({ ctx, initial }: { ctx: TreeContext; initial: string }) {
+  const ref = useRef<HTMLInputElement>(null);
+  const done = useRef(false);
+  useEffect(() => {
+    ref.current?.focus();
+    ref.current?.select();
+  }, []);
+  const finish = (submit: boolean) => {
+    if (done.current) return;
+    done.current = true;
+    if (submit) void submitName(ctx.hiveId, ref.current?.value ?? "");
+    else ctx.store.getState().setRenaming(null);
+  };
+  return (
+    <input
+      ref={ref}
+      className="tree-row__rename-input"
+      aria-label="Name"
+      defaultValue={initial}
+      spellCheck={false}
+      onClick={(e) => e.stopPropagation()}
+      onDoubleClick={(e) => e.stopPropagation()}
+      onKeyDown={(e) => {
+        e.stopPropagation();
+        if (e.key === "Enter") finish(true);
+        else if (e.key === "Escape") finish(false);
+      }}
+      onBlur={() => finish(false)}
+    />
+  );
+}
+
+function clickRow(ctx: TreeContext, row: TreeRow, event: MouseEvent) {
+  const s = ctx.store.getState();
+  if (event.shiftKey && s.focused !== null) {
+    const from = ctx.rows.findIndex((r) => r.path === s.focused);
+    const to = ctx.rows.findIndex((r) => r.path === row.path);
+    if (from >= 0 && to >= 0) {
+      const [a, b] = from < to ? [from, to] : [to, from];
+      s.setSelection(ctx.rows.slice(a, b + 1).map((r) => r.path));
+      s.setFocused(row.path);
+      return;
+    }
+  }
+  if (event.ctrlKey || event.metaKey) {
+    const selected = Object.keys(s.selection);
+    s.setSelection(s.selection[row.path] ? selected.filter((p) => p !== row.path) : [...selected, row.path]);
+    s.setFocused(row.path);
+    return;
+  }
+  s.setSelection([row.path]);
+  s.setFocused(row.path);
+  if (row.isDir) void toggleFolder(ctx.hiveId, row.path);
+}
+
+const Row = memo(function Row({ ctx, row }: { ctx: TreeContext; row: TreeRow }) {
+  const { expanded, selected, focused, renaming } = ctx.store(
+    useShallow((s) => ({
+      expanded: !!s.expandedPaths[row.path],
+      selected: !!s.selection[row.path],
+      focused: s.focused === row.path,
+      renaming: s.renaming?.path === row.path ? s.renaming : null,
+    })),
+  );
+  const naming = renaming !== null || row.newEntry !== undefined;
+  const drag = useDraggable({ id: row.path, disabled: naming });
+  const drop = useDroppable({ id: row.path, disabled: !row.isDir });
+  const ref = (el: HTMLDivElement | null) => {
+    drag.setNodeRef(el);
+    drop.setNodeRef(el);
+  };
+
+  const onKeyDown = (e: KeyboardEvent) => {
+    if (naming) return;
+    if (e.key === "Enter") {
+      e.preventDefault();
+      if (row.isDir) void toggleFolder(ctx.hiveId, row.path);
+      else openFileInEditor(row.path);
+    } else if (e.key === "F2") {
+      e.preventDefault();
+      startRename(ctx.hiveId, row.path);
+    } else if (e.key === "Delete" || e.key === "Backspace") {
+      e.preventDefault();
+      ctx.askDelete(deleteTargets(ctx.hiveId, row.path));
+    }
+  };
+
+  return (
+    <div
+      ref={ref}
+      {...drag.attributes}
+      {...(naming ? {} : drag.listeners)}
+      role="treeitem"
+      aria-level={row.depth + 1}
+      aria-expanded={row.isDir ? expanded : undefined}
+      aria-selected={selected}
+      tabIndex={focused ? 0 : -1}
+      data-path={row.path}
+      data-testid="tree-row"
+      className={cn(
+        "tree-row",
+        selected && "tree-row--selected",
+        focused && "tree-row--focused",
+        drop.isOver && row.isDir && drag.active?.id !== row.path && "tree-row--drop-target",
+        drag.isDragging && "tree-row--dragging",
+      )}
+      style={{ paddingLeft: `calc(var(--space-4) * ${row.depth} + var(--space-2))` }}
+      onClick={(e) => !naming && clickRow(ctx, row, e)}
+      onDoubleClick={() => !naming && !row.isDir && openFileInEditor(row.path)}
+      onKeyDown={onKeyDown}
+      onContextMenu={(e) => {
+        e.preventDefault();
+        e.stopPropagation();
+        if (!naming) ctx.openMenu(row, e.clientX, e.clientY);
+      }}
+    >
+      {row.isDir ? (
+        <ChevronRight aria-hidden className={cn("tree-row__caret", expanded && "tree-row__caret--expanded")} />
+      ) : (
+        <span className="tree-row__caret-spacer" />
+      )}
+      <EntryIcon path={row.path} folder={row.isDir} expanded={expanded} />
+      {naming ? (
+        <NameInput ctx={ctx} initial={row.newEntry ? "" : row.name} />
+      ) : (
+        <span className="tree-row__name">{row.name}</span>
+      )}
+    </div>
+  );
+});
+
+function menuRows(ctx: TreeContext, row: TreeRow): MenuRow[] {
+  const many = Object.keys(ctx.store.getState().selection).length > 1;
+  const folderOnly = (run: () => void) => ({ disabled: !row.isDir, run });
+  return [
+    { label: "New File", ...folderOnly(() => startNewEntry(ctx.hiveId, row.path, "new-file")) },
+    { label: "New Folder", ...folderOnly(() => startNewEntry(ctx.hiveId, row.path, "new-folder")) },
+    "separator",
+    { label: "Rename", shortcut: "F2", run: () => startRename(ctx.hiveId, row.path) },
+    {
+      label: many ? `Delete ${Object.keys(ctx.store.getState().selection).length} items` : "Delete",
+      shortcut: "Del",
+      danger: true,
+      run: () => ctx.askDelete(deleteTargets(ctx.hiveId, row.path)),
+    },
+    "separator",
+    { label: revealLabel(), run: () => void revealInFileManager(row.path) },
+    ...(row.isDir
+      ? [
+          { label: "Open in Terminal", run: () => openInTerminal(row.path) },
+          { label: "Find in Folder", run: () => findInFolder(ctx.hiveId, row.path) },
+        ]
+      : []),
+    "separator",
+    { label: "Copy Path", run: () => void copyPath(ctx.hiveId, row.path, false) },
+    { label: "Copy Relative Path", run: () => void copyPath(ctx.hiveId, row.path, true) },
+  ];
+}
+
+function FilterBox({ store }: { store: FileTreeStore }) {
+  const [text, setText] = useState(() => store.getState().filter);
+  useEffect(() => {
+    const timer = setTimeout(() => store.getState().setFilter(text), FILTER_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [text, store]);
+  return (
+    <div className="file-tree__search">
+      <input
+        className="file-tree__search-input"
+        placeholder="Filter files…"
+        aria-label="Filter files"
+        value={text}
+        spellCheck={false}
+        onChange={(e) => setText(e.target.value)}
+      />
+    </div>
+  );
+}
+
+function DeleteDialog({ paths, onDone, hiveId }: { paths: string[] | null; onDone: () => void; hiveId: string }) {
+  return (
+    <Dialog
+      open={paths !== null}
+      onOpenChange={(open) => !open && onDone()}
+      title={paths ? deleteQuestion(paths) : ""}
+      description={paths && paths.length === 1 ? `${baseName(paths[0]!)} moves to the trash, from where you can restore it.` : "They move to the trash, from where you can restore them."}
+    >
+      <div className="flex justify-end gap-2">
+        <button type="button" className={buttonClass.secondary} onClick={onDone}>
+          Cancel
+        </button>
+        <button
+          type="button"
+          className={buttonClass.danger}
+          autoFocus
+          onClick={() => {
+            if (paths) void deleteEntries(hiveId, paths);
+            onDone();
+          }}
+        >
+          Move to Trash
+        </button>
+      </div>
+    </Dialog>
+  );
+}
+
+/** The tree of one hive's folder; it stays bound to that folder while mounted. */
+export function FileTree({ hiveId, rootPath }: { hiveId: string; rootPath: string }) {
+  const store = fileTreeStoreFor(hiveId);
+  useEffect(() => acquireTreeBinding(hiveId, rootPath), [hiveId, rootPath]);
+
+  const data = store(
+    useShallow((s) => ({
+      bound: s.hiveId === hiveId && s.rootPath !== null,
+      rootPath: s.rootPath,
+      childrenByPath: s.childrenByPath,
+      expandedPaths: s.expandedPaths,
+      filter: s.filter,
+      renaming: s.renaming,
+    })),
+  );
+  const rows = useMemo(() => flattenTree(data), [data.rootPath, data.childrenByPath, data.expandedPaths, data.filter, data.renaming]);
+  const [menu, setMenu] = useState<{ row: TreeRow; x: number; y: number } | null>(null);
+  const [deleting, setDeleting] = useState<string[] | null>(null);
+  const list = useRef<VirtuosoHandle>(null);
+  const rowsRef = useRef(rows);
+  rowsRef.current = rows;
+
+  useEffect(() => {
+    const offReveal = appBus.on("file-tree.reveal", ({ filePath }) => void revealInTree(hiveId, filePath));
+    const offScroll = appBus.on("file-tree.scroll-to", ({ path }) => {
+      const index = rowsRef.current.findIndex((r) => r.path === path);
+      if (index >= 0) list.current?.scrollToIndex({ index, align: "center" });
+    });
+    return () => {
+      offReveal();
+      offScroll();
+    };
+  }, [hiveId]);
+
+  const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 6 } }));
+  const onDragEnd = ({ active, over }: DragEndEvent) => {
+    if (over && over.id !== active.id) void dropInto(hiveId, String(active.id), String(over.id));
+  };
+
+  const ctx: TreeContext = {
+    hiveId,
+    store,
+    rows,
+    askDelete: setDeleting,
+    openMenu: (row, x, y) => setMenu({ row, x, y }),
+  };
+
+  let body;
+  if (!data.bound) body = <p className="file-tree__empty">Loading…</p>;
+  else if (rows.length === 0) body = <p className="file-tree__empty">{data.filter.trim() !== "" ? "No matches" : "Empty folder"}</p>;
+  else
+    body = (
+      <DndContext sensors={sensors} onDragEnd={onDragEnd}>
+        <Virtuoso
+          ref={list}
+          role="tree"
+          aria-label="Files"
+          className="file-tree__list"
+          style={{ height: "100%" }}
+          data={rows}
+          overscan={20}
+          computeItemKey={(_, row) => row.path}
+          itemContent={(_, row) => <Row ctx={ctx} row={row} />}
+        />
+      </DndContext>
+    );
+
+  return (
+    <div className="file-tree" data-testid="file-tree" data-hive-id={hiveId}>
+      <FilterBox store={store} />
+      <div
+        className="file-tree__body"
+        onContextMenu={(e) => {
+          // The empty part of the tree: new entries go into the hive's folder.
+          e.preventDefault();
+          e.stopPropagation();
+          const root = store.getState().rootPath ?? rootPath;
+          setMenu({ row: { path: root, name: baseName(root), depth: -1, isDir: true }, x: e.clientX, y: e.clientY });
+        }}
+      >
+        {body}
+      </div>
+      {menu && (
+        <ContextMenu x={menu.x} y={menu.y} rows={menuRows(ctx, menu.row)} label="File actions" testId="file-tree-menu" onClose={() => setMenu(null)} />
+      )}
+      <DeleteDialog paths={deleting} hiveId={hiveId} onDone={() => setDeleting(null)} />
+    </div>
+  );
+}
+
+/** The pane kind "file-tree": the tree of the hive named by its `hiveId` parameter. */
+export function FileTreePane({ params }: PaneProps) {
+  const hiveId = typeof params.hiveId === "string" ? params.hiveId : null;
+  const hive = useOpenHivesStore((s) => (hiveId ? s.hives.find((h) => h.id === hiveId) ?? null : null));
+  if (!hiveId) return <div role="alert" className="file-tree__error">File tree pane is missing required param (hiveId).</div>;
+  if (!hive || hive.path === "") {
+    return <div className="file-tree__empty">Hive has no path — open or create a folder to populate the file tree.</div>;
+  }
+  return <FileTree hiveId={hiveId} rootPath={hive.path} />;
+}

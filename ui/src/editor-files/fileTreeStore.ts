@@ -1,0 +1,126 @@
+// The state of a hive's file tree: the folders loaded so far, which are open, what is
+// selected and focused, the filter and the entry being named. One store per hive, shared
+// by every tree of that hive (a pane and the explorer panel), so that trees of hives in
+// the background never overwrite each other.
+import { create, type StoreApi, type UseBoundStore } from "zustand";
+import { immer } from "zustand/middleware/immer";
+import type { DirEntry, FsChangeEvent } from "../contracts/fs";
+import { baseName, parentOf } from "./treePaths";
+
+export type RenamingKind = "rename" | "new-file" | "new-folder";
+
+export interface Renaming {
+  path: string;
+  kind: RenamingKind;
+  /** The folder a new entry goes into. */
+  parent?: string;
+}
+
+export interface FileTreeData {
+  hiveId: string | null;
+  rootPath: string | null;
+  /** A folder's loaded entries, by folder path; a folder never loaded has no key. */
+  childrenByPath: Record<string, DirEntry[]>;
+  expandedPaths: Record<string, true>;
+  selection: Record<string, true>;
+  focused: string | null;
+  filter: string;
+  renaming: Renaming | null;
+}
+
+export interface FileTreeActions {
+  /** Binds the tree to a hive and its folder, emptying everything else. */
+  setBinding(hiveId: string, rootPath: string): void;
+  setChildren(folder: string, entries: DirEntry[]): void;
+  setExpanded(path: string, expanded: boolean): void;
+  setFilter(filter: string): void;
+  setSelection(paths: string[]): void;
+  setFocused(path: string | null): void;
+  setRenaming(renaming: Renaming | null): void;
+  reset(): void;
+  /** Applies a change event to the loaded lists; answers the folder whose list changed, or null. */
+  onFsChange(event: Pick<FsChangeEvent, "path" | "kind">): string | null;
+}
+
+export type FileTreeState = FileTreeData & FileTreeActions;
+export type FileTreeStore = UseBoundStore<StoreApi<FileTreeState>>;
+
+const empty = (): FileTreeData => ({
+  hiveId: null,
+  rootPath: null,
+  childrenByPath: {},
+  expandedPaths: {},
+  selection: {},
+  focused: null,
+  filter: "",
+  renaming: null,
+});
+
+const collator = new Intl.Collator(undefined);
+
+/** Folders first, then the rest, each group by name in the user's locale. */
+export function sortEntries(entries: DirEntry[]): DirEntry[] {
+  return [...entries].sort((a, b) => {
+    const folderA = a.kind === "dir" ? 0 : 1;
+    const folderB = b.kind === "dir" ? 0 : 1;
+    return folderA - folderB || collator.compare(a.name, b.name);
+  });
+}
+
+export function createFileTreeStore(): FileTreeStore {
+  return create<FileTreeState>()(
+    immer((set, get) => ({
+      ...empty(),
+      setBinding: (hiveId, rootPath) => set(() => ({ ...empty(), hiveId, rootPath })),
+      setChildren: (folder, entries) =>
+        set((s) => {
+          s.childrenByPath[folder] = entries;
+        }),
+      setExpanded: (path, expanded) =>
+        set((s) => {
+          if (expanded) s.expandedPaths[path] = true;
+          else delete s.expandedPaths[path];
+        }),
+      setFilter: (filter) => set((s) => void (s.filter = filter)),
+      setSelection: (paths) => set((s) => void (s.selection = Object.fromEntries(paths.map((p) => [p, true] as const)))),
+      setFocused: (path) => set((s) => void (s.focused = path)),
+      setRenaming: (renaming) => set((s) => void (s.renaming = renaming)),
+      reset: () => set(() => empty()),
+      onFsChange(event) {
+        const folder = parentOf(event.path);
+        if (folder === null) return null;
+        const list = get().childrenByPath[folder];
+        if (!list) return null;
+        const known = list.some((e) => e.path === event.path);
+        if (event.kind === "remove" || event.kind === "rename") {
+          if (!known) return null;
+          set((s) => {
+            s.childrenByPath[folder] = list.filter((e) => e.path !== event.path);
+          });
+          return folder;
+        }
+        if (event.kind === "create" && !known) {
+          // Taken as a file until the reload that follows says what it is.
+          const added: DirEntry = { name: baseName(event.path), path: event.path, kind: "file", size: null, mtime: null };
+          set((s) => {
+            s.childrenByPath[folder] = sortEntries([...list, added]);
+          });
+          return folder;
+        }
+        return null;
+      },
+    })),
+  );
+}
+
+const stores = new Map<string, FileTreeStore>();
+
+/** The tree store of a hive, made on first use and kept for the page's life. */
+export function fileTreeStoreFor(hiveId: string): FileTreeStore {
+  let store = stores.get(hiveId);
+  if (!store) {
+    store = createFileTreeStore();
+    stores.set(hiveId, store);
+  }
+  return store;
+}

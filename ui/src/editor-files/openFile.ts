@@ -1,0 +1,8 @@
+// How any area asks for a file in the editor: the file path (as the file commands answer
+// it) and, optionally, the 1-based line and column to put the cursor at.
+import { appBus, type CursorPosition } from "../shell/appBus";
+
+export function openFileInEditor(filePath: string, cursor?: CursorPosition, options: { openInSplit?: boolean; paneId?: string } = {}): void {
+  if (filePath === "") return;
+  appBus.emit("editor.openFile", { filePath, ...(cursor ? { cursor } : {}), ...options });
+}
