@@ -116,6 +116,18 @@ describe("editorTabsStore", () => {
     });
     expect(host.callsOf("editor_tabs_replace_pane")).toEqual([]);
   });
+
+  it("keeps a pane that opened a file before the stored tabs arrived", () => {
+    tabs().open("p1", "new");
+    tabs().hydrate([
+      { pane_id: "p1", file_path: "old", tab_order: 0, is_active: true },
+      { pane_id: "p2", file_path: "c", tab_order: 0, is_active: true },
+    ]);
+    expect(tabs().byPane).toEqual({
+      p1: { tabs: ["new"], active: "new", recentlyClosed: [] },
+      p2: { tabs: ["c"], active: "c", recentlyClosed: [] },
+    });
+  });
 });
 
 describe("opening a file", () => {

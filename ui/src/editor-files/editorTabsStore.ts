@@ -57,8 +57,11 @@ export const useEditorTabsStore = create<EditorTabsState>()(
       hydrated: false,
       hydrate(rows) {
         set((s) => {
-          s.byPane = {};
+          // A pane that changed before the stored tabs arrived keeps its newer tabs (and
+          // has stored them already).
+          const changed = new Set(Object.keys(s.byPane));
           for (const row of rows) {
+            if (changed.has(row.pane_id)) continue;
             const pane = (s.byPane[row.pane_id] ??= emptyPane());
             if (pane.tabs.includes(row.file_path)) continue;
             pane.tabs.push(row.file_path);
