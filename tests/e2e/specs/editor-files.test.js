@@ -56,11 +56,29 @@ async function rightClick(browser, element) {
   await testId(browser, 'file-tree-menu').waitForDisplayed({ timeout: 5000 });
 }
 
-async function menuItem(browser, label) {
-  const item = browser.$(`[data-testid="file-tree-menu"] [role="menuitem"]=${label}`);
-  await item.waitForDisplayed({ timeout: 5000 });
-  await item.click();
+// Clicks the button or menu item inside `scope` whose own text is `text`, once it is there.
+async function clickText(browser, scope, text) {
+  await waitFor(
+    browser,
+    () =>
+      browser.execute(
+        (sel, t) => {
+          const hit = [...document.querySelectorAll(`${sel} button, ${sel} [role="menuitem"]`)].find(
+            (b) => b.textContent.trim() === t || b.querySelector('span')?.textContent === t,
+          );
+          if (!hit || hit.disabled) return false;
+          hit.click();
+          return true;
+        },
+        scope,
+        text,
+      ),
+    `no "${text}" in ${scope}`,
+    5000,
+  );
 }
+
+const menuItem = (browser, label) => clickText(browser, '[data-testid="file-tree-menu"]', label);
 
 async function nameEntry(browser, name) {
   const input = browser.$('[data-testid="file-tree"] .tree-row__rename-input');
@@ -158,13 +176,13 @@ describe('file tree and editor', () => {
     await dialog.waitForDisplayed({ timeout: 5000 });
     assert.match(await dialog.getText(), /Delete INTRO\.md\?/);
     await app.screenshot('editor-files-delete-question');
-    await browser.$('[role="dialog"] button=Cancel').click();
+    await clickText(browser, '[role="dialog"]', 'Cancel');
     await dialog.waitForDisplayed({ reverse: true, timeout: 5000 });
     assert.equal(existsSync(intro), true);
 
     await row(browser, intro).click();
     await browser.keys(['Delete']);
-    await browser.$('[role="dialog"] button=Move to Trash').click();
+    await clickText(browser, '[role="dialog"]', 'Move to Trash');
     await row(browser, intro).waitForDisplayed({ reverse: true, timeout: 10000 });
     assert.equal(existsSync(intro), false);
     const trash = path.join(home.env.XDG_DATA_HOME, 'Trash');
@@ -207,7 +225,7 @@ describe('file tree and editor', () => {
     await browser.keys(['Control', 's']);
     await waitFor(browser, async () => (await notice.getAttribute('data-kind')) === 'conflict', 'no question before overwriting');
     assert.equal(readFileSync(file, 'utf8'), 'export function buzz() { return 2; }\n');
-    await browser.$('[data-testid="editor-notice"] button=Reload').click();
+    await clickText(browser, '[data-testid="editor-notice"]', 'Reload');
     await waitForEditor(browser, file, 'export function buzz() { return 2; }\n');
   });
 
@@ -219,7 +237,7 @@ describe('file tree and editor', () => {
     const dialog = browser.$('[role="dialog"]');
     await dialog.waitForDisplayed({ timeout: 5000 });
     assert.match(await dialog.getText(), /Save changes to util\.ts\?/);
-    await browser.$('[role="dialog"] button=Save').click();
+    await clickText(browser, '[role="dialog"]', 'Save');
     await dialog.waitForDisplayed({ reverse: true, timeout: 10000 });
     assert.equal(readFileSync(file, 'utf8'), 'export function buzz() { return 2; }\n// kept');
     assert.equal((await tabPaths(browser)).some(([p]) => p === file), false);

@@ -128,7 +128,7 @@ describe("EditorPane", () => {
     expect(screen.getByRole("alert").textContent).toBe("Editor pane is missing required param (hiveId).");
     cleanup();
     render(<EditorPane params={{ hiveId: "empty", paneIndex: 0 }} />);
-    expect(screen.getAllByText("No file open · Cmd+P to find a file")).toHaveLength(2);
+    expect(screen.getAllByText("No file open · Ctrl+P to find a file")).toHaveLength(2);
     expect(host.callsOf("fs_read_file")).toEqual([]);
   });
 });

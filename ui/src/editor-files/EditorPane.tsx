@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { appBus } from "../shell/appBus";
+import { emptyEditorText } from "./editorTexts";
 import type { PaneProps } from "../shell/grid/widgetRegistry";
 import { useOpenHivesStore } from "../shell/hives/openHivesStore";
 import { discardAndClose, finishClose, saveBeforeClose, tabsToClose, type CloseKind } from "./closeTabs";
@@ -16,7 +17,6 @@ import { SaveChangesDialog } from "./SaveChangesDialog";
 import { baseName } from "./treePaths";
 import "./editorFiles.css";
 
-export const EMPTY_EDITOR_TEXT = "No file open · Cmd+P to find a file";
 
 /** The id of an editor pane of a hive's grid, as the grid names it. */
 export const editorPaneId = (hiveId: string, paneIndex: number) => `${hiveId}:editor:${paneIndex}`;
@@ -163,7 +163,7 @@ function EditorTabsPane({ paneId, hiveId, seed }: { paneId: string; hiveId: stri
       />
       <div className="editor-tabs-pane__body">
         {active === null ? (
-          <div className="editor-tabs-empty">{EMPTY_EDITOR_TEXT}</div>
+          <div className="editor-tabs-empty">{emptyEditorText()}</div>
         ) : (
           <CodeEditor
             key={active}

@@ -5,7 +5,6 @@ import { horizontalListSortingStrategy, SortableContext, sortableKeyboardCoordin
 import { CSS } from "@dnd-kit/utilities";
 import { X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { osPlatform } from "../contracts/bridge";
 import { appBus } from "../shell/appBus";
 import { cn } from "../shell/cn";
 import { ContextMenu, type MenuRow } from "../shell/ContextMenu";
@@ -13,15 +12,9 @@ import { useDirtyStore } from "./dirtyStore";
 import { fileIcon } from "./fileIcons";
 import type { CloseKind } from "./closeTabs";
 import { baseName } from "./treePaths";
+import { emptyEditorText } from "./editorTexts";
+import { revealLabel } from "./treeActions";
 import { shellApi } from "../shell/shellApi";
-
-/** The tab menu's reveal item on this platform. */
-export function tabRevealLabel(platform: string | undefined = osPlatform() ?? navigator.platform): string {
-  const p = (platform ?? "").toLowerCase();
-  if (p.startsWith("win")) return "Reveal in Explorer";
-  if (p === "darwin" || p.startsWith("mac")) return "Reveal in Finder";
-  return "Open Containing Folder";
-}
 
 function Tab({
   file,
@@ -143,12 +136,12 @@ export function EditorTabBar({
     "separator",
     { label: "Reveal in File Tree", run: () => appBus.emit("file-tree.reveal", { filePath: file }) },
     {
-      label: tabRevealLabel(),
+      label: revealLabel("Open Containing Folder"),
       run: () => void shellApi.revealInFileManager(file).catch((error) => console.error("[editor-tabs] reveal_in_file_manager failed", error)),
     },
   ];
 
-  if (tabs.length === 0) return <div className="editor-tab-bar editor-tabs-empty">No file open · Cmd+P to find a file</div>;
+  if (tabs.length === 0) return <div className="editor-tab-bar editor-tabs-empty">{emptyEditorText()}</div>;
   return (
     <div className={cn("editor-tab-bar", canScrollRight && "editor-tab-bar--can-scroll-right")}>
       <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={onDragEnd}>

@@ -6,7 +6,6 @@ import { ChevronRight } from "lucide-react";
 import { memo, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from "react";
 import { Virtuoso, type VirtuosoHandle } from "react-virtuoso";
 import { useShallow } from "zustand/react/shallow";
-import { osPlatform } from "../contracts/bridge";
 import { appBus } from "../shell/appBus";
 import { cn } from "../shell/cn";
 import { ContextMenu, type MenuRow } from "../shell/ContextMenu";
@@ -17,7 +16,7 @@ import { EntryIcon } from "./fileIcons";
 import { fileTreeStoreFor, type FileTreeStore } from "./fileTreeStore";
 import { openFileInEditor } from "./openFile";
 import {
-  copyPath, deleteEntries, deleteQuestion, deleteTargets, dropInto, findInFolder, openInTerminal, revealInFileManager,
+  copyPath, deleteEntries, deleteQuestion, deleteTargets, dropInto, findInFolder, openInTerminal, revealInFileManager, revealLabel,
   startNewEntry, startRename, submitName,
 } from "./treeActions";
 import { acquireTreeBinding, revealInTree, toggleFolder } from "./treeBinding";
@@ -26,14 +25,6 @@ import { flattenTree, type TreeRow } from "./treeRows";
 import "./editorFiles.css";
 
 export const FILTER_DELAY_MS = 120;
-
-/** The reveal item's words on this platform (known from the host, else from the browser). */
-export function revealLabel(platform: string | undefined = osPlatform() ?? navigator.platform): string {
-  const p = (platform ?? "").toLowerCase();
-  if (p.startsWith("win")) return "Reveal in Explorer";
-  if (p === "darwin" || p.startsWith("mac")) return "Reveal in Finder";
-  return "Open in File Manager";
-}
 
 interface TreeContext {
   hiveId: string;
@@ -189,7 +180,7 @@ function menuRows(ctx: TreeContext, row: TreeRow): MenuRow[] {
       run: () => ctx.askDelete(deleteTargets(ctx.hiveId, row.path)),
     },
     "separator",
-    { label: revealLabel(), run: () => void revealInFileManager(row.path) },
+    { label: revealLabel("Open in File Manager"), run: () => void revealInFileManager(row.path) },
     ...(row.isDir
       ? [
           { label: "Open in Terminal", run: () => openInTerminal(row.path) },

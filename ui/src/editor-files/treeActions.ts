@@ -1,6 +1,7 @@
 // What the tree's rows and menu do to files: name new entries, rename and move, delete to
 // the trash, and the path and folder helpers. Failures leave the tree as it was and are
 // logged; the watch brings in whatever did change.
+import { osPlatform } from "../contracts/bridge";
 import { useCommandRegistry } from "../shell/commands/commandRegistry";
 import { appBus } from "../shell/appBus";
 import { shellApi } from "../shell/shellApi";
@@ -114,6 +115,17 @@ export async function deleteEntries(hiveId: string, paths: string[]): Promise<vo
       }
     }),
   );
+}
+
+/**
+ * The reveal item's words on this platform (known from the host, else from the browser);
+ * `elsewhere` names it on other systems and while the platform is unknown.
+ */
+export function revealLabel(elsewhere: string, platform: string | undefined = osPlatform() ?? navigator.platform): string {
+  const p = (platform ?? "").toLowerCase();
+  if (p.startsWith("win")) return "Reveal in Explorer";
+  if (p === "darwin" || p.startsWith("mac")) return "Reveal in Finder";
+  return elsewhere;
 }
 
 export async function revealInFileManager(path: string): Promise<void> {
