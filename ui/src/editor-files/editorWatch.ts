@@ -21,7 +21,10 @@ function start(hiveId: string, root: string): HiveWatch {
   watch.started = (stopping.get(hiveId) ?? Promise.resolve()).then(() =>
     fsClient
       .watch(editorWatchHandle(hiveId), root, (event) => {
-        for (const listener of [...(watch.listeners.get(event.path) ?? [])]) listener(event);
+        // A change of the watched folder itself stands for changes the watch did not keep
+        // apart: every open file looks at the disk again.
+        const hit = event.path === root ? [...watch.listeners.values()].flatMap((set) => [...set]) : [...(watch.listeners.get(event.path) ?? [])];
+        for (const listener of hit) listener(event);
       })
       .catch((error) => {
         console.error("[editor] watch failed", error);

@@ -133,6 +133,21 @@ describe("binding a tree", () => {
     release();
   });
 
+  it("reads every loaded folder again when the watch reports a change of the hive folder itself", async () => {
+    folds = [{ hive_id: hive, path: "/h/a", expanded: true }];
+    const release = acquireTreeBinding(hive, "/h");
+    await vi.waitFor(() => expect(names("/h/a")).toEqual(["b"]));
+    await vi.waitFor(() => expect(host.listenerCount("fs:change")).toBe(1));
+    const before = host.callsOf("fs_read_dir").length;
+    disk.set("/h/a/new.ts", "file");
+    disk.set("/h/top.ts", "file");
+    host.emit("fs:change", { handle: `file-tree:${hive}`, path: "/h", kind: "other" });
+    await vi.waitFor(() => expect(names("/h/a")).toEqual(["b", "new.ts"]));
+    await vi.waitFor(() => expect(names("/h")).toContain("top.ts"));
+    expect(host.callsOf("fs_read_dir").slice(before).map((a) => a.path).sort()).toEqual(["/h", "/h/a"]);
+    release();
+  });
+
   it("toggles a folder, loading it once and storing its state", async () => {
     const release = acquireTreeBinding(hive, "/h");
     await settle();

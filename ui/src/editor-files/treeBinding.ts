@@ -112,6 +112,12 @@ class TreeBinding {
 
   private onChange(event: FsChangeEvent) {
     const s = this.store.getState();
+    // A change reported for the watched folder itself stands for more changes than the
+    // watch kept apart: every loaded folder is read again.
+    if (event.path === this.root || event.path === s.rootPath) {
+      for (const folder of Object.keys(s.childrenByPath)) this.scheduleReload(folder);
+      return;
+    }
     const changed = s.onFsChange(event);
     const parent = parentOf(event.path);
     const folder = changed ?? (parent !== null && s.childrenByPath[parent] ? parent : null);
