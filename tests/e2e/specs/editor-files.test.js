@@ -43,11 +43,22 @@ async function waitForEditor(browser, file, text) {
   );
 }
 
+// Types into the focused element, each key down and up before the next, so repeated
+// characters are all typed. WebKit's driver presses no Shift for capitals: names here are
+// lower case.
+async function type(browser, text) {
+  const keys = browser.action('key');
+  for (const key of text) keys.down(key).up(key);
+  await keys.perform();
+}
+
+const focusEditor = (browser) => browser.execute(() => document.querySelector('[data-testid="editor-pane"] .cm-content').focus());
+
 // Puts the cursor at the end of the document and types, as the user does.
 async function typeAtEnd(browser, text) {
-  await browser.execute(() => document.querySelector('[data-testid="editor-pane"] .cm-content').focus());
+  await focusEditor(browser);
   await browser.keys(['Control', 'End']);
-  await browser.keys([...text]);
+  await type(browser, text);
 }
 
 async function rightClick(browser, element) {
@@ -80,10 +91,13 @@ async function clickText(browser, scope, text) {
 
 const menuItem = (browser, label) => clickText(browser, '[data-testid="file-tree-menu"]', label);
 
+// Types a name into the focused name input (its text selected, so typing replaces it).
+// WebDriver's own clearing would take the focus away, which cancels the naming.
 async function nameEntry(browser, name) {
   const input = browser.$('[data-testid="file-tree"] .tree-row__rename-input');
   await input.waitForDisplayed({ timeout: 5000 });
-  await input.setValue(name);
+  await waitFor(browser, () => browser.execute(() => document.activeElement?.classList.contains('tree-row__rename-input')), 'the name input never took the focus', 5000);
+  await type(browser, name);
   await browser.keys(['Enter']);
 }
 
@@ -164,8 +178,8 @@ describe('file tree and editor', () => {
     const readme = path.join(root, 'README.md');
     await rightClick(browser, row(browser, readme));
     await menuItem(browser, 'Rename');
-    await nameEntry(browser, 'INTRO.md');
-    const intro = path.join(root, 'INTRO.md');
+    await nameEntry(browser, 'intro.md');
+    const intro = path.join(root, 'intro.md');
     await row(browser, intro).waitForDisplayed({ timeout: 10000 });
     assert.equal(existsSync(readme), false);
     assert.equal(readFileSync(intro, 'utf8'), '# Bees\n');
@@ -174,7 +188,7 @@ describe('file tree and editor', () => {
     await browser.keys(['Delete']);
     const dialog = browser.$('[role="dialog"]');
     await dialog.waitForDisplayed({ timeout: 5000 });
-    assert.match(await dialog.getText(), /Delete INTRO\.md\?/);
+    assert.match(await dialog.getText(), /Delete intro\.md\?/);
     await app.screenshot('editor-files-delete-question');
     await clickText(browser, '[role="dialog"]', 'Cancel');
     await dialog.waitForDisplayed({ reverse: true, timeout: 5000 });
@@ -186,20 +200,24 @@ describe('file tree and editor', () => {
     await row(browser, intro).waitForDisplayed({ reverse: true, timeout: 10000 });
     assert.equal(existsSync(intro), false);
     const trash = path.join(home.env.XDG_DATA_HOME, 'Trash');
-    assert.deepEqual(readdirSync(path.join(trash, 'files')), ['INTRO.md']);
-    assert.equal(readFileSync(path.join(trash, 'files', 'INTRO.md'), 'utf8'), '# Bees\n');
+    assert.deepEqual(readdirSync(path.join(trash, 'files')), ['intro.md']);
+    assert.equal(readFileSync(path.join(trash, 'files', 'intro.md'), 'utf8'), '# Bees\n');
   });
 
   test('a file a shell writes in the hive appears in the tree', async () => {
     const { browser } = app;
     execFileSync('sh', ['-c', 'printf "made by a shell\\n" > src/from-shell.txt && mkdir -p src/gen'], { cwd: root });
     await row(browser, path.join(root, 'src', 'from-shell.txt')).waitForDisplayed({ timeout: 10000 });
-    await row(browser, path.join(root, 'src', 'gen')).waitForDisplayed({ timeout: 10000 });
-    const kind = await browser.execute(
-      (p) => document.querySelector(`[data-testid="file-tree"] [data-path="${p}"]`)?.getAttribute('aria-expanded'),
-      path.join(root, 'src', 'gen'),
+    // Shown at once, and as a folder once its folder was read again.
+    await waitFor(
+      browser,
+      () =>
+        browser.execute(
+          (p) => document.querySelector(`[data-testid="file-tree"] [data-path="${p}"]`)?.getAttribute('aria-expanded') === 'false',
+          path.join(root, 'src', 'gen'),
+        ),
+      'the new folder never showed as a folder',
     );
-    assert.equal(kind, 'false', 'the new folder shows as a folder');
   });
 
   test('a file changed on disk reloads while its tab is clean, and asks while it has unsaved edits', async () => {
@@ -221,7 +239,7 @@ describe('file tree and editor', () => {
     await app.screenshot('editor-files-changed-on-disk');
 
     // Saving now would overwrite the agent's change: the editor asks instead.
-    await browser.execute(() => document.querySelector('[data-testid="editor-pane"] .cm-content').focus());
+    await focusEditor(browser);
     await browser.keys(['Control', 's']);
     await waitFor(browser, async () => (await notice.getAttribute('data-kind')) === 'conflict', 'no question before overwriting');
     assert.equal(readFileSync(file, 'utf8'), 'export function buzz() { return 2; }\n');
@@ -249,7 +267,7 @@ describe('file tree and editor', () => {
     await browser.$(`[data-testid="editor-tab"][data-path="${file}"]`).click();
     await waitForEditor(browser, file, 'export const hive = 1;\nlet bees = 2;');
     // The cursor goes to the end of the first line; the editor stores where it is.
-    await browser.execute(() => document.querySelector('[data-testid="editor-pane"] .cm-content').focus());
+    await focusEditor(browser);
     await browser.keys(['Control', 'Home']);
     await browser.keys(['End']);
     await waitFor(
@@ -269,8 +287,8 @@ describe('file tree and editor', () => {
     assert.deepEqual(await tabPaths(browser), tabsBefore);
 
     // Typing lands where the cursor was left, which saving shows on disk.
-    await browser.execute(() => document.querySelector('[data-testid="editor-pane"] .cm-content').focus());
-    await browser.keys([...' // here']);
+    await focusEditor(browser);
+    await type(browser, ' // here');
     await browser.keys(['Control', 's']);
     await waitFor(
       browser,

@@ -8,17 +8,15 @@ import { shellApi } from "../shell/shellApi";
 import { fileTreeStoreFor, sortEntries } from "./fileTreeStore";
 import { fsClient } from "./fsApi";
 import { openFileInEditor } from "./openFile";
-import { loadFolder } from "./treeBinding";
+import { loadFolder, toggleFolder } from "./treeBinding";
 import { baseName, isInside, joinPath, parentOf, relativeTo } from "./treePaths";
 
 export const NEW_ENTRY_NAME = "__new__";
 
 export function startNewEntry(hiveId: string, folder: string, kind: "new-file" | "new-folder"): void {
   const store = fileTreeStoreFor(hiveId);
-  if (!store.getState().expandedPaths[folder] && folder !== store.getState().rootPath) {
-    store.getState().setExpanded(folder, true);
-    if (!store.getState().childrenByPath[folder]) void loadFolder(store, folder);
-  }
+  // Opened like a click opens it, so the folder is still open after a restart.
+  if (!store.getState().expandedPaths[folder] && folder !== store.getState().rootPath) void toggleFolder(hiveId, folder);
   store.getState().setRenaming({ path: joinPath(folder, NEW_ENTRY_NAME), kind, parent: folder });
 }
 

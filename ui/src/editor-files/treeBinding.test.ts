@@ -191,6 +191,7 @@ describe("file operations of the tree", () => {
     startNewEntry(hive, "/h/docs", "new-file");
     expect(store().getState().renaming).toEqual({ path: "/h/docs/__new__", kind: "new-file", parent: "/h/docs" });
     await vi.waitFor(() => expect(names("/h/docs")).toEqual([]));
+    expect(host.callsOf("file_tree_state_set")).toEqual([{ hiveId: hive, path: "/h/docs", expanded: true }]);
     await submitName(hive, " notes.md ");
     off();
     expect(host.callsOf("fs_create_file")).toEqual([{ path: "/h/docs/notes.md" }]);
