@@ -4,7 +4,8 @@
 //   against `fs_read_dir` of the hive folder;
 // - expanding a folder of 5,000 entries until its rows are drawn, against `fs_read_dir` of it;
 // - opening a 5 MB file until its first line is painted, against `fs_read_file` of it;
-// - typing into that file: each key from keydown to the frame that shows it (median, p99).
+// - typing into that file: each key from keydown to the frame that shows it (median, p99),
+//   beside typing into a small file in the same editor.
 // "Drawn" and "painted" are taken at the second animation frame after the DOM holds the
 // rows or the line, which runs once the browser has painted the first.
 //
@@ -38,27 +39,45 @@ function makeHive(root) {
   const line = (i) => `export const value${String(i).padStart(6, '0')} = compute(${i}, "some text to fill the line");\n`;
   const big = Array.from({ length: 68_000 }, (_, i) => line(i)).join('');
   writeFileSync(path.join(root, 'big.ts'), big);
+  writeFileSync(path.join(root, 'small.ts'), big.slice(0, 2000));
   return big.length;
 }
 
-// In the page: resolves with the milliseconds from `start` until the second animation
-// frame after `ready()` holds. `start` runs first, inside the page.
-const timeUntilDrawn = (browser, start, ready, args) =>
+// In the page: resolves with the milliseconds from starting `step` until the second
+// animation frame after its result is in the DOM. The page's security policy runs no
+// script text, so each step is spelt out here.
+const timeUntilDrawn = (browser, step, arg) =>
   browser.executeAsync(
-    (startSrc, readySrc, a, done) => {
-      const startFn = new Function('a', startSrc);
-      const readyFn = new Function('a', readySrc);
+    (which, a, done) => {
+      const steps = {
+        'files-pane': {
+          start: () => window.__quellornTest.appBus.emit('dockview.add-pane', { kind: 'file-tree' }),
+          // The list draws the rows that fit; the first one stands for the level.
+          ready: () => !!document.querySelector(`[data-dockview-host] [data-testid="file-tree"] [data-path="${a.first}"]`),
+        },
+        expand: {
+          start: () => document.querySelector(`[data-testid="file-tree"] [data-path="${a.folder}"]`).click(),
+          ready: () => !!document.querySelector(`[data-testid="file-tree"] [data-path="${a.folder}/file-00000.ts"]`),
+        },
+        open: {
+          start: () => window.__quellornTest.appBus.emit('editor.openFile', { filePath: a.file }),
+          ready: () => {
+            const line = document.querySelector('[data-testid="editor-pane"] .cm-content .cm-line');
+            return !!line && line.textContent.startsWith('export const value000000');
+          },
+        },
+      };
+      const { start, ready } = steps[which];
       const t0 = performance.now();
-      startFn(a);
+      start();
       const poll = () => {
-        if (readyFn(a)) requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - t0)));
+        if (ready()) requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - t0)));
         else setTimeout(poll, 1);
       };
       poll();
     },
-    start,
-    ready,
-    args,
+    step,
+    arg,
   );
 
 const timeCommand = (browser, name, args) =>
@@ -96,22 +115,9 @@ try {
   const bigFolder = path.join(root, 'folder-03');
   for (let round = 0; round < ROUNDS; round++) {
     firstLevel.bare.push((await timeCommand(browser, 'fs_read_dir', { path: root, opts: { include_hidden: false } }))[0]);
-    firstLevel.pane.push(
-      await timeUntilDrawn(
-        browser,
-        `window.__quellornTest.appBus.emit("dockview.add-pane", { kind: "file-tree" });`,
-        `return document.querySelectorAll('[data-dockview-host][data-hive-id="${HIVE}"] [data-testid="file-tree"] [data-testid="tree-row"]').length >= ${FOLDERS};`,
-      ),
-    );
+    firstLevel.pane.push(await timeUntilDrawn(browser, 'files-pane', { first: path.join(root, 'folder-00') }));
     expand.bare.push((await timeCommand(browser, 'fs_read_dir', { path: bigFolder, opts: { include_hidden: false } }))[0]);
-    expand.pane.push(
-      await timeUntilDrawn(
-        browser,
-        `document.querySelector('[data-testid="file-tree"] [data-path="' + a + '"]').click();`,
-        `return !!document.querySelector('[data-testid="file-tree"] [data-path="' + a + '/file-00000.ts"]');`,
-        bigFolder,
-      ),
-    );
+    expand.pane.push(await timeUntilDrawn(browser, 'expand', { folder: bigFolder }));
     // Fold it again and close the pane, so the next round starts from nothing loaded.
     await browser.execute((p) => document.querySelector(`[data-testid="file-tree"] [data-path="${p}"]`).click(), bigFolder);
     await browser.execute(() => window.__quellornTest.appBus.emit('dockview.close-active'));
@@ -122,37 +128,41 @@ try {
   const open = { editor: [], bare: [] };
   for (let round = 0; round < ROUNDS; round++) {
     open.bare.push((await timeCommand(browser, 'fs_read_file', { path: bigFile }))[0]);
-    open.editor.push(
-      await timeUntilDrawn(
-        browser,
-        `window.__quellornTest.appBus.emit("editor.openFile", { filePath: a });`,
-        `const l = document.querySelector('[data-testid="editor-pane"] .cm-content .cm-line'); return !!l && l.textContent.startsWith("export const value000000");`,
-        bigFile,
-      ),
-    );
+    open.editor.push(await timeUntilDrawn(browser, 'open', { file: bigFile }));
     if (round < ROUNDS - 1) {
       await browser.execute(() => window.__quellornTest.appBus.emit('dockview.close-active'));
       await browser.waitUntil(() => browser.execute(() => !document.querySelector('[data-testid="editor-pane"]')), { timeout: 10000 });
     }
   }
 
-  // Typing: each key's keydown until the second frame after it.
-  await browser.execute(() => {
-    const content = document.querySelector('[data-testid="editor-pane"] .cm-content');
-    window.__typing = [];
-    content.addEventListener(
-      'keydown',
-      () => {
-        const t0 = performance.now();
-        requestAnimationFrame(() => requestAnimationFrame(() => window.__typing.push(performance.now() - t0)));
-      },
-      true,
-    );
-    content.focus();
-  });
-  for (let i = 0; i < KEYS; i++) await browser.keys(['x']);
-  await browser.waitUntil(() => browser.execute((n) => window.__typing.length >= n, KEYS), { timeout: 60000 });
-  const typing = await browser.execute(() => window.__typing);
+  // Typing: each key's keydown until the second frame after it, in the big file and then,
+  // for reference, in a small one in the same editor.
+  const typeKeys = async () => {
+    await browser.execute(() => {
+      const content = document.querySelector('[data-testid="editor-pane"] .cm-content');
+      window.__typing = [];
+      content.addEventListener(
+        'keydown',
+        () => {
+          const t0 = performance.now();
+          requestAnimationFrame(() => requestAnimationFrame(() => window.__typing.push(performance.now() - t0)));
+        },
+        true,
+      );
+      content.focus();
+    });
+    for (let i = 0; i < KEYS; i++) await browser.keys(['x']);
+    await browser.waitUntil(() => browser.execute((n) => window.__typing.length >= n, KEYS), { timeout: 60000 });
+    return browser.execute(() => window.__typing);
+  };
+  const typing = await typeKeys();
+  const smallFile = path.join(root, 'small.ts');
+  await browser.execute((f) => window.__quellornTest.appBus.emit('editor.openFile', { filePath: f }), smallFile);
+  await browser.waitUntil(
+    () => browser.execute((f) => document.querySelector('[data-testid="editor-pane"] .quellorn-editor-root')?.dataset.filePath === f && !!document.querySelector('[data-testid="editor-pane"] .cm-line'), smallFile),
+    { timeout: 20000 },
+  );
+  const typingSmall = await typeKeys();
 
   const row = (what, mine, bare) =>
     console.log(`${what}: ${ms(median(mine))} (median of ${mine.length}), ${ms(median(bare))} for the command alone, ratio ${(median(mine) / median(bare)).toFixed(1)}`);
@@ -161,6 +171,7 @@ try {
   row(`expanding a folder of ${PER_FOLDER}`, expand.pane, expand.bare);
   row('opening the big file to its first painted line', open.editor, open.bare);
   console.log(`typing in the big file, keydown to paint: median ${ms(median(typing))}, p99 ${ms(percentile(typing, 99))} over ${typing.length} keys`);
+  console.log(`typing in a 2 kB file, same editor: median ${ms(median(typingSmall))}, p99 ${ms(percentile(typingSmall, 99))}; big/small median ratio ${(median(typing) / median(typingSmall)).toFixed(1)}`);
 } finally {
   await app?.close().catch((error) => console.error(error));
   await secrets.stop();

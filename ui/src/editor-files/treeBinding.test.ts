@@ -79,8 +79,11 @@ describe("binding a tree", () => {
     const release = acquireTreeBinding(hive, "/h");
     await vi.waitFor(() => expect(names("/h/a/b")).toEqual(["deep.ts"]));
     expect(host.callsOf("fs_register_hive_root")).toEqual([{ hiveId: hive, root: "/h" }]);
-    expect(host.callsOf("fs_read_dir").map((a) => a.path)).toEqual(["/h", "/h/a", "/h/a/b"]);
+    expect(host.callsOf("fs_read_dir").map((a) => a.path).slice(0, 3)).toEqual(["/h", "/h/a", "/h/a/b"]);
     expect(host.callsOf("fs_watch")).toEqual([{ handle: `file-tree:${hive}`, path: "/h" }]);
+    // The watch walks the whole tree: it is asked for after the first level was read.
+    const order = host.calls.map((c) => c.name);
+    expect(order.indexOf("fs_watch")).toBeGreaterThan(order.indexOf("fs_read_dir"));
     expect(store().getState().expandedPaths).toEqual({ "/h/a": true, "/h/a/b": true });
     release();
     await vi.waitFor(() => expect(host.callsOf("fs_unwatch")).toEqual([{ handle: `file-tree:${hive}` }]));
@@ -110,6 +113,8 @@ describe("binding a tree", () => {
     const release = acquireTreeBinding(hive, "/h");
     await settle();
     await vi.waitFor(() => expect(host.listenerCount("fs:change")).toBe(1));
+    // The root is read again once the watch runs, for what changed before it did.
+    await vi.waitFor(() => expect(host.callsOf("fs_read_dir").filter((a) => a.path === "/h")).toHaveLength(2));
     vi.useFakeTimers();
     const reads = () => host.callsOf("fs_read_dir").length;
     const before = reads();
@@ -137,7 +142,7 @@ describe("binding a tree", () => {
     folds = [{ hive_id: hive, path: "/h/a", expanded: true }];
     const release = acquireTreeBinding(hive, "/h");
     await vi.waitFor(() => expect(names("/h/a")).toEqual(["b"]));
-    await vi.waitFor(() => expect(host.listenerCount("fs:change")).toBe(1));
+    await vi.waitFor(() => expect(host.callsOf("fs_read_dir").filter((a) => a.path === "/h/a")).toHaveLength(2));
     const before = host.callsOf("fs_read_dir").length;
     disk.set("/h/a/new.ts", "file");
     disk.set("/h/top.ts", "file");

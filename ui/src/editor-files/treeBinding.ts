@@ -68,12 +68,19 @@ class TreeBinding {
     previous: Promise<void>,
   ) {
     this.store = fileTreeStoreFor(hiveId);
-    void this.bind();
-    // The handle is the hive's: a watch of it still being stopped must be gone first.
-    this.watching = previous.then(() => this.watch());
+    // File commands answer in the order they were sent: the watch, which walks the whole
+    // tree, is asked for once the first level is on screen. The handle is the hive's, so
+    // a watch of it still being stopped must be gone first.
+    const firstLevel = this.bind();
+    this.watching = Promise.all([previous, firstLevel]).then(() => this.watch());
   }
 
-  private async bind() {
+  /** Binds the store and loads the first level; resolves once that is shown, then opens the stored folders. */
+  private bind(): Promise<void> {
+    return new Promise<void>((shown) => void this.load(shown).finally(shown));
+  }
+
+  private async load(shown: () => void) {
     // Listings and change events name paths under the folder as the sandbox resolved it,
     // so the tree is rooted there too (a hive stored through a link still matches).
     let root = this.root;
@@ -85,6 +92,7 @@ class TreeBinding {
     if (!this.alive) return;
     this.store.getState().setBinding(this.hiveId, root);
     await loadFolder(this.store, root);
+    shown();
     let rows: { path: string; expanded: boolean }[] = [];
     try {
       rows = await editorStateApi.listFoldState(this.hiveId);
@@ -103,8 +111,13 @@ class TreeBinding {
   private async watch() {
     try {
       const stop = await fsClient.watch(treeWatchHandle(this.hiveId), this.root, (event) => this.onChange(event));
-      if (this.alive) this.stopWatch = stop;
-      else await stop();
+      if (!this.alive) {
+        await stop();
+        return;
+      }
+      this.stopWatch = stop;
+      // What changed between the first listings and the watch is read again.
+      for (const folder of Object.keys(this.store.getState().childrenByPath)) this.scheduleReload(folder);
     } catch (error) {
       console.error("[file-tree] watch failed", error);
     }
