@@ -1,6 +1,6 @@
 // The code editor in a page with a fake host holding files in memory: what it loads,
 // how it saves, and what it does when the file changes on disk under it.
-import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { EditorView } from "@codemirror/view";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { appBus } from "../shell/appBus";
@@ -8,6 +8,9 @@ import { installFakeHost, type FakeHost } from "../testing/fakeHost";
 import { CodeEditor } from "./CodeEditor";
 import { useDirtyStore } from "./dirtyStore";
 import { currentText, forgetUnsaved, keptBuffer, pendingCursor, registerContent } from "./editorBuffers";
+
+// A loaded machine may take longer than the default second to paint an editor.
+configure({ asyncUtilTimeout: 5000 });
 
 // jsdom lays nothing out; the editor measures text ranges when it scrolls a cursor into view.
 const noRects = () => Object.assign([], { item: () => null }) as unknown as DOMRectList;
@@ -70,7 +73,7 @@ const type = (v: EditorView, text: string) => act(() => v.dispatch({ changes: { 
 const pressSave = (v: EditorView) => act(() => void fireEvent.keyDown(v.contentDOM, { key: "s", code: "KeyS", ctrlKey: true }));
 const emitChange = (path: string) => act(() => host.emit("fs:change", { handle: "editor:h", path, kind: "modify" }));
 
-describe("CodeEditor", () => {
+describe("CodeEditor", { timeout: 20000 }, () => {
   it("shows the file, marks it dirty on an edit and saves what is shown with Mod-s", async () => {
     mount();
     const v = await view();

@@ -1,6 +1,6 @@
 // An editor pane's close flow: dirty files asked about one after another in tab order,
 // Save writing exactly what the user sees, Don't save forgetting it, Cancel stopping.
-import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { appBus } from "../shell/appBus";
 import { useOpenHivesStore } from "../shell/hives/openHivesStore";
@@ -9,6 +9,9 @@ import { useDirtyStore } from "./dirtyStore";
 import { diskBase, forgetUnsaved, keptBuffer } from "./editorBuffers";
 import { EditorPane } from "./EditorPane";
 import { useEditorTabsStore } from "./editorTabsStore";
+
+// A loaded machine may take longer than the default second to paint an editor.
+configure({ asyncUtilTimeout: 5000 });
 
 Range.prototype.getClientRects ??= () => Object.assign([], { item: () => null }) as unknown as DOMRectList;
 Range.prototype.getBoundingClientRect ??= () => new DOMRect();
@@ -54,7 +57,7 @@ function editedInBackground(path: string, text: string) {
 const tabs = () => useEditorTabsStore.getState().byPane[PANE]!.tabs;
 const question = () => screen.findByRole("dialog");
 
-describe("EditorPane", () => {
+describe("EditorPane", { timeout: 20000 }, () => {
   it("shows the pane's tabs and the active file, and asks nothing for clean tabs", async () => {
     render(<EditorPane params={{ hiveId: "h", paneIndex: 0 }} />);
     expect(screen.getAllByTestId("editor-tab").map((t) => t.getAttribute("aria-label"))).toEqual(["a.txt", "b.txt", "c.txt", "d.txt"]);

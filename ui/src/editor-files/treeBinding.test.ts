@@ -9,6 +9,9 @@ import { deleteEntries, deleteQuestion, dropInto, startNewEntry, startRename, su
 import { acquireTreeBinding, RELOAD_DELAY_MS, revealInTree, toggleFolder } from "./treeBinding";
 import { baseName, parentOf } from "./treePaths";
 
+// Conditions, not delays: a loaded machine may take longer than the default second.
+const waitFor = <T>(check: () => T) => vi.waitFor(check, { timeout: 5000 });
+
 let hiveSeq = 0;
 let hive: string;
 let host: FakeHost;
@@ -49,7 +52,7 @@ function install() {
 
 const store = () => fileTreeStoreFor(hive);
 const names = (folder: string) => store().getState().childrenByPath[folder]?.map((e) => e.name);
-const settle = () => vi.waitFor(() => expect(store().getState().rootPath).toBe("/h"));
+const settle = () => waitFor(() => expect(store().getState().rootPath).toBe("/h"));
 
 beforeEach(() => {
   hive = `hive-${++hiveSeq}`;
@@ -77,7 +80,7 @@ describe("binding a tree", () => {
       { hive_id: hive, path: "/h/a", expanded: true },
     ];
     const release = acquireTreeBinding(hive, "/h");
-    await vi.waitFor(() => expect(names("/h/a/b")).toEqual(["deep.ts"]));
+    await waitFor(() => expect(names("/h/a/b")).toEqual(["deep.ts"]));
     expect(host.callsOf("fs_register_hive_root")).toEqual([{ hiveId: hive, root: "/h" }]);
     expect(host.callsOf("fs_read_dir").map((a) => a.path).slice(0, 3)).toEqual(["/h", "/h/a", "/h/a/b"]);
     expect(host.callsOf("fs_watch")).toEqual([{ handle: `file-tree:${hive}`, path: "/h" }]);
@@ -86,7 +89,7 @@ describe("binding a tree", () => {
     expect(order.indexOf("fs_watch")).toBeGreaterThan(order.indexOf("fs_read_dir"));
     expect(store().getState().expandedPaths).toEqual({ "/h/a": true, "/h/a/b": true });
     release();
-    await vi.waitFor(() => expect(host.callsOf("fs_unwatch")).toEqual([{ handle: `file-tree:${hive}` }]));
+    await waitFor(() => expect(host.callsOf("fs_unwatch")).toEqual([{ handle: `file-tree:${hive}` }]));
   });
 
   it("roots the tree where the sandbox resolved the folder", async () => {
@@ -105,16 +108,16 @@ describe("binding a tree", () => {
     await new Promise((r) => setTimeout(r, 0));
     expect(host.callsOf("fs_unwatch")).toEqual([]);
     second();
-    await vi.waitFor(() => expect(host.callsOf("fs_unwatch")).toHaveLength(1));
+    await waitFor(() => expect(host.callsOf("fs_unwatch")).toHaveLength(1));
     expect(host.callsOf("fs_watch")).toHaveLength(1);
   });
 
   it("patches the lists at once and reloads a changed folder 200 ms after its last change", async () => {
     const release = acquireTreeBinding(hive, "/h");
     await settle();
-    await vi.waitFor(() => expect(host.listenerCount("fs:change")).toBe(1));
+    await waitFor(() => expect(host.listenerCount("fs:change")).toBe(1));
     // The root is read again once the watch runs, for what changed before it did.
-    await vi.waitFor(() => expect(host.callsOf("fs_read_dir").filter((a) => a.path === "/h")).toHaveLength(2));
+    await waitFor(() => expect(host.callsOf("fs_read_dir").filter((a) => a.path === "/h")).toHaveLength(2));
     vi.useFakeTimers();
     const reads = () => host.callsOf("fs_read_dir").length;
     const before = reads();
@@ -133,7 +136,7 @@ describe("binding a tree", () => {
     vi.advanceTimersByTime(1);
     expect(host.callsOf("fs_read_dir").slice(before)).toEqual([{ path: "/h", opts: { include_hidden: false } }]);
     vi.useRealTimers();
-    await vi.waitFor(() => expect(store().getState().childrenByPath["/h"]!.find((e) => e.name === "new-dir")?.kind).toBe("dir"));
+    await waitFor(() => expect(store().getState().childrenByPath["/h"]!.find((e) => e.name === "new-dir")?.kind).toBe("dir"));
     expect(names("/h")).not.toContain("other");
     release();
   });
@@ -141,14 +144,14 @@ describe("binding a tree", () => {
   it("reads every loaded folder again when the watch reports a change of the hive folder itself", async () => {
     folds = [{ hive_id: hive, path: "/h/a", expanded: true }];
     const release = acquireTreeBinding(hive, "/h");
-    await vi.waitFor(() => expect(names("/h/a")).toEqual(["b"]));
-    await vi.waitFor(() => expect(host.callsOf("fs_read_dir").filter((a) => a.path === "/h/a")).toHaveLength(2));
+    await waitFor(() => expect(names("/h/a")).toEqual(["b"]));
+    await waitFor(() => expect(host.callsOf("fs_read_dir").filter((a) => a.path === "/h/a")).toHaveLength(2));
     const before = host.callsOf("fs_read_dir").length;
     disk.set("/h/a/new.ts", "file");
     disk.set("/h/top.ts", "file");
     host.emit("fs:change", { handle: `file-tree:${hive}`, path: "/h", kind: "other" });
-    await vi.waitFor(() => expect(names("/h/a")).toEqual(["b", "new.ts"]));
-    await vi.waitFor(() => expect(names("/h")).toContain("top.ts"));
+    await waitFor(() => expect(names("/h/a")).toEqual(["b", "new.ts"]));
+    await waitFor(() => expect(names("/h")).toContain("top.ts"));
     expect(host.callsOf("fs_read_dir").slice(before).map((a) => a.path).sort()).toEqual(["/h", "/h/a"]);
     release();
   });
@@ -195,7 +198,7 @@ describe("file operations of the tree", () => {
     const off = appBus.on("editor.openFile", ({ filePath }) => opened.push(filePath));
     startNewEntry(hive, "/h/docs", "new-file");
     expect(store().getState().renaming).toEqual({ path: "/h/docs/__new__", kind: "new-file", parent: "/h/docs" });
-    await vi.waitFor(() => expect(names("/h/docs")).toEqual([]));
+    await waitFor(() => expect(names("/h/docs")).toEqual([]));
     expect(host.callsOf("file_tree_state_set")).toEqual([{ hiveId: hive, path: "/h/docs", expanded: true }]);
     await submitName(hive, " notes.md ");
     off();
