@@ -12,11 +12,12 @@ import { ContextMenu, type MenuRow } from "../shell/ContextMenu";
 import { buttonClass, Dialog } from "../shell/Dialog";
 import { useOpenHivesStore } from "../shell/hives/openHivesStore";
 import type { PaneProps } from "../shell/grid/widgetRegistry";
+import { useCommandRegistry } from "../shell/commands/commandRegistry";
 import { EntryIcon } from "./fileIcons";
 import { fileTreeStoreFor, type FileTreeStore } from "./fileTreeStore";
 import { openFileInEditor } from "./openFile";
 import {
-  copyPath, deleteEntries, deleteQuestion, deleteTargets, dropInto, findInFolder, openInTerminal, revealInFileManager, revealLabel,
+  FIND_IN_FOLDER, copyPath, deleteEntries, deleteQuestion, deleteTargets, dropInto, findInFolder, openInTerminal, revealInFileManager, revealLabel,
   startNewEntry, startRename, submitName,
 } from "./treeActions";
 import { acquireTreeBinding, revealInTree, toggleFolder } from "./treeBinding";
@@ -184,7 +185,8 @@ function menuRows(ctx: TreeContext, row: TreeRow): MenuRow[] {
     ...(row.isDir
       ? [
           { label: "Open in Terminal", run: () => openInTerminal(row.path) },
-          { label: "Find in Folder", run: () => findInFolder(ctx.hiveId, row.path) },
+          // Offered once the search area has registered its command.
+          { label: "Find in Folder", disabled: !useCommandRegistry.getState().commands.has(FIND_IN_FOLDER), run: () => findInFolder(ctx.hiveId, row.path) },
         ]
       : []),
     "separator",

@@ -138,9 +138,11 @@ export function openInTerminal(folder: string): void {
   appBus.emit("terminal.open-at-path", { cwd: folder });
 }
 
+export const FIND_IN_FOLDER = "search.findInFolder";
+
 export function findInFolder(hiveId: string, folder: string): void {
   fileTreeStoreFor(hiveId).getState().setFocused(folder);
-  void useCommandRegistry.getState().runCommand("search.findInFolder");
+  void useCommandRegistry.getState().runCommand(FIND_IN_FOLDER);
 }
 
 export async function copyPath(hiveId: string, path: string, relative: boolean): Promise<void> {
