@@ -29,5 +29,9 @@ export default defineConfig({
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}"],
     restoreMocks: true,
+    // The suite runs beside compilers on shared build machines, where rendering a
+    // screen in jsdom can take seconds; a test is judged by what it checks, not by
+    // the five seconds Vitest allows by default.
+    testTimeout: 30_000,
   },
 });
