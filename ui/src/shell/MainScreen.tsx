@@ -3,6 +3,7 @@
 import { useShallow } from "zustand/react/shallow";
 import { useWalletPolling } from "../account-billing/walletPolling";
 import { SettingsDialog } from "../account-billing/settings/SettingsDialog";
+import { registerSourceControlPanes, useSourceControlCommands } from "../git-search/scm/scmCommands";
 import { HomeScreen } from "../hives-home/HomeScreen";
 import { WizardDialog } from "../hives-home/wizard/WizardDialog";
 import { useWizardStore } from "../hives-home/wizard/wizardStore";
@@ -28,6 +29,7 @@ import { useToast } from "./toast/Toaster";
 
 registerTasksPane();
 registerEditorFilesPanes();
+registerSourceControlPanes();
 
 const openWizard = () => void useWizardStore.getState().openWizard();
 
@@ -62,6 +64,7 @@ export function MainScreen() {
   useEditorCommands();
   useAddWorkerCommand();
   useHomeBoardCommands();
+  useSourceControlCommands();
   useFocusedTaskAutoStart();
   useWalletPolling();
   return (

@@ -39,7 +39,16 @@ export interface AppBusEvents {
   };
   "worker:spawn_failed": { hiveId: string; config: unknown; error: string; slotId?: string };
   "worker:pty_failed": { hiveId: string; slotId: string; error?: string };
-  "diff-viewer.open": { hiveId: string; root: string; path: string; oldPath: string | null; status: string };
+  /** `from` and `to` default to HEAD against the work folder. */
+  "diff-viewer.open": {
+    hiveId: string;
+    root: string;
+    path: string;
+    oldPath: string | null;
+    status: string;
+    from?: "head" | "index" | "workdir";
+    to?: "head" | "index" | "workdir";
+  };
   "permissions.open": void;
   "terminal.search.open": void;
   "hive.link-task.open": Record<string, never>;

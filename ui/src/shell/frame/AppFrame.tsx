@@ -17,6 +17,7 @@ import {
 } from "lucide-react";
 import { useRef, type PointerEvent, type ReactNode } from "react";
 import { useShallow } from "zustand/react/shallow";
+import { SourceControlPanel } from "../../git-search/scm/SourceControlPanel";
 import { appBus } from "../appBus";
 import { cn } from "../cn";
 import { platformShortcut } from "../commands/shortcutDisplay";
@@ -85,7 +86,7 @@ export function PanelBody({ panel, hive }: { panel: PanelId; hive: OpenHive | nu
     case "search":
       return folder ? <Notice>Search in {folder}</Notice> : <Notice>Open a folder to enable search.</Notice>;
     case "source-control":
-      return folder ? <Notice>Source control of {folder}</Notice> : <Notice>Open a folder to enable source control.</Notice>;
+      return folder ? <SourceControlPanel hiveId={hive!.id} root={folder} /> : <Notice>Open a folder to enable source control.</Notice>;
     case "memory":
       return folder ? (
         <ComingSoon

@@ -43,12 +43,17 @@ export function splitPane(api: DockviewApi, hiveId: string, dir: "right" | "down
   });
 }
 
+/** The pane of one file's diff between two states; HEAD against the work folder unless asked otherwise. */
 export function openDiff(
   api: DockviewApi,
   hiveId: string,
-  p: { root: string; path: string; oldPath: string | null },
+  p: { root: string; path: string; oldPath: string | null; from?: string; to?: string },
 ): void {
-  const id = `${hiveId}:diff:${p.path}`;
+  const from = p.from ?? "head";
+  const to = p.to ?? "workdir";
+  // A file both staged and changed has two diffs, each with its own pane.
+  const sides = from === "head" && to === "workdir" ? "" : `:${from}->${to}`;
+  const id = `${hiveId}:diff:${p.path}${sides}`;
   const existing = api.getPanel(id);
   if (existing) {
     existing.api.setActive();
@@ -58,7 +63,7 @@ export function openDiff(
   api.addPanel({
     id,
     component: "diff",
-    title: `Δ ${base}`,
-    params: { hiveId, root: p.root, file: p.path, oldPath: p.oldPath ?? null, from: "head", to: "workdir" },
+    title: from === "head" && to === "index" ? `Δ ${base} (staged)` : `Δ ${base}`,
+    params: { hiveId, root: p.root, file: p.path, oldPath: p.oldPath ?? null, from, to },
   });
 }

@@ -1,0 +1,117 @@
+// One group of the panel's changes (Staged, Changes or Untracked) and its rows.
+import { memo, useState, type KeyboardEvent, type MouseEvent } from "react";
+import { ChevronDown, ChevronRight, FileText, Minus, Plus, Undo2 } from "lucide-react";
+import type { GitStatusEntry } from "../../contracts/git";
+import { cn } from "../../shell/cn";
+import { BADGES, rowLabel, splitPath, type GroupKind, type StatusGroupView } from "./statusGroups";
+
+export interface RowHandlers {
+  open(entry: GitStatusEntry, kind: GroupKind): void;
+  stage(path: string): void;
+  unstage(path: string): void;
+  discard(path: string): void;
+}
+
+const iconButton = "rounded p-0.5 text-neutral-400 hover:bg-neutral-700 hover:text-neutral-100";
+
+const StatusRow = memo(function StatusRow({ entry, kind, handlers }: { entry: GitStatusEntry; kind: GroupKind; handlers: RowHandlers }) {
+  const { folder, name } = splitPath(entry.path);
+  const badge = BADGES[entry.status];
+  const act = (action: () => void) => (e: MouseEvent) => {
+    e.stopPropagation();
+    action();
+  };
+  const onKeyDown = (e: KeyboardEvent) => {
+    if (e.target !== e.currentTarget) return;
+    if (e.key === "Enter" || e.key === " ") {
+      e.preventDefault();
+      handlers.open(entry, kind);
+    }
+  };
+  return (
+    <li
+      role="button"
+      tabIndex={0}
+      aria-label={rowLabel(entry)}
+      data-path={entry.path}
+      data-group={kind}
+      className="group flex cursor-pointer items-center gap-1.5 px-3 py-0.5 text-[13px] hover:bg-neutral-800/70 focus:bg-neutral-800 focus:outline-none"
+      onClick={() => handlers.open(entry, kind)}
+      onKeyDown={onKeyDown}
+    >
+      <FileText className="h-3.5 w-3.5 shrink-0 text-neutral-500" aria-hidden />
+      <span className="min-w-0 flex-1 truncate">
+        <span className="text-neutral-100">{name}</span>
+        {folder !== "" && <span className="ml-1.5 text-xs text-neutral-500">{folder}</span>}
+        {entry.status === "renamed" && entry.old_path && <span className="ml-1 text-xs text-neutral-500"> · from {entry.old_path}</span>}
+      </span>
+      <span className="hidden shrink-0 items-center gap-0.5 group-focus-within:flex group-hover:flex">
+        {kind === "changes" && (
+          <button type="button" aria-label={`Discard changes to ${entry.path}`} className={iconButton} onClick={act(() => handlers.discard(entry.path))}>
+            <Undo2 className="h-3.5 w-3.5" />
+          </button>
+        )}
+        {kind === "staged" ? (
+          <button type="button" aria-label={`Unstage ${entry.path}`} className={iconButton} onClick={act(() => handlers.unstage(entry.path))}>
+            <Minus className="h-3.5 w-3.5" />
+          </button>
+        ) : (
+          <button type="button" aria-label={`Stage ${entry.path}`} className={iconButton} onClick={act(() => handlers.stage(entry.path))}>
+            <Plus className="h-3.5 w-3.5" />
+          </button>
+        )}
+      </span>
+      <span className={cn("sc-badge", badge.className)} title={entry.status}>
+        {badge.letter}
+      </span>
+    </li>
+  );
+});
+
+export function StatusGroup({
+  group,
+  handlers,
+  onGroupAction,
+}: {
+  group: StatusGroupView;
+  handlers: RowHandlers;
+  onGroupAction(kind: GroupKind): void;
+}) {
+  const [collapsed, setCollapsed] = useState(false);
+  const lower = group.title.toLowerCase();
+  const groupAction = group.kind === "staged" ? `Unstage all ${lower}` : `Stage all ${lower}`;
+  return (
+    <section aria-label={group.title} data-group={group.kind} className="border-b border-neutral-800/70 py-1">
+      <header className="flex items-center gap-1 px-1.5 text-xs font-semibold uppercase tracking-wide text-neutral-400">
+        <button
+          type="button"
+          aria-label={`${collapsed ? "Expand" : "Collapse"} ${group.title}`}
+          aria-expanded={!collapsed}
+          className={iconButton}
+          onClick={() => setCollapsed(!collapsed)}
+        >
+          {collapsed ? <ChevronRight className="h-3.5 w-3.5" /> : <ChevronDown className="h-3.5 w-3.5" />}
+        </button>
+        <span>{group.title}</span>
+        <span className="rounded-full bg-neutral-800 px-1.5 text-[11px] font-normal text-neutral-300" data-count>
+          {group.entries.length}
+        </span>
+        <button type="button" aria-label={groupAction} title={groupAction} className={cn(iconButton, "ml-auto")} onClick={() => onGroupAction(group.kind)}>
+          {group.kind === "staged" ? <Minus className="h-3.5 w-3.5" /> : <Plus className="h-3.5 w-3.5" />}
+        </button>
+      </header>
+      {!collapsed && (
+        <ul>
+          {group.shown.map((entry) => (
+            <StatusRow key={`${entry.old_path ?? ""}>${entry.path}`} entry={entry} kind={group.kind} handlers={handlers} />
+          ))}
+          {group.hidden > 0 && (
+            <li className="px-3 py-0.5 text-xs text-neutral-500" data-overflow>
+              +{group.hidden} more — collapse some folders first
+            </li>
+          )}
+        </ul>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,171 @@
+// The two bodies of a diff, inline and side by side, as virtualised lists of rows, so a
+// diff of tens of thousands of lines paints and scrolls only what is on screen.
+import { memo, useMemo } from "react";
+import { Virtuoso } from "react-virtuoso";
+import type { GitDiffHunk } from "../../../contracts/git";
+import { cn } from "../../../shell/cn";
+import { bodyItems, hunkTitle, inlineRows, sideBySideRows, type InlineRow, type ShownHunk, type SideCell, type SideRow } from "./diffRows";
+import { HUNK_ACTION_LABELS, type HunkAction } from "./hunkActions";
+import { wordDiff, type WordSegment } from "./wordDiff";
+
+export interface HunkButtonsProps {
+  actions: readonly HunkAction[];
+  /** The hunk whose action runs, or null. */
+  busyHunk: number | null;
+  onAction(hunkIndex: number, action: HunkAction): void;
+}
+
+function HunkButtons({ hunkIndex, actions, busyHunk, onAction }: HunkButtonsProps & { hunkIndex: number }) {
+  if (actions.length === 0) return null;
+  const busy = busyHunk !== null;
+  return (
+    <span className="ml-auto flex shrink-0 gap-1 pl-2">
+      {actions.map((action) => (
+        <button
+          key={action}
+          type="button"
+          disabled={busy}
+          data-hunk={hunkIndex}
+          data-action={action}
+          className={cn(
+            "rounded border border-neutral-700 bg-neutral-800 px-1.5 py-0.5 font-sans text-[11px] text-neutral-200 hover:bg-neutral-700 disabled:opacity-50",
+            action === "discard" && "hover:border-red-700 hover:text-red-200",
+          )}
+          onClick={() => onAction(hunkIndex, action)}
+        >
+          {busyHunk === hunkIndex ? "…" : HUNK_ACTION_LABELS[action]}
+        </button>
+      ))}
+    </span>
+  );
+}
+
+function Segments({ segments, side }: { segments: WordSegment[]; side: "old" | "new" | "both" }) {
+  return (
+    <>
+      {segments.map((s, i) => {
+        if (s.kind === "eq") return <span key={i}>{s.text}</span>;
+        if (side === "old" && s.kind === "add") return null;
+        if (side === "new" && s.kind === "del") return null;
+        return (
+          <span key={i} className={s.kind === "add" ? "diff-viewer__word--add" : "diff-viewer__word--del"}>
+            {s.text}
+          </span>
+        );
+      })}
+    </>
+  );
+}
+
+/** A line's text, with its changed words marked when it has a partner of the other side. */
+function LineText({ text, partner, kind }: { text: string; partner: string | null; kind: "ctx" | "add" | "del" }) {
+  const segments = useMemo(() => {
+    if (partner === null || kind === "ctx") return null;
+    return kind === "del" ? wordDiff(text, partner) : wordDiff(partner, text);
+  }, [text, partner, kind]);
+  if (segments === null) return <>{text}</>;
+  return <Segments segments={segments} side={kind === "del" ? "old" : "new"} />;
+}
+
+const rowClass = (kind: "ctx" | "add" | "del") =>
+  cn("diff-viewer__row", kind === "add" && "diff-viewer__row--add", kind === "del" && "diff-viewer__row--del");
+
+const NoNewline = () => (
+  <span className="diff-viewer__eof" title="No newline at end of file" aria-label="No newline at end of file">
+    ⏎̸
+  </span>
+);
+
+const InlineLine = memo(function InlineLine({ row }: { row: InlineRow }) {
+  const sign = row.kind === "add" ? "+" : row.kind === "del" ? "-" : " ";
+  return (
+    <div className={rowClass(row.kind)} data-kind={row.kind}>
+      <span className="diff-viewer__gutter">
+        {row.oldNo ?? ""}
+        {row.oldNo !== null && row.newNo !== null ? " " : ""}
+        {row.newNo ?? ""}
+      </span>
+      <span className="diff-viewer__sign">{sign}</span>
+      <span className="diff-viewer__text">
+        <LineText text={row.text} partner={row.partner} kind={row.kind} />
+        {row.noNewline && <NoNewline />}
+      </span>
+    </div>
+  );
+});
+
+function InlineHunkHeader({ index, hunk, buttons }: { index: number; hunk: GitDiffHunk; buttons: HunkButtonsProps }) {
+  return (
+    <div className="diff-viewer__hunk" data-hunk-header={index}>
+      <span className="truncate">{hunkTitle(hunk)}</span>
+      <HunkButtons hunkIndex={index} {...buttons} />
+    </div>
+  );
+}
+
+export function InlineBody({ shown, buttons }: { shown: readonly ShownHunk[]; buttons: HunkButtonsProps }) {
+  const items = useMemo(() => bodyItems(shown, inlineRows), [shown]);
+  return (
+    <Virtuoso
+      className="diff-viewer__body"
+      data-layout="inline"
+      style={{ height: "100%" }}
+      data={items}
+      computeItemKey={(i, item) => (item.kind === "hunk" ? `h${item.index}` : `l${i}`)}
+      itemContent={(_, item) =>
+        item.kind === "hunk" ? <InlineHunkHeader index={item.index} hunk={item.hunk} buttons={buttons} /> : <InlineLine row={item.row} />
+      }
+    />
+  );
+}
+
+function SideHalf({ cell, partner, side }: { cell: SideCell | null; partner: SideCell | null; side: "old" | "new" }) {
+  if (cell === null) return <div className="diff-viewer__half diff-viewer__half--empty" />;
+  const segments = partner && cell.kind !== "ctx" ? (side === "old" ? wordDiff(cell.text, partner.text) : wordDiff(partner.text, cell.text)) : null;
+  return (
+    <div className={cn("diff-viewer__half", rowClass(cell.kind))} data-kind={cell.kind}>
+      <span className="diff-viewer__gutter">{cell.no}</span>
+      <span className="diff-viewer__text">
+        {segments ? <Segments segments={segments} side={side} /> : cell.text}
+        {cell.noNewline && <NoNewline />}
+      </span>
+    </div>
+  );
+}
+
+const SideLine = memo(function SideLine({ row }: { row: SideRow }) {
+  return (
+    <div className="diff-viewer__pair">
+      <SideHalf cell={row.left} partner={row.words ? row.right : null} side="old" />
+      <SideHalf cell={row.right} partner={row.words ? row.left : null} side="new" />
+    </div>
+  );
+});
+
+function SideHunkHeader({ index, hunk, buttons }: { index: number; hunk: GitDiffHunk; buttons: HunkButtonsProps }) {
+  return (
+    <div className="diff-viewer__pair" data-hunk-header={index}>
+      <div className="diff-viewer__hunk diff-viewer__half">{`@@ -${hunk.old_start},${hunk.old_lines}`}</div>
+      <div className="diff-viewer__hunk diff-viewer__half">
+        <span>{`+${hunk.new_start},${hunk.new_lines} @@`}</span>
+        <HunkButtons hunkIndex={index} {...buttons} />
+      </div>
+    </div>
+  );
+}
+
+export function SideBySideBody({ shown, buttons }: { shown: readonly ShownHunk[]; buttons: HunkButtonsProps }) {
+  const items = useMemo(() => bodyItems(shown, sideBySideRows), [shown]);
+  return (
+    <Virtuoso
+      className="diff-viewer__body"
+      data-layout="side-by-side"
+      style={{ height: "100%" }}
+      data={items}
+      computeItemKey={(i, item) => (item.kind === "hunk" ? `h${item.index}` : `l${i}`)}
+      itemContent={(_, item) =>
+        item.kind === "hunk" ? <SideHunkHeader index={item.index} hunk={item.hunk} buttons={buttons} /> : <SideLine row={item.row} />
+      }
+    />
+  );
+}
