@@ -163,10 +163,12 @@ describe('source control: panel and diff viewer', () => {
     const commit = panel.$('button=Commit 2');
     await commit.waitForEnabled({ timeout: 10000 });
     await commit.click();
-    await browser.$('*=Committed').waitForDisplayed({ timeout: 20000 });
+    const toast = browser.$('li[data-variant="success"]');
+    await toast.waitForDisplayed({ timeout: 20000 });
 
     const [last] = await must(app, 'git_log', { root, opts: { limit: 1 } });
     assert.equal(last.summary, 'Edit the notes');
+    assert.match(await toast.getText(), new RegExp(`Committed\\s*${last.short_oid}`));
     assert.equal(git('rev-parse', 'HEAD').trim(), last.oid);
     assert.equal(
       git('log', '-1', '--format=%B'),

@@ -60,8 +60,17 @@ export function openDiff(
     return;
   }
   const base = p.path.split(/[/\\]/).pop() ?? p.path;
+  // Diffs gather as tabs of one group, beside the source-control pane, which stays in view.
+  const diffs = api.panels.find((panel) => panel.id.startsWith(`${hiveId}:diff:`));
+  const changes = api.getPanel(`${hiveId}:source-control:0`);
+  const position = diffs
+    ? { referencePanel: diffs.id, direction: "within" as const }
+    : changes
+      ? { referencePanel: changes.id, direction: "right" as const }
+      : undefined;
   api.addPanel({
     id,
+    ...(position ? { position } : {}),
     component: "diff",
     title: from === "head" && to === "index" ? `Δ ${base} (staged)` : `Δ ${base}`,
     params: { hiveId, root: p.root, file: p.path, oldPath: p.oldPath ?? null, from, to },

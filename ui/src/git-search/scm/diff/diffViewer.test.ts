@@ -4,6 +4,7 @@ import { installFakeHost } from "../../../testing/fakeHost";
 import { changeConcernsDiff } from "./diffWatch";
 import { diffKey, type DiffParams } from "./diffTypes";
 import { fileOfDiff, useDiffViewerStore } from "./diffViewerStore";
+import { openDiff } from "../../../shell/grid/paneCommands";
 import { applyHunkAction, hunkActionsOf } from "./hunkActions";
 
 const file = (new_path: string | null, old_path: string | null = new_path): GitDiffFile => ({
@@ -92,5 +93,36 @@ describe("which changes refresh an open diff", () => {
     ["anything, for a diff between commits", "/r/a.txt", params({ commitA: "c1", commitB: "c2" }), false],
   ])("%s", (_what, path, p, expected) => {
     expect(changeConcernsDiff(path, p)).toBe(expected);
+  });
+});
+
+describe("the diff pane a row opens", () => {
+  it("gives a file's staged diff and its work-folder diff panes of their own beside the changes, and focuses one already open", () => {
+    type Added = { id: string; title?: string; params?: unknown; position?: unknown };
+    const added: Added[] = [{ id: "h:source-control:0" }];
+    let focused = "";
+    const api = {
+      get panels() {
+        return added;
+      },
+      getPanel: (id: string) => (added.some((p) => p.id === id) ? { id, api: { setActive: () => void (focused = id) } } : undefined),
+      addPanel: (p: Added) => void added.push(p),
+    };
+    const row = { root: "/r", path: "src/a.ts", oldPath: null };
+    openDiff(api as never, "h", { ...row, from: "head", to: "index" });
+    openDiff(api as never, "h", { ...row, from: "index", to: "workdir" });
+    openDiff(api as never, "h", row);
+    openDiff(api as never, "h", { ...row, from: "head", to: "index" });
+    expect(added.slice(1).map((p) => p.position)).toEqual([
+      { referencePanel: "h:source-control:0", direction: "right" },
+      { referencePanel: "h:diff:src/a.ts:head->index", direction: "within" },
+      { referencePanel: "h:diff:src/a.ts:head->index", direction: "within" },
+    ]);
+    expect(added.slice(1).map((p) => [p.id, p.title, p.params])).toEqual([
+      ["h:diff:src/a.ts:head->index", "Δ a.ts (staged)", { hiveId: "h", root: "/r", file: "src/a.ts", oldPath: null, from: "head", to: "index" }],
+      ["h:diff:src/a.ts:index->workdir", "Δ a.ts", { hiveId: "h", root: "/r", file: "src/a.ts", oldPath: null, from: "index", to: "workdir" }],
+      ["h:diff:src/a.ts", "Δ a.ts", { hiveId: "h", root: "/r", file: "src/a.ts", oldPath: null, from: "head", to: "workdir" }],
+    ]);
+    expect(focused).toBe("h:diff:src/a.ts:head->index");
   });
 });
