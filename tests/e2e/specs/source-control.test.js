@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, realpathSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { makeHome, startApp } from '../lib/app.js';
-import { clickInPage, must, openHiveTab, paneTitles, runFromPalette, settle } from '../lib/page.js';
+import { clickFresh, clickInPage, must, openHiveTab, paneTitles, runFromPalette, settle } from '../lib/page.js';
 import { startSecretService } from '../lib/secrets.js';
 import { signIn, useSignedInService } from '../lib/signed-in.js';
 
@@ -99,7 +99,7 @@ describe('source control: panel and diff viewer', () => {
     assert.equal(git('diff', '--cached', '--name-only'), 'new.txt\n');
 
     // A changed row opens the index against the work folder, with its hunks to stage.
-    await row('changes', 'notes.txt').click();
+    await clickFresh(browser, () => row('changes', 'notes.txt'), 'the row of notes.txt');
     const changes = diffPane('notes.txt', 'index->workdir');
     await changes.waitForDisplayed({ timeout: 20000 });
     assert.equal(await changes.getAttribute('data-layout'), 'side-by-side');
@@ -115,7 +115,7 @@ describe('source control: panel and diff viewer', () => {
     await waitFor('the diff to show one hunk', async () => !(await hunkButton(changes, 1, 'stage').isExisting()));
 
     // The staged row opens HEAD against the index, whose hunk can be unstaged.
-    await row('staged', 'notes.txt').click();
+    await clickFresh(browser, () => row('staged', 'notes.txt'), 'the staged row of notes.txt');
     const staged = diffPane('notes.txt', 'head->index');
     await staged.waitForDisplayed({ timeout: 20000 });
     assert.ok((await paneTitles(browser, HIVE)).includes('Δ notes.txt (staged)'));
@@ -125,16 +125,15 @@ describe('source control: panel and diff viewer', () => {
     await waitFor('the staged diff to be empty', async () => (await staged.getText()).includes('No changes for this file.'));
 
     // Discarding the hunk of a file without a final newline asks first; cancelling keeps it.
-    await row('changes', 'tail.txt').click();
+    await clickFresh(browser, () => row('changes', 'tail.txt'), 'the row of tail.txt');
     const tail = diffPane('tail.txt', 'index->workdir');
     await tail.waitForDisplayed({ timeout: 20000 });
     await tail.$('button=Inline').click();
     await waitFor('the inline layout', async () => (await tail.getAttribute('data-layout')) === 'inline');
-    const rows = await browser.execute(
-      (el) => [...el.querySelectorAll('.diff-viewer__row')].map((r) => r.querySelector('.diff-viewer__text').textContent),
-      await tail,
-    );
-    assert.deepEqual(rows, ['one', 'two⏎̸', 'two, changed⏎̸'], 'the end-of-file marker is no row of its own');
+    const rowTexts = async () =>
+      browser.execute((el) => [...el.querySelectorAll('.diff-viewer__row')].map((r) => r.querySelector('.diff-viewer__text').textContent), await tail);
+    await waitFor('the inline rows', async () => (await rowTexts()).length > 0);
+    assert.deepEqual(await rowTexts(), ['one', 'two⏎̸', 'two, changed⏎̸'], 'the end-of-file marker is no row of its own');
     await settle(browser);
     await app.screenshot('diff-inline');
     await hunkButton(tail, 0, 'discard').click();
@@ -158,11 +157,16 @@ describe('source control: panel and diff viewer', () => {
     const panel = browser.$(inGrid(HIVE, '[data-source-control]'));
     await clickInPage(browser, panel.$('button[aria-label="Stage notes.txt"]'));
     await row('staged', 'notes.txt').waitForDisplayed({ timeout: 20000 });
-    await panel.$('textarea[aria-label="Commit message"]').setValue('Edit the notes\n\nBoth ends of the list changed.');
+    const message = panel.$('textarea[aria-label="Commit message"]');
+    await message.setValue('Edit the notes');
+    await browser.keys('Enter');
+    await browser.keys('Enter');
+    await message.addValue('Both ends of the list changed.');
     await panel.$('input[role="switch"]').click();
-    const commit = panel.$('button=Commit 2');
-    await commit.waitForEnabled({ timeout: 10000 });
-    await commit.click();
+    await panel.$('button=Commit 2').waitForEnabled({ timeout: 10000 });
+    // Ctrl+Enter in the message commits, as the button does.
+    await message.click();
+    await browser.keys(['Control', 'Enter']);
     const toast = browser.$('li[data-variant="success"]');
     await toast.waitForDisplayed({ timeout: 20000 });
 
