@@ -81,14 +81,14 @@ function DiffHeader({
       type="button"
       aria-pressed={layout === value}
       disabled={disabled}
-      className="rounded px-2 py-0.5 text-xs text-neutral-300 hover:bg-neutral-800 disabled:opacity-40 aria-pressed:bg-neutral-700 aria-pressed:text-neutral-100"
+      className="whitespace-nowrap rounded px-2 py-0.5 text-xs text-neutral-300 hover:bg-neutral-800 disabled:opacity-40 aria-pressed:bg-neutral-700 aria-pressed:text-neutral-100"
       onClick={() => onLayout(value)}
     >
       {label}
     </button>
   );
   return (
-    <header className="flex shrink-0 items-center gap-3 border-b border-neutral-800 px-3 py-1.5 text-sm">
+    <header className="flex shrink-0 items-center gap-2 border-b border-neutral-800 px-3 py-1.5 text-sm">
       <span className="min-w-0 truncate font-medium text-neutral-100">
         {splitPath(file).name}
         {oldPath !== null && oldPath !== file && (
@@ -98,7 +98,7 @@ function DiffHeader({
           </>
         )}
       </span>
-      <fieldset className="ml-auto flex items-center gap-1 rounded-md border border-neutral-800 p-0.5">
+      <fieldset className="ml-auto flex shrink-0 items-center gap-1 rounded-md border border-neutral-800 p-0.5">
         <legend className="sr-only">Layout</legend>
         {layoutButton("side-by-side", "Side-by-side", !wide)}
         {layoutButton("inline", "Inline")}
