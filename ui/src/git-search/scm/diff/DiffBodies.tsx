@@ -103,18 +103,41 @@ function InlineHunkHeader({ index, hunk, buttons }: { index: number; hunk: GitDi
   );
 }
 
-export function InlineBody({ shown, buttons }: { shown: readonly ShownHunk[]; buttons: HunkButtonsProps }) {
-  const items = useMemo(() => bodyItems(shown, inlineRows), [shown]);
+/** The rows of a body in one virtualised list: each hunk's header, then its lines. */
+function RowsList<Row>({
+  layout,
+  shown,
+  rowsOf,
+  header,
+  line,
+}: {
+  layout: "inline" | "side-by-side";
+  shown: readonly ShownHunk[];
+  rowsOf(hunk: GitDiffHunk): Row[];
+  header(index: number, hunk: GitDiffHunk): JSX.Element;
+  line(row: Row): JSX.Element;
+}) {
+  const items = useMemo(() => bodyItems(shown, rowsOf), [shown, rowsOf]);
   return (
     <Virtuoso
       className="diff-viewer__body"
-      data-layout="inline"
+      data-layout={layout}
       style={{ height: "100%" }}
       data={items}
       computeItemKey={(i, item) => (item.kind === "hunk" ? `h${item.index}` : `l${i}`)}
-      itemContent={(_, item) =>
-        item.kind === "hunk" ? <InlineHunkHeader index={item.index} hunk={item.hunk} buttons={buttons} /> : <InlineLine row={item.row} />
-      }
+      itemContent={(_, item) => (item.kind === "hunk" ? header(item.index, item.hunk) : line(item.row))}
+    />
+  );
+}
+
+export function InlineBody({ shown, buttons }: { shown: readonly ShownHunk[]; buttons: HunkButtonsProps }) {
+  return (
+    <RowsList
+      layout="inline"
+      shown={shown}
+      rowsOf={inlineRows}
+      header={(index, hunk) => <InlineHunkHeader index={index} hunk={hunk} buttons={buttons} />}
+      line={(row) => <InlineLine row={row} />}
     />
   );
 }
@@ -155,17 +178,13 @@ function SideHunkHeader({ index, hunk, buttons }: { index: number; hunk: GitDiff
 }
 
 export function SideBySideBody({ shown, buttons }: { shown: readonly ShownHunk[]; buttons: HunkButtonsProps }) {
-  const items = useMemo(() => bodyItems(shown, sideBySideRows), [shown]);
   return (
-    <Virtuoso
-      className="diff-viewer__body"
-      data-layout="side-by-side"
-      style={{ height: "100%" }}
-      data={items}
-      computeItemKey={(i, item) => (item.kind === "hunk" ? `h${item.index}` : `l${i}`)}
-      itemContent={(_, item) =>
-        item.kind === "hunk" ? <SideHunkHeader index={item.index} hunk={item.hunk} buttons={buttons} /> : <SideLine row={item.row} />
-      }
+    <RowsList
+      layout="side-by-side"
+      shown={shown}
+      rowsOf={sideBySideRows}
+      header={(index, hunk) => <SideHunkHeader index={index} hunk={hunk} buttons={buttons} />}
+      line={(row) => <SideLine row={row} />}
     />
   );
 }
