@@ -4,7 +4,8 @@
 //    (the panel also asks for the branch, the branches and the history, in parallel);
 //  - opening the big file's diff until its rows are painted, and "Load all" until the whole
 //    diff is laid out, against `git_diff` of that file alone;
-//  - frame times while the whole diff is scrolled through, one step per frame.
+//  - frame times while the whole diff is scrolled through, one step per frame (each step a
+//    screen or more, about 600 frames in all), beside as many frames of the idle page.
 // Each figure is the median of RUNS runs; the backend command is timed from the page too,
 // in the same run, so both sides pay the same road through the web view.
 // It starts the service stand-in on the port the page was built against (47810 for a
@@ -52,6 +53,7 @@ function makeRepository(home) {
 const { app, close } = await startSignedInApp('bench-scm@example.com', 'Bench');
 try {
   const { browser } = app;
+  await browser.setTimeout({ script: 300000 });
   const root = makeRepository(app.home);
   await must(app, 'hive_create', { input: { id: HIVE, name: 'Big', path: root, color: 'jade' } });
   await browser.refresh();
@@ -123,7 +125,8 @@ try {
   const frames = await browser.execute(async (hiveId) => {
     const scroller = document.querySelector(`[data-dockview-host][data-hive-id="${hiveId}"] section[aria-label="Diff of big.txt"] [data-virtuoso-scroller]`);
     const times = [];
-    const step = Math.round(scroller.clientHeight * 0.8);
+    // At most about 600 frames for the whole height: each step lands on rows not yet drawn.
+    const step = Math.max(Math.round(scroller.clientHeight * 0.8), Math.ceil(scroller.scrollHeight / 600));
     let last = performance.now();
     while (scroller.scrollTop + scroller.clientHeight < scroller.scrollHeight - 1) {
       scroller.scrollTop += step;
@@ -132,15 +135,27 @@ try {
       times.push(now - last);
       last = now;
     }
-    return { times, height: scroller.scrollHeight };
+    // The bare page's frames, side by side: as many frames with nothing scrolled.
+    const idle = [];
+    last = performance.now();
+    for (let i = 0; i < times.length; i++) {
+      await new Promise((r) => requestAnimationFrame(() => r()));
+      const now = performance.now();
+      idle.push(now - last);
+      last = now;
+    }
+    return { times, idle, height: scroller.scrollHeight };
   }, HIVE);
   const sorted = [...frames.times].sort((a, b) => a - b);
+  const idleSorted = [...frames.idle].sort((a, b) => a - b);
 
   console.log(`repository: ${FILES} changed files; big.txt: ${BIG_LINES} lines changed (${2 * BIG_LINES} diff lines); medians of ${RUNS} runs`);
   console.log(`panel open to painted rows (first opening): ${fmt(panel)}; git_status alone: ${fmt(median(bare.status))}; ratio ${(panel / median(bare.status)).toFixed(2)}`);
   console.log(`diff open to painted rows (first 5000 lines): ${fmt(median(diffOpen))}; git_diff alone: ${fmt(median(bare.diff))}; ratio ${(median(diffOpen) / median(bare.diff)).toFixed(2)}`);
   console.log(`"Load all" to painted rows (all ${2 * BIG_LINES} lines): ${fmt(median(loadAll))}`);
-  console.log(`scrolling the whole diff (${frames.times.length} frames over ${frames.height} px): median ${fmt(median(frames.times))}, p95 ${fmt(sorted[Math.floor(sorted.length * 0.95)])}, worst ${fmt(sorted.at(-1))}`);
+  const p95 = (xs) => xs[Math.floor(xs.length * 0.95)];
+  console.log(`scrolling the whole diff (${frames.times.length} frames over ${frames.height} px): median ${fmt(median(frames.times))}, p95 ${fmt(p95(sorted))}, worst ${fmt(sorted.at(-1))}`);
+  console.log(`the same number of idle frames: median ${fmt(median(frames.idle))}, p95 ${fmt(p95(idleSorted))}, worst ${fmt(idleSorted.at(-1))}; ratio of medians ${(median(frames.times) / median(frames.idle)).toFixed(2)}`);
 } finally {
   await close();
 }

@@ -8,6 +8,9 @@ import { bodyItems, hunkTitle, inlineRows, sideBySideRows, type InlineRow, type 
 import { HUNK_ACTION_LABELS, type HunkAction } from "./hunkActions";
 import { wordDiff, type WordSegment } from "./wordDiff";
 
+/** The height of every row of a body, headers included (scm.css draws them so). */
+export const ROW_HEIGHT = 20;
+
 export interface HunkButtonsProps {
   actions: readonly HunkAction[];
   /** The hunk whose action runs, or null. */
@@ -28,7 +31,7 @@ function HunkButtons({ hunkIndex, actions, busyHunk, onAction }: HunkButtonsProp
           data-hunk={hunkIndex}
           data-action={action}
           className={cn(
-            "rounded border border-neutral-700 bg-neutral-800 px-1.5 py-0.5 font-sans text-[11px] text-neutral-200 hover:bg-neutral-700 disabled:opacity-50",
+            "rounded border border-neutral-700 bg-neutral-800 px-1.5 py-0 font-sans text-[11px] leading-[16px] text-neutral-200 hover:bg-neutral-700 disabled:opacity-50",
             action === "discard" && "hover:border-red-700 hover:text-red-200",
           )}
           onClick={() => onAction(hunkIndex, action)}
@@ -123,6 +126,7 @@ function RowsList<Row>({
       className="diff-viewer__body"
       data-layout={layout}
       style={{ height: "100%" }}
+      fixedItemHeight={ROW_HEIGHT}
       data={items}
       computeItemKey={(i, item) => (item.kind === "hunk" ? `h${item.index}` : `l${i}`)}
       itemContent={(_, item) => (item.kind === "hunk" ? header(item.index, item.hunk) : line(item.row))}
