@@ -90,6 +90,7 @@ describe("which changes refresh an open diff", () => {
     ["git's index, after staging from a terminal", "/r/.git/index", params(), true],
     ["another file", "/r/b.txt", params(), false],
     ["a file named like git's folder", "/r/x.git", params(), false],
+    ["the watched folder itself, when more changed than the watch could hold", "/r", params(), true],
     ["anything, for a diff between commits", "/r/a.txt", params({ commitA: "c1", commitB: "c2" }), false],
   ])("%s", (_what, path, p, expected) => {
     expect(changeConcernsDiff(path, p)).toBe(expected);

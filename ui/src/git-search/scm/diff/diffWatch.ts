@@ -18,8 +18,10 @@ export const isInsideGitFolder = (path: string): boolean => /(^|\/)\.git(\/|$)/.
  * include HEAD or the index changes with them too, which git keeps in its own folder
  * (staging, unstaging or committing from a terminal). Diffs between commits never change.
  */
-export function changeConcernsDiff(path: string, p: Pick<DiffParams, "file" | "oldPath" | "commitA" | "commitB">): boolean {
+export function changeConcernsDiff(path: string, p: Pick<DiffParams, "root" | "file" | "oldPath" | "commitA" | "commitB">): boolean {
   if (p.commitA && p.commitB) return false;
+  // A change of the watched folder itself stands for more changes than the watch could hold.
+  if (normal(path).replace(/\/+$/, "") === normal(p.root).replace(/\/+$/, "")) return true;
   if (pathEndsWithFile(path, p.file)) return true;
   if (p.oldPath && pathEndsWithFile(path, p.oldPath)) return true;
   return isInsideGitFolder(path);
