@@ -121,31 +121,41 @@ try {
     }
   }
 
-  // Scrolls the whole diff, one step per frame, and records each frame's time.
-  const frames = await browser.execute(async (hiveId) => {
-    const scroller = document.querySelector(`[data-dockview-host][data-hive-id="${hiveId}"] section[aria-label="Diff of big.txt"] [data-virtuoso-scroller]`);
-    const times = [];
-    // At most about 600 frames for the whole height: each step lands on rows not yet drawn.
-    const step = Math.max(Math.round(scroller.clientHeight * 0.8), Math.ceil(scroller.scrollHeight / 600));
-    let last = performance.now();
-    while (scroller.scrollTop + scroller.clientHeight < scroller.scrollHeight - 1) {
-      scroller.scrollTop += step;
+  // Scrolls the whole diff, one step per frame, and records each frame's time; in rounds
+  // of 100 frames, so that no single call to the page outlasts the driver's patience.
+  const frames = { times: [], idle: [], height: 0 };
+  for (let done = false; !done; ) {
+    const round = await browser.execute(async (hiveId) => {
+      const scroller = document.querySelector(`[data-dockview-host][data-hive-id="${hiveId}"] section[aria-label="Diff of big.txt"] [data-virtuoso-scroller]`);
+      // At most about 600 frames for the whole height: each step lands on rows not yet drawn.
+      const step = Math.max(Math.round(scroller.clientHeight * 0.8), Math.ceil(scroller.scrollHeight / 600));
+      const atEnd = () => scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 1;
+      const times = [];
       await new Promise((r) => requestAnimationFrame(() => r()));
-      const now = performance.now();
-      times.push(now - last);
-      last = now;
-    }
-    // The bare page's frames, side by side: as many frames with nothing scrolled.
-    const idle = [];
-    last = performance.now();
-    for (let i = 0; i < times.length; i++) {
-      await new Promise((r) => requestAnimationFrame(() => r()));
-      const now = performance.now();
-      idle.push(now - last);
-      last = now;
-    }
-    return { times, idle, height: scroller.scrollHeight };
-  }, HIVE);
+      let last = performance.now();
+      while (!atEnd() && times.length < 100) {
+        scroller.scrollTop += step;
+        await new Promise((r) => requestAnimationFrame(() => r()));
+        const now = performance.now();
+        times.push(now - last);
+        last = now;
+      }
+      // The bare page's frames, side by side: as many frames with nothing scrolled.
+      const idle = [];
+      last = performance.now();
+      for (let i = 0; i < times.length; i++) {
+        await new Promise((r) => requestAnimationFrame(() => r()));
+        const now = performance.now();
+        idle.push(now - last);
+        last = now;
+      }
+      return { times, idle, height: scroller.scrollHeight, done: atEnd() };
+    }, HIVE);
+    frames.times.push(...round.times);
+    frames.idle.push(...round.idle);
+    frames.height = round.height;
+    done = round.done || round.times.length === 0;
+  }
   const sorted = [...frames.times].sort((a, b) => a - b);
   const idleSorted = [...frames.idle].sort((a, b) => a - b);
 
