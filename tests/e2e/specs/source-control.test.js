@@ -182,7 +182,9 @@ describe('source control: panel and diff viewer', () => {
     assert.equal(git('status', '--porcelain'), '');
     await waitFor('the panel to empty', async () => (await panel.getText()).includes('No changes.'));
     assert.equal(await panel.$('textarea[aria-label="Commit message"]').getValue(), '');
-    assert.deepEqual(await must(app, 'source_control_prefs_get', { hiveId: HIVE }), { hive_id: HIVE, signoff: true, last_message: null });
+    // The emptied message and the sign-off choice are stored a moment after the commit.
+    const expected = JSON.stringify({ hive_id: HIVE, signoff: true, last_message: null });
+    await waitFor('the stored preferences', async () => JSON.stringify(await must(app, 'source_control_prefs_get', { hiveId: HIVE })) === expected);
     await app.screenshot('source-control-after-commit');
   });
 
