@@ -8,6 +8,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, realpathSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
+import { isDeepStrictEqual } from 'node:util';
 import { makeHome, startApp } from '../lib/app.js';
 import { clickFresh, clickInPage, must, openHiveTab, paneTitles, runFromPalette, settle } from '../lib/page.js';
 import { startSecretService } from '../lib/secrets.js';
@@ -183,8 +184,8 @@ describe('source control: panel and diff viewer', () => {
     await waitFor('the panel to empty', async () => (await panel.getText()).includes('No changes.'));
     assert.equal(await panel.$('textarea[aria-label="Commit message"]').getValue(), '');
     // The emptied message and the sign-off choice are stored a moment after the commit.
-    const expected = JSON.stringify({ hive_id: HIVE, signoff: true, last_message: null });
-    await waitFor('the stored preferences', async () => JSON.stringify(await must(app, 'source_control_prefs_get', { hiveId: HIVE })) === expected);
+    const expected = { hive_id: HIVE, signoff: true, last_message: null };
+    await waitFor('the stored preferences', async () => isDeepStrictEqual(await must(app, 'source_control_prefs_get', { hiveId: HIVE }), expected));
     await app.screenshot('source-control-after-commit');
   });
 
