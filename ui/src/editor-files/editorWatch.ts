@@ -55,6 +55,12 @@ export function watchFile(hiveId: string, root: string, filePath: string, listen
   let set = held.listeners.get(filePath);
   if (!set) held.listeners.set(filePath, (set = new Set()));
   set.add(listener);
+  // A change made after the file was read but before the watch runs (switching files
+  // restarts the hive's watch) is reported by nobody: the file looks at the disk once
+  // its watch is running.
+  void held.started.then((running) => {
+    if (running && held.listeners.get(filePath)?.has(listener)) listener({ handle: editorWatchHandle(hiveId), path: filePath, kind: "other" });
+  });
   return () => {
     const current = held.listeners.get(filePath);
     current?.delete(listener);
