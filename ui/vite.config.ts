@@ -19,6 +19,11 @@ export default defineConfig({
     // from our own origin, and a data: URL font would fall under default-src.
     assetsInlineLimit: 0,
     sourcemap: false,
+    // The page runs in the WebKitGTK the program links, never in an older browser, so
+    // nothing is rewritten down to ES2020 (Vite's default). That rewriting turned the
+    // emulator's mode-query answer into an assignment to an undeclared name, which threw
+    // inside the parser and froze a terminal at a program's first DECRQM.
+    target: "es2022",
     // The whole page is one bundle embedded in the executable; there is no network to split for.
     chunkSizeWarningLimit: 2048,
   },

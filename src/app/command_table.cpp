@@ -266,6 +266,7 @@ constexpr CommandEntry kPtyCommands[] = {
     {"detect_shells", Synchronous, bind<installed_shells>, kTerminals},
     {"pty_ack", Synchronous,
      bind<&PtyPool::acknowledge, State<PtyPool>, Arg<Text, "id">, Arg<std::uint64_t, "units">>, kTerminalSession},
+    {"pty_foreground", Synchronous, bind<&PtyPool::foreground, State<PtyPool>, Arg<Text, "id">>, kTerminalSession},
     {"pty_kill", Synchronous, bind<&PtyPool::kill, State<PtyPool>, Arg<Text, "id">>, kTerminalSession},
     {"pty_kill_hive", Synchronous, bind<&PtyPool::kill_hive, State<PtyPool>, Arg<Text, "hiveId">>, kTerminals},
     {"pty_resize", Synchronous,

@@ -190,6 +190,12 @@ std::expected<void, errors::PtyError> PtyPool::acknowledge(std::string_view id, 
     return {};
 }
 
+std::expected<std::optional<ForegroundProgram>, errors::PtyError> PtyPool::foreground(std::string_view id) {
+    auto session = sessions_->find(id);
+    if (!session) return std::unexpected(errors::PtyError::not_found(std::string(id)));
+    return session->foreground();
+}
+
 std::expected<void, errors::PtyError> PtyPool::kill(std::string_view id) {
     auto session = sessions_->find(id);
     if (!session) return std::unexpected(errors::PtyError::not_found(std::string(id)));

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "errors/pty_error.hpp"
+#include "pty/foreground.hpp"
 #include "pty/pty_events.hpp"
 #include "pty/pty_limit.hpp"
 #include "pty/spawn_opts.hpp"
@@ -58,6 +59,9 @@ public:
     // The page processed `units` (UTF-16 code units) of the session's output; a
     // session started without flow control ignores it.
     std::expected<void, errors::PtyError> acknowledge(std::string_view id, std::uint64_t units);
+    // What runs in the session's foreground instead of its shell; nothing while
+    // the shell waits at its prompt or has ended.
+    std::expected<std::optional<ForegroundProgram>, errors::PtyError> foreground(std::string_view id);
     // Asks the session's processes to end: SIGHUP now, SIGKILL after a grace
     // period. The session leaves the pool once its child has been seen to end.
     std::expected<void, errors::PtyError> kill(std::string_view id);

@@ -46,6 +46,11 @@ std::expected<void, std::string> PtySession::resize(std::uint16_t rows, std::uin
     return resize_pty(master_.get(), rows, cols);
 }
 
+std::optional<ForegroundProgram> PtySession::foreground() {
+    std::lock_guard lock(master_mutex_);
+    return foreground_program(master_.get(), pid_);
+}
+
 void PtySession::request_kill() {
     {
         std::lock_guard lock(killer_mutex_);

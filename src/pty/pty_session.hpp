@@ -10,11 +10,13 @@
 #include <expected>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "pty/event_flag.hpp"
 #include "pty/flow_credit.hpp"
+#include "pty/foreground.hpp"
 #include "pty/pseudo_terminal.hpp"
 #include "pty/pty_events.hpp"
 #include "pty/pty_input.hpp"
@@ -39,6 +41,8 @@ public:
 
     std::expected<void, std::string> write(std::string_view bytes) { return input_->write(bytes); }
     std::expected<void, std::string> resize(std::uint16_t rows, std::uint16_t cols);
+    // The program that has the terminal's keyboard, unless that is the shell itself.
+    std::optional<ForegroundProgram> foreground();
     // The page processed `units` of output; ignored without flow control, where
     // the program counts what reached the page itself.
     void acknowledge(std::uint64_t units) {

@@ -2,6 +2,8 @@
 // what the page sends and what it receives, byte for byte.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <thread>
 
 #include "app/commands/command_groups.hpp"
@@ -187,6 +189,43 @@ TEST_F(PtyCommandsTest, ASessionWithoutFlowControlAcceptsAndIgnoresAcks) {
     ASSERT_TRUE(eventually([&] { return exit_payload(id).has_value(); }));
 }
 
+// An interactive shell with job control hands the terminal to each foreground job
+// and takes it back at its prompt; pty_foreground follows it.
+TEST_F(PtyCommandsTest, TheForegroundProgramIsNamedWhileItRunsAndNullAtThePrompt) {
+    manage_pool();
+    const std::string id = spawn(R"(["-i"])", R"(,"env":{"PS1":"ready> "})");
+    const std::string ask = R"({"id":")" + id + R"("})";
+    auto type = [&](std::string_view line) {
+        h.call("pty_write", R"({"id":")" + id + R"(","data":)" + bytes_json(line) + "}");
+    };
+    ASSERT_TRUE(eventually([&] { return output(id).find("ready> ") != std::string::npos; })) << output(id);
+    EXPECT_EQ(h.call("pty_foreground", ask).json, "null") << "the shell waits at its prompt";
+
+    struct Job {
+        std::string line, name;
+    };
+    // A program of its own, and a pipeline whose group is named after its first member.
+    for (const Job& job : {Job{"sleep 300\n", "sleep"}, Job{"cat | sort\n", "cat"}}) {
+        type(job.line);
+        std::string answer;
+        ASSERT_TRUE(eventually([&] { return (answer = h.call("pty_foreground", ask).json) != "null"; })) << job.line;
+        auto program = json::parse(answer);
+        ASSERT_TRUE(program && program->is_object()) << answer;
+        EXPECT_EQ(program->find("name")->as_string(), job.name) << answer;
+        const auto group = static_cast<pid_t>(program->find("pgid")->as_uint());
+        EXPECT_EQ(::getpgid(group), group) << "a live group of its own";
+        EXPECT_NE(group, ::getpgid(0)) << "not the tests' own group";
+
+        type("\x03");  // Ctrl+C ends the job and the shell takes the terminal back
+        ASSERT_TRUE(eventually([&] { return h.call("pty_foreground", ask).json == "null"; })) << job.line;
+    }
+
+    type("exit\n");
+    ASSERT_TRUE(eventually([&] { return exit_payload(id).has_value(); }));
+    ASSERT_TRUE(eventually([&] { return !h.call("pty_foreground", ask).ok; }));
+    EXPECT_EQ(h.call("pty_foreground", ask).json, R"({"kind":"not_found","message":"pty not found: )" + id + R"("})");
+}
+
 TEST_F(PtyCommandsTest, TheLimitRefusesASpawnBeyondIt) {
     manage_pool(1);
     const std::string id = spawn();
@@ -216,6 +255,10 @@ TEST_F(PtyCommandsTest, MalformedArgumentsFailBeforeTheBody) {
         {"pty_spawn", R"({"opts":"sh"})",
          "invalid args `opts` for command `pty_spawn`: invalid type: string \"sh\", expected struct SpawnOpts"},
         {"pty_kill", "{}", "invalid args `id` for command `pty_kill`: command pty_kill missing required key id"},
+        {"pty_foreground", "{}",
+         "invalid args `id` for command `pty_foreground`: command pty_foreground missing required key id"},
+        {"pty_foreground", R"({"id":null})",
+         "invalid args `id` for command `pty_foreground`: invalid type: null, expected a string"},
         {"pty_ack", R"({"units":1})", "invalid args `id` for command `pty_ack`: command pty_ack missing required key id"},
         {"pty_ack", R"({"id":"x"})",
          "invalid args `units` for command `pty_ack`: command pty_ack missing required key units"},
