@@ -208,6 +208,22 @@ describe("bindPtyStream acknowledgements", () => {
     expect(acked()).toEqual([20_000]);
   });
 
+  it("sends the units of a failed acknowledgement again with the next one, so the session's window never shrinks", async () => {
+    let failures = 1;
+    host.handlers.pty_ack = () => {
+      if (failures-- > 0) throw { kind: "io", message: "io error: busy" };
+      return null;
+    };
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    const { emulator, data } = await bound();
+    for (const piece of ["x".repeat(20_000), "y".repeat(20_000), "z".repeat(20_000)]) {
+      data(piece);
+      emulator.parseAll();
+      await settle();
+    }
+    expect(acked()).toEqual([20_000, 40_000, 20_000]);
+  });
+
   it("logs a failing acknowledgement once and keeps writing output", async () => {
     host.handlers.pty_ack = () => {
       throw { kind: "not_found", message: "pty not found: 3f2a" };

@@ -27,6 +27,15 @@ export interface PtyStreamBinding {
   dispose(): void;
 }
 
+// Runs a callback the emulator makes while it parses: a throw there would stop it.
+function guarded(what: string, run: () => void): void {
+  try {
+    run();
+  } catch (error) {
+    console.error(`[terminal] ${what} failed`, error);
+  }
+}
+
 function asOutput(payload: unknown): string | Uint8Array | null {
   if (typeof payload === "string") return payload;
   if (payload instanceof Uint8Array) return payload;
@@ -47,13 +56,13 @@ export function bindPtyStream(emulator: TerminalEmulator, ptyId: string): PtyStr
   let unacked = 0;
   let ackFailureLogged = false;
 
+  // What typed keys and the emulator's answers to a program's queries go out as. Both
+  // are called from inside the emulator's parser, so neither may throw into it.
   const handlers: Disposable[] = [
-    emulator.onData((data) => {
-      ptyApi.write(ptyId, data).catch((error) =>
-        console.warn("[terminal] pty_write failed", error),
-      );
-    }),
-    emulator.onResize(({ cols, rows }) => sendSize(cols, rows)),
+    emulator.onData((data) =>
+      guarded("pty_write", () => ptyApi.write(ptyId, data).catch((error) => console.warn("[terminal] pty_write failed", error))),
+    ),
+    emulator.onResize(({ cols, rows }) => guarded("pty_resize", () => sendSize(cols, rows))),
   ];
 
   function sendSize(cols: number, rows: number): void {
@@ -68,6 +77,9 @@ export function bindPtyStream(emulator: TerminalEmulator, ptyId: string): PtyStr
     const units = unacked;
     unacked = 0;
     ptyApi.ack(ptyId, units).catch((error) => {
+      // Units never acknowledged would shrink the session's window for good; they go
+      // out again with the next acknowledgement.
+      if (!disposed) unacked += units;
       if (ackFailureLogged) return;
       ackFailureLogged = true;
       console.warn("[terminal] pty_ack failed", error);
@@ -92,14 +104,16 @@ export function bindPtyStream(emulator: TerminalEmulator, ptyId: string): PtyStr
     }
     inFlight += size;
     totalWritten += size;
-    emulator.write(output, () => {
-      inFlight = Math.max(0, inFlight - size);
-      if (dropped > 0 && inFlight < DRAINED_BELOW) {
-        console.warn(`[terminal:${ptyId}] backpressure drained, ${dropped} bytes dropped`);
-        dropped = 0;
-      }
-      finished(size);
-    });
+    emulator.write(output, () =>
+      guarded("output acknowledgement", () => {
+        inFlight = Math.max(0, inFlight - size);
+        if (dropped > 0 && inFlight < DRAINED_BELOW) {
+          console.warn(`[terminal:${ptyId}] backpressure drained, ${dropped} bytes dropped`);
+          dropped = 0;
+        }
+        finished(size);
+      }),
+    );
   };
   const onExit = () => {
     if (!disposed) emulator.write(EXITED_LINE);

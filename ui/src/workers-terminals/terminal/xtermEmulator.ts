@@ -8,6 +8,7 @@ import { ClipboardAddon, type IClipboardProvider } from "@xterm/addon-clipboard"
 import { WebglAddon } from "@xterm/addon-webgl";
 import "@xterm/xterm/css/xterm.css";
 import type { EmulatorFactory, EmulatorHooks, TerminalEmulator } from "./emulator";
+import { keepParsingThroughFailures } from "./parserGuard";
 import { readTerminalFont, TERMINAL_THEME } from "./terminalTheme";
 
 const SEARCH_DECORATIONS = {
@@ -72,6 +73,9 @@ export function createDetachedTerminal(host: HTMLElement): Terminal {
 
 export const createXtermEmulator: EmulatorFactory = (host: HTMLElement, hooks: EmulatorHooks): TerminalEmulator => {
   const term = new Terminal(terminalOptions(isMacPlatform()));
+  if (!keepParsingThroughFailures(term, (error) => console.error("[terminal] output sequence failed", error))) {
+    console.warn("[terminal] cannot guard the emulator's parser; a failing sequence would stop the pane");
+  }
   const fit = new FitAddon();
   const search = new SearchAddon();
   term.loadAddon(fit);
