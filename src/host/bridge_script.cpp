@@ -94,13 +94,29 @@ constexpr std::string_view kPageApiTemplate = R"JS((() => {
     try { handler({ event, id, payload }); } catch (e) { report(e); }
   };
 
+  // One handler decides whether a request to close the window may go ahead. The host
+  // asks through __closeRequested: true keeps the window open (the page asks the user
+  // and closes it itself); no handler, any other answer or a throw lets it close.
+  let closeHandler = null;
+  const onCloseRequested = (handler) => {
+    if (typeof handler !== 'function') throw new TypeError('onCloseRequested needs a handler function');
+    closeHandler = handler;
+    return () => { if (closeHandler === handler) closeHandler = null; };
+  };
+  const closeRequested = () => {
+    if (closeHandler === null) return false;
+    try { return closeHandler() === true; } catch (e) { report(e); return false; }
+  };
+
   const api = {
     invoke,
     listen,
+    onCloseRequested,
     os: Object.freeze({ platform: 'linux', version: @OS_VERSION@ }),
     metadata: Object.freeze({ currentWindow: Object.freeze({ label: @LABEL@ }) }),
   };
   Object.defineProperty(api, '__deliver', { value: deliver });
+  Object.defineProperty(api, '__closeRequested', { value: closeRequested });
   Object.defineProperty(window, '__QUELLORN__', { value: Object.freeze(api), enumerable: true });
 })();
 )JS";

@@ -211,7 +211,7 @@ void run_host_command(HostCommandTarget& target, HostCommand command, std::strin
         case WindowToggleMaximize: window.toggle_maximize(); return succeed(reply, json::Value());
         case WindowClose:
             succeed(reply, json::Value());
-            return target.request_exit();
+            return target.request_close();
         case WindowStartDragging:
             // A press that has ended already starts nothing; the title bar ignores the answer.
             window.start_dragging();

@@ -21,7 +21,8 @@ struct HostCommandTarget {
     EventHub& events;
     const std::vector<std::string>& start_links;  // "quellorn://" arguments of this start
     std::string os_version;
-    std::function<void()> request_exit;
+    // "plugin:window|close": asks the page before the program ends.
+    std::function<void()> request_close;
 };
 
 // Runs `command` (called as `name`) with its arguments object and answers `reply`,

@@ -12,6 +12,7 @@
 
 #include "host/asset_scheme.hpp"
 #include "host/bridge_protocol.hpp"
+#include "host/close_prompt.hpp"
 #include "host/command_bridge.hpp"
 #include "host/event_hub.hpp"
 #include "host/glib_handles.hpp"
@@ -72,6 +73,7 @@ public:
         if (web_.context) g_signal_handlers_disconnect_by_data(web_.context.get(), this);
         signals_.clear();
         setup_source_.reset();
+        close_prompt_.reset();
         bridge_.reset();
         app_.reset();
         hub_.reset();
@@ -108,6 +110,7 @@ private:
     std::shared_ptr<HostAppHandle> app_;
     std::unique_ptr<CommandBridge> bridge_;
     std::unique_ptr<HostCommandTarget> host_commands_;
+    std::unique_ptr<ClosePrompt> close_prompt_;
     std::vector<SourceId> signals_;
     SourceId setup_source_;
 };
@@ -151,7 +154,9 @@ std::expected<int, std::string> HostRuntime::run() {
 void HostRuntime::build_window() {
     WebKitWebView* view = web_.view.get();
     WindowEvents events;
-    events.close_requested = [this] { request_exit(); };
+    // Closing the window asks the page first (it may have running work to ask about);
+    // the signals and the end of a WebDriver session end the program at once.
+    events.close_requested = [this] { close_prompt_->request(); };
     events.resized = [this] { emit_window_event(kResizedEvent, "null"); };
     events.focus_changed = [this](bool focused) {
         emit_window_event(focused ? kFocusedEvent : kBlurredEvent, focused ? "true" : "false");
@@ -161,8 +166,9 @@ void HostRuntime::build_window() {
     hub_ = std::make_unique<EventHub>(view, queue_);
     app_ = std::make_shared<HostAppHandle>(queue_, hub_.get(), window_.get(), folders_.data, folders_.config);
     bridge_ = std::make_unique<CommandBridge>(web_.content.get(), view, queue_, [this] { hub_->flush(); });
+    close_prompt_ = std::make_unique<ClosePrompt>(view, [this] { request_exit(); });
     host_commands_ = std::unique_ptr<HostCommandTarget>(new HostCommandTarget{
-        context_, *window_, *hub_, options_.start_links, os_version_, [this] { request_exit(); }});
+        context_, *window_, *hub_, options_.start_links, os_version_, [this] { close_prompt_->request(); }});
 
     g_signal_connect(view, "load-changed", G_CALLBACK(&HostRuntime::on_load_changed), this);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(&HostRuntime::on_web_process_terminated), this);

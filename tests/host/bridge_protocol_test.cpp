@@ -197,5 +197,31 @@ TEST_F(PageApi, AFailedListenDropsItsCallbackAndTheApiCannotBeReplaced) {
     EXPECT_EQ(run("typeof window.__QUELLORN__.invoke"), "function");
 }
 
+// The host asks __closeRequested whether the window may close; only a handler that
+// answers exactly true keeps it open.
+TEST_F(PageApi, TheCloseHandlerKeepsTheWindowOpenOnlyByAnsweringTrue) {
+    run("var reportError = (e) => { reported.push(String(e)); }; var reported = [];");
+    EXPECT_EQ(run("__QUELLORN__.__closeRequested()"), "false") << "no handler";
+    struct Case {
+        const char* handler;
+        const char* answer;
+    };
+    for (const Case& c : {Case{"() => true", "true"}, Case{"() => 'yes'", "false"}, Case{"() => undefined", "false"},
+                          Case{"() => { throw new Error('broken guard'); }", "false"}}) {
+        run(std::string("var off = __QUELLORN__.onCloseRequested(") + c.handler + ");");
+        EXPECT_EQ(run("__QUELLORN__.__closeRequested()"), c.answer) << c.handler;
+        run("off();");
+        EXPECT_EQ(run("__QUELLORN__.__closeRequested()"), "false") << "removed: " << c.handler;
+    }
+    EXPECT_EQ(run("reported.join()"), "Error: broken guard");
+
+    // A newer handler replaces the older, whose removal then leaves the newer in place.
+    run("var first = __QUELLORN__.onCloseRequested(() => false); __QUELLORN__.onCloseRequested(() => true); first();");
+    EXPECT_EQ(run("__QUELLORN__.__closeRequested()"), "true");
+    run("__QUELLORN__.__closeRequested = () => false;");
+    EXPECT_EQ(run("__QUELLORN__.__closeRequested()"), "true") << "the page cannot replace the host's entry";
+    EXPECT_EQ(run("__QUELLORN__.onCloseRequested(1)"), "exception: onCloseRequested needs a handler function");
+}
+
 }  // namespace
 }  // namespace quellorn::host
