@@ -10,6 +10,7 @@ import path from 'node:path';
 import { makeHome, startApp } from '../lib/app.js';
 import { installFakeClis } from '../lib/fake-clis.js';
 import { openHiveTab } from '../lib/page.js';
+import { bufferOf, countersOf, terminalsOf, typeInto, waitForTerminals, waitForText } from '../lib/terminals.js';
 import { startSecretService } from '../lib/secrets.js';
 import { signIn, useSignedInService } from '../lib/signed-in.js';
 
@@ -36,38 +37,9 @@ const fakeClaude = (root) =>
     { profiles: ['.profile'] },
   );
 
-const terminalsOf = (browser, hiveId) =>
-  browser.execute((id) => window.__quellornTerminals.list().filter((t) => t.hiveId === id), hiveId);
-const bufferOf = (browser, ptyId, lastLines) =>
-  browser.execute((id, n) => window.__quellornTerminals.text(id, n ?? undefined), ptyId, lastLines ?? null);
-const countersOf = (browser, ptyId) => browser.execute((id) => window.__quellornTerminals.counters(id), ptyId);
-
-async function waitForText(browser, ptyId, pattern, what, { timeout = 15000, lastLines } = {}) {
-  await browser.waitUntil(async () => pattern.test((await bufferOf(browser, ptyId, lastLines)) ?? ''), {
-    timeout,
-    interval: 250,
-    timeoutMsg: `${what}; the terminal shows:\n${await bufferOf(browser, ptyId, 40)}`,
-  });
-}
-
 async function showHive(browser, hiveId, panes) {
   await openHiveTab(browser, hiveId);
-  await browser.waitUntil(async () => (await terminalsOf(browser, hiveId)).length === panes, {
-    timeout: 20000,
-    timeoutMsg: `the hive never showed ${panes} running terminals`,
-  });
-}
-
-// Types through the page's keyboard into the terminal, as the user does.
-async function typeInto(browser, ptyId, line) {
-  // A terminal of a hive that was hidden is drawn (and gets its input field) once shown.
-  const selector = `[data-pty-id="${ptyId}"] [data-terminal-host] textarea`;
-  await browser.$(selector).waitForExist({ timeout: 10000 });
-  await browser.execute((s) => document.querySelector(s).focus(), selector);
-  // Each key goes down and up before the next, so repeated characters are all typed.
-  const keys = browser.action('key');
-  for (const key of [...line, '\uE007']) keys.down(key).up(key);
-  await keys.perform();
+  await waitForTerminals(browser, hiveId, panes);
 }
 
 describe('terminal panes', () => {

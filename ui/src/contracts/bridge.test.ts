@@ -15,6 +15,7 @@ function installFakeHost() {
   const fake = {
     invoke: vi.fn<HostBridge["invoke"]>(),
     listen: vi.fn<HostBridge["listen"]>(() => Promise.resolve(unlisten)),
+    onCloseRequested: vi.fn<HostBridge["onCloseRequested"]>(() => () => {}),
     os: { platform: "linux", version: "12" },
     metadata: { currentWindow: { label: "main" } },
   } satisfies HostBridge;

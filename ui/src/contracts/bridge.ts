@@ -23,6 +23,12 @@ export interface HostBridge {
     handler: (event: HostEvent) => void,
     options?: { target?: ListenTarget },
   ): Promise<Unlisten>;
+  /**
+   * Installs the one handler the host asks when the window is to close: answering true
+   * keeps it open (the page then closes it itself, or not); anything else lets it close.
+   * Resolves nothing; returns the function that removes the handler.
+   */
+  onCloseRequested(handler: () => boolean): () => void;
   os: { platform: string; version: string };
   metadata: { currentWindow: { label: string } };
 }
@@ -77,6 +83,16 @@ export function listen<T = unknown>(
   // {kind: "Window", label: "main"} from the caller.
   const target: ListenTarget = options.target ?? { kind: "Any" };
   return bridge.listen(event, handler as HostEventHandler, { target });
+}
+
+/**
+ * Decides, when the window is asked to close, whether it stays open for now (true) or
+ * closes (anything else). Outside the desktop program nothing asks; the returned
+ * function removes the handler.
+ */
+export function onWindowCloseRequested(handler: () => boolean): () => void {
+  const bridge = host();
+  return bridge ? bridge.onCloseRequested(handler) : () => {};
 }
 
 /** The operating system's platform name ("linux"), or undefined outside the desktop program. */

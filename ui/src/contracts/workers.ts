@@ -33,3 +33,16 @@ export const HiveCliSlotSchema = z.object({
   custom_command: z.string().nullish(),
 });
 export type HiveCliSlot = z.infer<typeof HiveCliSlotSchema>;
+
+/**
+ * `pty_foreground`: the program that has a terminal session's keyboard, or null while
+ * its shell waits at the prompt. `name` is the command name of the program's process
+ * group (empty when none of its processes is left).
+ */
+export const ForegroundProgramSchema = z
+  .object({
+    pgid: z.int().positive(),
+    name: z.string(),
+  })
+  .nullable();
+export type ForegroundProgram = z.infer<typeof ForegroundProgramSchema>;

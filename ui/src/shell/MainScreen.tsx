@@ -1,5 +1,6 @@
 // The main screen: title bar, the frame with the current hive's area, the overlays
 // and the status bar.
+import { useEffect } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { useWalletPolling } from "../account-billing/walletPolling";
 import { SettingsDialog } from "../account-billing/settings/SettingsDialog";
@@ -16,9 +17,13 @@ import { useHomeBoardCommands } from "../tasks/taskCommands";
 import { useFocusedTaskAutoStart } from "../tasks/autoStart";
 import { useAddWorkerCommand } from "../workers-terminals/addWorker/addWorkerCommand";
 import { HotAddWorkerHost } from "../workers-terminals/addWorker/HotAddWorkerHost";
+import { installWindowCloseGuard } from "./closeGuard/closeGuards";
+import { StopWorkDialog } from "./closeGuard/StopWorkDialog";
 import { CommandPalette } from "./commands/CommandPalette";
 import { useWorkspaceCommands } from "./commands/shellCommands";
 import { AppFrame } from "./frame/AppFrame";
+import { useTaskPanelStore } from "./frame/frameStores";
+import { useResizeHandle } from "./frame/resizeHandle";
 import { HivePaneContextMenu } from "./grid/HivePaneContextMenu";
 import { PaneGrids } from "./grid/PaneGrids";
 import { currentHive, isHiveViewVisible, useOpenHivesStore } from "./hives/openHivesStore";
@@ -32,6 +37,25 @@ registerEditorFilesPanes();
 registerSourceControlPanes();
 
 const openWizard = () => void useWizardStore.getState().openWizard();
+
+// The board under the grid, as high as its divider was last dragged (never more than
+// most of the area, so the grid keeps room for its panes).
+function TaskPanel({ hiveId }: { hiveId: string }) {
+  const { height, setHeight } = useTaskPanelStore(useShallow((s) => ({ height: s.height, setHeight: s.setHeight })));
+  const handle = useResizeHandle(height, setHeight, -1, "y");
+  return (
+    <div className="relative flex min-h-0 shrink-0 flex-col border-t border-neutral-800" style={{ height, maxHeight: "70%" }} data-hive-id={hiveId}>
+      <div
+        role="separator"
+        aria-orientation="horizontal"
+        aria-label="Resize task board"
+        className="absolute -top-0.5 left-0 z-10 h-1 w-full cursor-row-resize hover:bg-emerald-500/40"
+        {...handle}
+      />
+      <TaskBoard hiveId={hiveId} />
+    </div>
+  );
+}
 
 function MainArea() {
   const { visible, hive } = useOpenHivesStore(
@@ -47,9 +71,7 @@ function MainArea() {
         <PaneGrids visible={shown} />
       </HivePaneContextMenu>
       {shown ? (
-        <div className="flex h-2/5 min-h-0 flex-col border-t border-neutral-800" data-hive-id={hive.id}>
-          <TaskBoard hiveId={hive.id} />
-        </div>
+        <TaskPanel hiveId={hive.id} />
       ) : (
         <HomeScreen />
       )}
@@ -67,6 +89,8 @@ export function MainScreen() {
   useSourceControlCommands();
   useFocusedTaskAutoStart();
   useWalletPolling();
+  // Only the main screen has terminals; elsewhere the window closes without a question.
+  useEffect(() => installWindowCloseGuard(), []);
   return (
     <div className="flex h-full w-full flex-col bg-neutral-950 font-sans text-neutral-200 antialiased" data-testid="main-screen">
       <TitleBar onNewHive={openWizard} />
@@ -82,6 +106,7 @@ export function MainScreen() {
       <WizardDialog />
       <TaskDetailDrawer />
       <HotAddWorkerHost />
+      <StopWorkDialog />
       <StatusBar />
     </div>
   );

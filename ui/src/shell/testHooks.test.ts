@@ -18,6 +18,7 @@ describe("installTestHooks", () => {
     window.__QUELLORN__ = {
       invoke: () => Promise.resolve(null),
       listen: () => Promise.resolve(() => Promise.resolve()),
+      onCloseRequested: () => () => {},
       os: { platform: "linux", version: "12" },
       metadata: { currentWindow: { label: "main" } },
     } satisfies HostBridge;

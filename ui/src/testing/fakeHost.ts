@@ -11,11 +11,14 @@ export interface FakeHost {
   emit(event: string, payload: unknown): void;
   listenerCount(event: string): number;
   callsOf(name: string): Record<string, unknown>[];
+  /** Asks the page's close handler, as the host does when the window is to close: true keeps it open. */
+  closeRequested(): boolean;
 }
 
 export function installFakeHost(handlers: Record<string, CommandHandler> = {}): FakeHost {
   const listeners = new Map<number, { event: string; handler: (e: HostEvent) => void }>();
   let nextId = 1;
+  let closeHandler: (() => boolean) | null = null;
   const host: FakeHost = {
     calls: [],
     handlers,
@@ -24,6 +27,7 @@ export function installFakeHost(handlers: Record<string, CommandHandler> = {}): 
     },
     listenerCount: (event) => [...listeners.values()].filter((l) => l.event === event).length,
     callsOf: (name) => host.calls.filter((c) => c.name === name).map((c) => c.args),
+    closeRequested: () => closeHandler?.() === true,
   };
   const bridge: HostBridge = {
     invoke(name, args = {}) {
@@ -43,6 +47,12 @@ export function installFakeHost(handlers: Record<string, CommandHandler> = {}): 
         listeners.delete(id);
         return Promise.resolve();
       });
+    },
+    onCloseRequested(handler) {
+      closeHandler = handler;
+      return () => {
+        if (closeHandler === handler) closeHandler = null;
+      };
     },
     os: { platform: "linux", version: "12" },
     metadata: { currentWindow: { label: "main" } },

@@ -4,7 +4,7 @@ import { useToast } from "../../shell/toast/Toaster";
 import { AuthApiError } from "../authApi";
 import { deleteAccount, deletionConfirmed, requestPasswordReset } from "../accountActions";
 import { useSessionStore } from "../sessionStore";
-import { signOut } from "../signIn";
+import { signOutAsking } from "../../shell/closeGuard/closeGuards";
 
 function Row({ title, text, children }: { title: string; text: string; children: React.ReactNode }) {
   return (
@@ -55,7 +55,7 @@ export function AccountPane() {
         </button>
       </Row>
       <Row title="Sign out" text="Ends this session on the device and returns to the sign-in screen.">
-        <button className={buttonClass.secondary} disabled={!email} onClick={() => void signOut()}>
+        <button className={buttonClass.secondary} disabled={!email} onClick={() => void signOutAsking()}>
           Sign out
         </button>
       </Row>

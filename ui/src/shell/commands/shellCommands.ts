@@ -1,11 +1,11 @@
 // The shell's own commands, and loading the key bindings that run them.
 import { useEffect } from "react";
-import { signOut } from "../../account-billing/signIn";
 import { openHiveById } from "../../hives-home/openHive";
 import { useRecentsStore } from "../../hives-home/recentsStore";
 import type { RecentHive } from "../../contracts/recents";
 import { useWizardStore } from "../../hives-home/wizard/wizardStore";
 import { appBus } from "../appBus";
+import { signOutAsking } from "../closeGuard/closeGuards";
 import { windowApi } from "../shellApi";
 import { useQueenDrawerStore, useRightSidebarStore } from "../frame/frameStores";
 import { PANELS } from "../frame/panels";
@@ -74,7 +74,7 @@ export function shellCommands(): Command[] {
       id: "account.signout",
       label: "Sign out",
       category: "account",
-      run: () => signOut().catch(() => {}),
+      run: () => signOutAsking().catch(() => {}),
     },
     { id: "palette.open", label: "Open command palette", category: "settings", shortcut: "Cmd+K", run: () => reg().togglePalette() },
     { id: "terminal.new", label: "New terminal", category: "panes", shortcut: "Cmd+T", run: () => appBus.emit("dockview.add-pane", { kind: "terminal" }) },

@@ -15,7 +15,7 @@ import {
   Workflow,
   type LucideIcon,
 } from "lucide-react";
-import { useRef, type PointerEvent, type ReactNode } from "react";
+import type { ReactNode } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { SourceControlPanel } from "../../git-search/scm/SourceControlPanel";
 import { appBus } from "../appBus";
@@ -27,6 +27,7 @@ import { currentHive, isHiveViewVisible, useOpenHivesStore, type OpenHive } from
 import { useQueenDrawerStore, useRightSidebarStore } from "./frameStores";
 import { PANELS, panelInfo, type PanelId } from "./panels";
 import { FileTree } from "../../editor-files/FileTree";
+import { useResizeHandle } from "./resizeHandle";
 
 const PANEL_ICONS: Record<PanelId, LucideIcon> = {
   explorer: FolderTree,
@@ -39,25 +40,6 @@ const PANEL_ICONS: Record<PanelId, LucideIcon> = {
   vrask: ListTree,
   "worker-output": SquareTerminal,
 };
-
-/** Pointer drags on a resize handle: `direction` 1 grows to the right, -1 to the left. */
-function useResizeHandle(width: number, setWidth: (width: number) => void, direction: 1 | -1) {
-  const start = useRef<{ x: number; width: number } | null>(null);
-  return {
-    onPointerDown: (e: PointerEvent<HTMLDivElement>) => {
-      if (e.button !== 0) return;
-      e.currentTarget.setPointerCapture?.(e.pointerId);
-      start.current = { x: e.clientX, width };
-    },
-    onPointerMove: (e: PointerEvent<HTMLDivElement>) => {
-      if (start.current) setWidth(start.current.width + direction * (e.clientX - start.current.x));
-    },
-    onPointerUp: (e: PointerEvent<HTMLDivElement>) => {
-      e.currentTarget.releasePointerCapture?.(e.pointerId);
-      start.current = null;
-    },
-  };
-}
 
 function Notice({ children }: { children: ReactNode }) {
   return <p className="p-4 text-sm text-neutral-500">{children}</p>;

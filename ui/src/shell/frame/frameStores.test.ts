@@ -1,10 +1,11 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { useQueenDrawerStore, useRightSidebarStore } from "./frameStores";
+import { useQueenDrawerStore, useRightSidebarStore, useTaskPanelStore } from "./frameStores";
 
 beforeEach(() => {
   localStorage.clear();
   useQueenDrawerStore.setState({ isOpen: true, width: 360 });
   useRightSidebarStore.setState({ collapsed: true, width: 360, activePanel: "explorer" });
+  useTaskPanelStore.setState({ height: 240 });
 });
 
 describe("right sidebar", () => {
@@ -61,5 +62,17 @@ describe("Vidov drawer", () => {
     await useQueenDrawerStore.persist.rehydrate();
     expect(useQueenDrawerStore.getState()).toMatchObject({ isOpen: true, width: 360 });
     expect(log).toHaveBeenCalled();
+  });
+});
+
+describe("task board panel", () => {
+  it("clamps its height to 120..1600, keeps it, and takes a stored height clamped", async () => {
+    useTaskPanelStore.getState().setHeight(40);
+    expect(JSON.parse(localStorage.getItem("quellorn.task-panel")!)).toEqual({ state: { height: 120 }, version: 1 });
+    useTaskPanelStore.getState().setHeight(333.7);
+    expect(useTaskPanelStore.getState().height).toBe(334);
+    localStorage.setItem("quellorn.task-panel", JSON.stringify({ state: { height: 5000 }, version: 1 }));
+    await useTaskPanelStore.persist.rehydrate();
+    expect(useTaskPanelStore.getState().height).toBe(1600);
   });
 });

@@ -8,10 +8,13 @@ import { isPanelId, type PanelId } from "./panels";
 
 export const DRAWER_WIDTH = { default: 360, min: 280, max: 640 } as const;
 export const SIDEBAR_WIDTH = { default: 360, min: 240, max: 760 } as const;
+// The task board under the current hive's grid. It leaves the grid the larger part of
+// the height, so a hive's terminals keep a useful number of rows; its divider moves it.
+export const TASK_PANEL_HEIGHT = { default: 240, min: 120, max: 1600 } as const;
 
-export function clampWidth(width: number, bounds: { default: number; min: number; max: number }): number {
-  if (!Number.isFinite(width)) return bounds.default;
-  return Math.min(bounds.max, Math.max(bounds.min, Math.round(width)));
+export function clampSize(size: number, bounds: { default: number; min: number; max: number }): number {
+  if (!Number.isFinite(size)) return bounds.default;
+  return Math.min(bounds.max, Math.max(bounds.min, Math.round(size)));
 }
 
 // Local storage that may be missing or refuse access (a locked-down profile): reads
@@ -57,7 +60,7 @@ export const useQueenDrawerStore = create<QueenDrawerState>()(
       open: () => set({ isOpen: true }),
       close: () => set({ isOpen: false }),
       toggle: () => set((s) => ({ isOpen: !s.isOpen })),
-      setWidth: (width) => set({ width: clampWidth(width, DRAWER_WIDTH) }),
+      setWidth: (width) => set({ width: clampSize(width, DRAWER_WIDTH) }),
     }),
     {
       name: "quellorn.queen-drawer",
@@ -69,7 +72,7 @@ export const useQueenDrawerStore = create<QueenDrawerState>()(
         return {
           ...current,
           isOpen: typeof s.isOpen === "boolean" ? s.isOpen : current.isOpen,
-          width: typeof s.width === "number" ? clampWidth(s.width, DRAWER_WIDTH) : current.width,
+          width: typeof s.width === "number" ? clampSize(s.width, DRAWER_WIDTH) : current.width,
         };
       },
     },
@@ -98,7 +101,7 @@ export const useRightSidebarStore = create<RightSidebarState>()(
       setPanel: (id) => set({ collapsed: false, activePanel: id }),
       toggle: () => set((s) => ({ collapsed: !s.collapsed })),
       setCollapsed: (collapsed) => set({ collapsed }),
-      setWidth: (width) => set({ width: clampWidth(width, SIDEBAR_WIDTH) }),
+      setWidth: (width) => set({ width: clampSize(width, SIDEBAR_WIDTH) }),
     }),
     {
       name: "quellorn.right-sidebar",
@@ -110,10 +113,34 @@ export const useRightSidebarStore = create<RightSidebarState>()(
         return {
           ...current,
           collapsed: typeof s.collapsed === "boolean" ? s.collapsed : current.collapsed,
-          width: typeof s.width === "number" ? clampWidth(s.width, SIDEBAR_WIDTH) : current.width,
+          width: typeof s.width === "number" ? clampSize(s.width, SIDEBAR_WIDTH) : current.width,
           // A panel id from an older profile falls back to the explorer.
           activePanel: isPanelId(s.activePanel) ? s.activePanel : current.activePanel,
         };
+      },
+    },
+  ),
+);
+
+export interface TaskPanelState {
+  height: number;
+  setHeight(height: number): void;
+}
+
+export const useTaskPanelStore = create<TaskPanelState>()(
+  persist(
+    (set) => ({
+      height: TASK_PANEL_HEIGHT.default,
+      setHeight: (height) => set({ height: clampSize(height, TASK_PANEL_HEIGHT) }),
+    }),
+    {
+      name: "quellorn.task-panel",
+      version: 1,
+      storage: safeLocalStorage,
+      partialize: (s) => ({ height: s.height }),
+      merge: (stored, current) => {
+        const s = (stored ?? {}) as Partial<TaskPanelState>;
+        return { ...current, height: typeof s.height === "number" ? clampSize(s.height, TASK_PANEL_HEIGHT) : current.height };
       },
     },
   ),

@@ -1,9 +1,17 @@
 // One hive's grid of panes. Hidden hosts stay mounted so their terminals keep running,
 // but only the visible one answers the bus.
 import { useEffect, useMemo, useRef } from "react";
-import { DockviewReact, type DockviewApi, type DockviewReadyEvent, type IDockviewPanelProps } from "dockview";
+import {
+  DockviewDefaultTab,
+  DockviewReact,
+  type DockviewApi,
+  type DockviewReadyEvent,
+  type IDockviewPanelHeaderProps,
+  type IDockviewPanelProps,
+} from "dockview";
 import "dockview/dist/styles/dockview.css";
 import { appBus } from "../appBus";
+import { closePanelAsking } from "../closeGuard/closeGuards";
 import { useOpenHivesStore } from "../hives/openHivesStore";
 import { registerHiveGridApi, unregisterHiveGridApi } from "./gridRegistry";
 import { restoreLayout } from "./layoutRestore";
@@ -21,8 +29,27 @@ function useDockviewComponents(): Record<string, React.FunctionComponent<IDockvi
   }, []);
 }
 
+/** Closes a pane of this grid, asking first when a terminal in it runs a program. */
+function closeAsking(grid: DockviewApi, hiveId: string, panelId: string): void {
+  const panel = grid.getPanel(panelId);
+  if (!panel) return;
+  void closePanelAsking(hiveId, { id: panel.id, title: panel.title, api: panel.api }, () => grid.getPanel(panelId) === panel);
+}
+
+// The tabs' close button (and a middle click on a tab) ask the same question as Ctrl+W.
+function useGuardedTab(hiveId: string): React.FunctionComponent<IDockviewPanelHeaderProps> {
+  return useMemo(
+    () =>
+      function GuardedTab(props: IDockviewPanelHeaderProps) {
+        return <DockviewDefaultTab {...props} closeActionOverride={() => closeAsking(props.containerApi, hiveId, props.api.id)} />;
+      },
+    [hiveId],
+  );
+}
+
 export function PaneGridHost({ hiveId, layoutJson, visible }: { hiveId: string; layoutJson: string | null; visible: boolean }) {
   const components = useDockviewComponents();
+  const tab = useGuardedTab(hiveId);
   const apiRef = useRef<DockviewApi | null>(null);
   const initialLayout = useRef(layoutJson);
   const visibleRef = useRef(visible);
@@ -75,7 +102,9 @@ export function PaneGridHost({ hiveId, layoutJson, visible }: { hiveId: string; 
         if (a) splitPane(a, hiveId, p?.dir ?? "right");
       }),
       appBus.on("dockview.close-active", () => {
-        api()?.activePanel?.api.close();
+        const a = api();
+        const active = a?.activePanel;
+        if (a && active) closeAsking(a, hiveId, active.id);
       }),
       appBus.on("dockview.set-active", () => {
         const a = api();
@@ -99,13 +128,15 @@ export function PaneGridHost({ hiveId, layoutJson, visible }: { hiveId: string; 
       data-dockview-host
       data-hive-id={hiveId}
     >
+      {/* Not dockview's "locked", which also freezes the dividers: panes cannot be
+          dragged around, but the dividers between them resize them. */}
       <DockviewReact
         className="dockview-theme-quellorn dockview-theme-dark locked"
         components={components}
+        defaultTabComponent={tab}
         onReady={onReady}
         disableFloatingGroups
         disableDnd
-        locked
       />
     </div>
   );

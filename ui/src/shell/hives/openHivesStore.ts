@@ -7,6 +7,7 @@ import { NotAListError } from "../../contracts/listReading";
 import { hivesApi } from "../../hives-home/hivesApi";
 import { shellApi } from "../shellApi";
 import { flushPendingLayout } from "../grid/layoutSaver";
+import { runningPrograms } from "../../workers-terminals/terminal/runningPrograms";
 import { workerCountOf } from "./workerCounts";
 
 export const CURRENT_HIVE_KEY = "current_hive_id";
@@ -49,7 +50,7 @@ export interface OpenHivesState {
   loadAll(): Promise<void>;
   activate(id: string): void;
   goHome(): void;
-  /** Closes unless the hive has workers; answers whether confirmation is needed. */
+  /** Closes unless the hive has workers or a terminal running a program; answers whether confirmation is needed. */
   requestClose(id: string): Promise<{ needsConfirmation: boolean }>;
   closeConfirmed(id: string): Promise<void>;
   reorder(ids: string[]): void;
@@ -132,7 +133,11 @@ export const useOpenHivesStore = create<OpenHivesState>()(
       },
 
       async requestClose(id) {
-        if (workerCountOf(id) !== 0) return { needsConfirmation: true };
+        // Besides its workers, any program running in one of its terminals (an editor,
+        // a build, an agent typed by hand) would end with the hive.
+        if (workerCountOf(id) !== 0 || (await runningPrograms((t) => t.hiveId === id)).length > 0) {
+          return { needsConfirmation: true };
+        }
         await closeAndArchive(id);
         return { needsConfirmation: false };
       },

@@ -6,7 +6,8 @@ import { liveTerminals } from "./liveTerminals";
 import { createDetachedTerminal } from "./xtermEmulator";
 
 export interface TerminalAutomationHooks {
-  list(): { ptyId: string; hiveId: string; paneIndex: number | null; paneId: string | null; cols: number; rows: number }[];
+  /** `alternate`: a full-screen program has switched the terminal to its alternate screen. */
+  list(): { ptyId: string; hiveId: string; paneIndex: number | null; paneId: string | null; cols: number; rows: number; alternate: boolean }[];
   text(ptyId: string, lastLines?: number): string | null;
   counters(ptyId: string): { inFlight: number; dropped: number; totalWritten: number; totalDropped: number } | null;
   /**
@@ -82,6 +83,7 @@ export function installTerminalAutomationHooks(): void {
         paneId: t.paneId ?? null,
         cols: t.emulator.cols,
         rows: t.emulator.rows,
+        alternate: t.emulator.isAlternateScreen(),
       })),
     text: (ptyId, lastLines) => liveTerminals.get(ptyId)?.emulator.bufferText(lastLines) ?? null,
     counters: (ptyId) => liveTerminals.get(ptyId)?.binding.counters() ?? null,

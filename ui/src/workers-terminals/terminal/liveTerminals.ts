@@ -6,6 +6,7 @@ export interface LiveTerminal {
   ptyId: string;
   hiveId: string;
   paneIndex: number | null;
+  /** The grid panel the terminal is shown in, when the grid knows it. */
   paneId?: string;
   emulator: TerminalEmulator;
   binding: PtyStreamBinding;
