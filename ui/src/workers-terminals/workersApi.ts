@@ -5,7 +5,15 @@ import { invoke } from "../contracts/bridge";
 import { CliDetectionSchema, CliRegistryEntrySchema, CliRegistryFileSchema, type CliDetection, type CliRegistryEntry, type CliRegistryFile } from "../contracts/cliRegistry";
 import { DetectedShellSchema, type DetectedShell } from "../contracts/hives";
 import { readList } from "../contracts/listReading";
-import { HiveCliSlotSchema, WorkerSlotSchema, type HiveCliSlot, type WorkerSlot, type WorkerSpawnConfig } from "../contracts/workers";
+import {
+  ForegroundProgramSchema,
+  HiveCliSlotSchema,
+  WorkerSlotSchema,
+  type ForegroundProgram,
+  type HiveCliSlot,
+  type WorkerSlot,
+  type WorkerSpawnConfig,
+} from "../contracts/workers";
 
 const AREA = "terminal";
 const utf8 = new TextEncoder();
@@ -72,5 +80,9 @@ export const ptyApi = {
   },
   kill(id: string): Promise<unknown> {
     return invoke("pty_kill", { id });
+  },
+  /** The program that has the session's terminal, or null while its shell waits at the prompt. */
+  async foreground(id: string): Promise<ForegroundProgram> {
+    return ForegroundProgramSchema.parse(await invoke("pty_foreground", { id }));
   },
 };

@@ -2,8 +2,8 @@
 // hive or the window, or signing out. A terminal whose shell waits at its prompt runs
 // nothing; one whose shell has handed its keyboard to a program (vim, a build, an
 // agent CLI) runs that program, which closing the terminal would end.
-import { invoke } from "../../contracts/bridge";
-import { ForegroundProgramSchema } from "../../contracts/workers";
+import type { ForegroundProgram } from "../../contracts/workers";
+import { ptyApi } from "../workersApi";
 import { liveTerminals, type LiveTerminal } from "./liveTerminals";
 import { useTerminalRegistry } from "./terminalRegistry";
 
@@ -22,27 +22,23 @@ const isNotFound = (failure: unknown) =>
   typeof failure === "object" && failure !== null && (failure as { kind?: unknown }).kind === "not_found";
 
 async function programOf(terminal: LiveTerminal): Promise<RunningProgram | null> {
-  let answer: unknown;
+  let program: ForegroundProgram;
   try {
-    answer = await invoke("pty_foreground", { id: terminal.ptyId });
+    program = await ptyApi.foreground(terminal.ptyId);
   } catch (failure) {
-    // A session that has ended runs nothing; any other failure is only logged, so
-    // that a broken question never keeps the user from closing.
+    // A session that has ended runs nothing; any other failure (or an answer that is
+    // not understood) is only logged, so that a broken question never keeps the user
+    // from closing.
     if (!isNotFound(failure)) console.warn("[terminal] pty_foreground failed", failure);
     return null;
   }
-  const parsed = ForegroundProgramSchema.safeParse(answer);
-  if (!parsed.success) {
-    console.warn("[terminal] pty_foreground answer not understood", answer);
-    return null;
-  }
-  if (parsed.data === null) return null;
+  if (program === null) return null;
   const worker = useTerminalRegistry.getState().terminals.get(terminal.ptyId);
   return {
     ptyId: terminal.ptyId,
     hiveId: terminal.hiveId,
     ...(terminal.paneId !== undefined ? { paneId: terminal.paneId } : {}),
-    program: worker?.cli || parsed.data.name || "a program",
+    program: worker?.cli || program.name || "a program",
     worker: worker !== undefined,
   };
 }
