@@ -13,6 +13,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libdouble-conversion-dev
   xvfb webkit2gtk-driver xdotool openbox dbus dbus-x11 gnome-keyring
+  # full-screen programs the terminal tests run
+  vim less
   # tools the program runs
   ripgrep git xdg-utils openssl
 )
