@@ -40,47 +40,48 @@ async function answer(browser, label) {
   await dialog(browser).waitForDisplayed({ reverse: true, timeout: 5000 });
 }
 
-async function startSignedIn(home, secrets, env = {}) {
-  const app = await startApp({ home, secretService: secrets, env });
-  const folder = path.join(home.root, 'projects', HIVE);
-  mkdirSync(folder, { recursive: true });
-  await must(app, 'hive_create', { input: { id: HIVE, name: 'Guarded', path: folder, color: 'teal' } });
-  return app;
-}
-
-describe('asking before running work stops', () => {
+// For the suite around it: the program under a window manager with the hive open, signed
+// in; with `worker`, a fake agent CLI sits in the hive's worker slot 0. Ended afterwards.
+function useGuardedApp({ worker = false } = {}) {
+  const started = {};
   let wm;
-  let home;
   let secrets;
-  let app;
-
   before(async () => {
     wm = await startWindowManager();
-    home = makeHome();
+    const home = makeHome();
     secrets = await startSecretService(home);
-    const { env } = installFakeClis(
-      home.root,
-      [{ name: 'claude', version: '1.4.2', probe: 'any-argument', banner: 'FAKE-CLAUDE READY', session: 'exec cat' }],
-      { profiles: ['.profile'] },
-    );
-    app = await startSignedIn(home, secrets, env);
-    await must(app, 'worker_spawn', { hiveId: HIVE, config: { cli_id: 'claude' } });
+    const clis = worker
+      ? installFakeClis(home.root, [{ name: 'claude', version: '1.4.2', probe: 'any-argument', banner: 'FAKE-CLAUDE READY', session: 'exec cat' }], {
+          profiles: ['.profile'],
+        })
+      : { env: {} };
+    const app = await startApp({ home, secretService: secrets, env: clis.env });
+    Object.assign(started, { app, home });
+    const folder = path.join(home.root, 'projects', HIVE);
+    mkdirSync(folder, { recursive: true });
+    await must(app, 'hive_create', { input: { id: HIVE, name: 'Guarded', path: folder, color: 'teal' } });
+    if (worker) await must(app, 'worker_spawn', { hiveId: HIVE, config: { cli_id: 'claude' } });
     await signIn(app.browser, EMAIL);
     await openHiveTab(app.browser, HIVE);
     await waitForTerminals(app.browser, HIVE, 4);
   });
-
   after(async () => {
-    await app?.close().catch(() => {});
+    await started.app?.close().catch(() => {});
     await secrets?.stop();
     await wm?.stop();
-    home?.remove();
+    started.home?.remove();
   });
+  return started;
+}
 
-  const pane = async (index) => (await terminalsOf(app.browser, HIVE)).find((t) => t.paneIndex === index);
-  const foreground = async (ptyId) => (await app.invoke('pty_foreground', { id: ptyId })).value;
+describe('asking before running work stops', () => {
+  const started = useGuardedApp({ worker: true });
+
+  const pane = async (index) => (await terminalsOf(started.app.browser, HIVE)).find((t) => t.paneIndex === index);
+  const foreground = async (ptyId) => (await started.app.invoke('pty_foreground', { id: ptyId })).value;
 
   test('Ctrl+W on a pane running a program asks, and the pane stays until the user agrees', async () => {
+    const { app } = started;
     const { browser } = app;
     const second = await pane(1);
     await waitForText(browser, second.ptyId, /[$#] ?$/m, 'no shell prompt');
@@ -116,6 +117,7 @@ describe('asking before running work stops', () => {
   });
 
   test('closing the window while a worker runs asks, from the title bar and from the window manager', async () => {
+    const { app, home } = started;
     const { browser } = app;
     const worker = await pane(0);
     await waitForText(browser, worker.ptyId, /^FAKE-CLAUDE READY$/m, 'the agent CLI never started');
@@ -136,30 +138,17 @@ describe('asking before running work stops', () => {
 });
 
 describe('a page that cannot answer', () => {
-  let wm;
-  let home;
-  let secrets;
-  let app;
-
-  before(async () => {
-    wm = await startWindowManager();
-    home = makeHome();
-    secrets = await startSecretService(home);
-    app = await startSignedIn(home, secrets);
-    await signIn(app.browser, EMAIL);
-    await openHiveTab(app.browser, HIVE);
-    const [first] = await waitForTerminals(app.browser, HIVE, 4);
-    await typeInto(app.browser, first.ptyId, 'sleep 600');
-  });
-
-  after(async () => {
-    await app?.close().catch(() => {});
-    await secrets?.stop();
-    await wm?.stop();
-    home?.remove();
-  });
+  const started = useGuardedApp();
 
   test('does not keep the window: it closes once the page has had its time to answer', async () => {
+    const { app, home } = started;
+    const [first] = await terminalsOf(app.browser, HIVE);
+    await typeInto(app.browser, first.ptyId, 'sleep 600');
+    // Something runs, so a page that could answer would keep the window open and ask.
+    await app.browser.waitUntil(async () => (await app.invoke('pty_foreground', { id: first.ptyId })).value?.name === 'sleep', {
+      timeout: 10000,
+      timeoutMsg: 'sleep never ran in the foreground',
+    });
     // The page's thread is kept busy from just after this call, as a page stuck in a
     // loop would be; the window manager's close must still end the program.
     await app.browser.execute(() => {

@@ -23,7 +23,7 @@ import { CommandPalette } from "./commands/CommandPalette";
 import { useWorkspaceCommands } from "./commands/shellCommands";
 import { AppFrame } from "./frame/AppFrame";
 import { useTaskPanelStore } from "./frame/frameStores";
-import { useResizeHandle } from "./frame/resizeHandle";
+import { ResizeHandle } from "./frame/ResizeHandle";
 import { HivePaneContextMenu } from "./grid/HivePaneContextMenu";
 import { PaneGrids } from "./grid/PaneGrids";
 import { currentHive, isHiveViewVisible, useOpenHivesStore } from "./hives/openHivesStore";
@@ -42,16 +42,9 @@ const openWizard = () => void useWizardStore.getState().openWizard();
 // most of the area, so the grid keeps room for its panes).
 function TaskPanel({ hiveId }: { hiveId: string }) {
   const { height, setHeight } = useTaskPanelStore(useShallow((s) => ({ height: s.height, setHeight: s.setHeight })));
-  const handle = useResizeHandle(height, setHeight, -1, "y");
   return (
     <div className="relative flex min-h-0 shrink-0 flex-col border-t border-neutral-800" style={{ height, maxHeight: "70%" }} data-hive-id={hiveId}>
-      <div
-        role="separator"
-        aria-orientation="horizontal"
-        aria-label="Resize task board"
-        className="absolute -top-0.5 left-0 z-10 h-1 w-full cursor-row-resize hover:bg-emerald-500/40"
-        {...handle}
-      />
+      <ResizeHandle label="Resize task board" edge="top" size={height} setSize={setHeight} />
       <TaskBoard hiveId={hiveId} />
     </div>
   );

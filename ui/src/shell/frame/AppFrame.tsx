@@ -27,7 +27,7 @@ import { currentHive, isHiveViewVisible, useOpenHivesStore, type OpenHive } from
 import { useQueenDrawerStore, useRightSidebarStore } from "./frameStores";
 import { PANELS, panelInfo, type PanelId } from "./panels";
 import { FileTree } from "../../editor-files/FileTree";
-import { useResizeHandle } from "./resizeHandle";
+import { ResizeHandle } from "./ResizeHandle";
 
 const PANEL_ICONS: Record<PanelId, LucideIcon> = {
   explorer: FolderTree,
@@ -118,7 +118,6 @@ function LeftActivityBar() {
 
 function QueenDrawer() {
   const { width, setWidth, close } = useQueenDrawerStore(useShallow((s) => ({ width: s.width, setWidth: s.setWidth, close: s.close })));
-  const handle = useResizeHandle(width, setWidth, 1);
   return (
     <aside
       aria-label="Vidov drawer"
@@ -133,13 +132,7 @@ function QueenDrawer() {
         </button>
       </div>
       <div className="flex-1 p-3 text-sm text-neutral-500">The Vidov is idle.</div>
-      <div
-        role="separator"
-        aria-orientation="vertical"
-        aria-label="Resize Vidov sidebar"
-        className="absolute right-0 top-0 h-full w-1 cursor-col-resize hover:bg-emerald-500/40"
-        {...handle}
-      />
+      <ResizeHandle label="Resize Vidov sidebar" edge="right" size={width} setSize={setWidth} />
     </aside>
   );
 }
@@ -149,20 +142,13 @@ function RightSidebar({ hive }: { hive: OpenHive | null }) {
     useShallow((s) => ({ width: s.width, activePanel: s.activePanel, setWidth: s.setWidth, setCollapsed: s.setCollapsed })),
   );
   const info = panelInfo(activePanel);
-  const handle = useResizeHandle(width, setWidth, -1);
   return (
     <aside
       aria-label={`${info.title} panel`}
       className="shell-sidebar shell-sidebar--right relative flex shrink-0 flex-col border-l border-neutral-800 bg-neutral-900"
       style={{ width }}
     >
-      <div
-        role="separator"
-        aria-orientation="vertical"
-        aria-label="Resize right sidebar"
-        className="absolute left-0 top-0 h-full w-1 cursor-col-resize hover:bg-emerald-500/40"
-        {...handle}
-      />
+      <ResizeHandle label="Resize right sidebar" edge="left" size={width} setSize={setWidth} />
       <div className="flex h-9 items-center justify-between border-b border-neutral-800 px-3">
         <span className="text-xs font-semibold uppercase tracking-wide text-neutral-400">{info.title}</span>
         <div className="flex items-center gap-1">
