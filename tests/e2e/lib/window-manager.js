@@ -5,10 +5,12 @@ import { once } from 'node:events';
 
 export async function startWindowManager() {
   if (!process.env.DISPLAY) throw new Error('no DISPLAY: run the tests under xvfb-run');
-  const child = spawn('openbox', ['--sm-disable'], { stdio: 'ignore' });
+  const child = spawn('openbox', ['--sm-disable'], { stdio: ['ignore', 'ignore', 'pipe'] });
+  let complaints = '';
+  child.stderr.on('data', (d) => (complaints += d));
   // openbox has no readiness signal; give it a moment to take the screen.
   await new Promise((r) => setTimeout(r, 1000));
-  if (child.exitCode !== null) throw new Error(`openbox ended with ${child.exitCode}`);
+  if (child.exitCode !== null) throw new Error(`openbox ended with ${child.exitCode}: ${complaints.trim()}`);
   return {
     async stop() {
       if (child.exitCode !== null) return;
