@@ -6,7 +6,7 @@ import { Accounts } from './auth/accounts.js';
 import { Billing } from './billing/billing.js';
 import { Hives } from './hives/hives.js';
 import { answerPreflight, corsHeaders } from './http/cors.js';
-import { HttpError, Router, sendError } from './http/http.js';
+import { HttpError, Router, requestUrl, sendError } from './http/http.js';
 import { Outbox } from './mail/outbox.js';
 import { addApiRoutes } from './routes/api.js';
 import { addLandingRoutes } from './routes/landing.js';
@@ -18,7 +18,8 @@ export const LOOPBACK = '127.0.0.1';
 
 /**
  * options: dataDir (required); appOrigins (the desktop page's origins allowed to call
- * with credentials); now (clock in ms, for tests); resetTokenTtlMs; customTopup.
+ * with credentials); now (clock in ms, for tests); resetTokenTtlMs; customTopup;
+ * passwords and attemptLimits (see Accounts).
  */
 export function createService({
   dataDir,
@@ -27,11 +28,13 @@ export function createService({
   resetTokenTtlMs = 60 * 60 * 1000,
   customTopup = true,
   log = (line) => process.stderr.write(`${line}\n`),
+  passwords,
+  attemptLimits,
 }) {
   if (!dataDir) throw new Error('a data folder is needed');
   const store = new JsonStore(dataDir);
   const mail = new Outbox(dataDir, now);
-  const accounts = new Accounts({ store, now, resetTokenTtlMs, mail });
+  const accounts = new Accounts({ store, now, resetTokenTtlMs, mail, log, passwords, attemptLimits });
   const billing = new Billing({ store, now, customTopup });
   const hives = new Hives({ store, now });
   const queenSocket = new QueenSocket({ accounts, allowedOrigins: appOrigins });
@@ -43,7 +46,7 @@ export function createService({
     try {
       if (answerPreflight(req, res, appOrigins)) return;
       for (const [name, value] of Object.entries(corsHeaders(req, appOrigins))) res.setHeader(name, value);
-      const { pathname } = new URL(req.url, 'http://x');
+      const { pathname } = requestUrl(req);
       const found = router.match(req.method, pathname);
       if (!found) throw new HttpError(404, 'not_found', `no such endpoint: ${req.method} ${pathname}`);
       if (!found.handler) {

@@ -211,7 +211,10 @@ describe('two-factor authentication', () => {
     assert.equal((await postForm(s.base, '/desktop/authorize', fields)).status, 303);
     assert.equal((await postForm(s.base, '/desktop/authorize', fields)).status, 401);
 
-    const disabled = await call(s.base, 'POST', '/v1/auth/two-factor/disable', { token, body: { password: 'correct horse' } });
+    const disabled = await call(s.base, 'POST', '/v1/auth/two-factor/disable', {
+      token,
+      body: { password: 'correct horse', code: enabled.json.backupCodes[1] },
+    });
     assert.equal(disabled.status, 200);
     const after = await call(s.base, 'POST', '/v1/auth/sign-in/email', { body: { email: 'ada@example.com', password: 'correct horse' } });
     assert.equal(after.status, 200);

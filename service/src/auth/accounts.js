@@ -2,6 +2,7 @@
 // enrolment: the rules behind both the API and the landing site's forms.
 import { randomUUID } from 'node:crypto';
 import { HttpError } from '../http/http.js';
+import { AttemptLimits } from './attempt-limits.js';
 import { digest, hashPassword, isTokenShaped, newToken, verifyPassword } from './secrets.js';
 import { matchingStep, newTotpSecret, totpUri } from './totp.js';
 
@@ -10,6 +11,8 @@ export const HANDOFF_CODE_TTL_MS = 5 * 60 * 1000;
 export const MIN_PASSWORD_LENGTH = 8;
 const MAX_PASSWORD_LENGTH = 256;
 const BACKUP_CODE_COUNT = 10;
+// What a reset revokes besides the token used: everything that signs in as the user.
+const SIGN_IN_COLLECTIONS = ['sessions', 'resetTokens', 'handoffCodes'];
 
 // The client's own e-mail check is stricter than "contains an @"; keep to the common form.
 const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
@@ -46,12 +49,34 @@ export class Accounts {
   #now;
   #resetTokenTtlMs;
   #mail;
+  #passwords;
+  #limits;
+  #decoyHash;
+  #log;
 
-  constructor({ store, now, resetTokenTtlMs, mail }) {
+  /**
+   * `passwords` ({hash, verify}) derives and checks password hashes; `attemptLimits`
+   * overrides the allowance of wrong passwords and codes (see attempt-limits.js).
+   */
+  constructor({
+    store,
+    now,
+    resetTokenTtlMs,
+    mail,
+    log = () => {},
+    passwords = { hash: hashPassword, verify: verifyPassword },
+    attemptLimits,
+  }) {
     this.#store = store;
+    this.#log = log;
     this.#now = now;
     this.#resetTokenTtlMs = resetTokenTtlMs;
     this.#mail = mail;
+    this.#passwords = passwords;
+    this.#limits = new AttemptLimits({ now, limits: attemptLimits });
+    // A hash of no one's password, made at the start: an unknown e-mail is checked
+    // against it, so it costs one key derivation, exactly as a known one does.
+    this.#decoyHash = passwords.hash(newToken());
   }
 
   get #users() {
@@ -77,7 +102,7 @@ export class Accounts {
       email: email.trim(),
       emailKey: normaliseEmail(email),
       name: trimmedName,
-      passwordHash: await hashPassword(password),
+      passwordHash: await this.#passwords.hash(password),
       createdAt: new Date(this.#now()).toISOString(),
       twoFactor: { enabled: false, secret: null, pendingSecret: null, backupCodeDigests: [] },
     };
@@ -89,24 +114,37 @@ export class Accounts {
   /**
    * The user whose e-mail and password these are. With two-factor on, `code` must be a
    * current authenticator code or an unused backup code; `requireSecondFactor` false
-   * lets the caller answer "two-factor required" itself.
+   * lets the caller answer "two-factor required" itself. `client` is the caller's
+   * address: wrong passwords and codes count against it and against the account.
    */
-  async authenticate({ email, password, code }, { requireSecondFactor = true } = {}) {
+  async authenticate({ email, password, code }, { client, requireSecondFactor = true } = {}) {
+    const attempt = { account: normaliseEmail(email), client };
+    this.#limits.check(attempt);
     const user = this.userByEmail(email);
-    // Hash even for an unknown e-mail, so the answer time does not tell which accounts exist.
-    const ok = await verifyPassword(String(password ?? ''), user?.passwordHash ?? (await hashPassword('x'.repeat(12))));
-    if (!user || !ok) throw new HttpError(401, 'INVALID_EMAIL_OR_PASSWORD', 'Invalid email or password');
+    // The same work for an unknown e-mail, so the answer time does not tell which accounts exist.
+    const decoy = await this.#decoyHash;
+    const ok = await this.#passwords.verify(String(password ?? ''), user?.passwordHash ?? decoy);
+    if (!user || !ok) {
+      this.#limits.failed(attempt);
+      throw new HttpError(401, 'INVALID_EMAIL_OR_PASSWORD', 'Invalid email or password');
+    }
     if (user.twoFactor.enabled && requireSecondFactor) {
       if (!code) throw new HttpError(401, 'TWO_FACTOR_REQUIRED', 'Enter the code from your authenticator app');
       if (!this.#useSecondFactor(user, String(code).trim())) {
+        this.#limits.failed(attempt);
         throw new HttpError(401, 'INVALID_TWO_FACTOR_CODE', 'Invalid authentication code');
       }
     }
+    // A password alone does not reset the count of an account whose second factor it skipped.
+    if (!user.twoFactor.enabled || requireSecondFactor) this.#limits.succeeded(attempt);
     return user;
   }
 
-  async #checkOwnPassword(user, password) {
-    if (!(await verifyPassword(String(password ?? ''), user.passwordHash))) {
+  async #checkOwnPassword(user, password, client) {
+    const attempt = { account: user.emailKey, client };
+    this.#limits.check(attempt);
+    if (!(await this.#passwords.verify(String(password ?? ''), user.passwordHash))) {
+      this.#limits.failed(attempt);
       throw new HttpError(400, 'INVALID_PASSWORD', 'Invalid password');
     }
   }
@@ -180,8 +218,20 @@ export class Accounts {
 
   // ---- password reset
 
-  /** Sends a reset link when the account exists; says nothing either way. */
+  /**
+   * Sends a reset link when the account exists; says nothing either way, not even by
+   * failing. Callers answer the request before calling this, so that the answer's
+   * time does not tell whether a link was made and mailed.
+   */
   requestPasswordReset(email, linkFor) {
+    try {
+      this.#mailResetLink(email, linkFor);
+    } catch (error) {
+      this.#log(`[service] password reset link not sent: ${error?.stack ?? error}`);
+    }
+  }
+
+  #mailResetLink(email, linkFor) {
     const user = this.userByEmail(email);
     if (!user) return;
     const token = newToken();
@@ -214,15 +264,20 @@ export class Accounts {
       }
       throw new HttpError(400, 'INVALID_TOKEN', 'Invalid or expired reset token');
     }
-    delete tokens[key];
-    user.passwordHash = await hashPassword(newPassword);
+    user.passwordHash = await this.#passwords.hash(newPassword);
+    // Whoever knew the old password, or holds another link or a pending browser
+    // sign-in, is signed out with it.
+    for (const name of SIGN_IN_COLLECTIONS) {
+      const collection = this.#store.collection(name);
+      for (const [entryKey, other] of Object.entries(collection)) if (other.userId === user.id) delete collection[entryKey];
+    }
     this.#store.save();
   }
 
   // ---- two-factor
 
-  async beginTwoFactor(user, password) {
-    await this.#checkOwnPassword(user, password);
+  async beginTwoFactor(user, password, { client } = {}) {
+    await this.#checkOwnPassword(user, password, client);
     const secret = newTotpSecret();
     const backupCodes = Array.from({ length: BACKUP_CODE_COUNT }, () => newToken().slice(0, 10));
     user.twoFactor.pendingSecret = secret;
@@ -232,11 +287,14 @@ export class Accounts {
   }
 
   /** Checks an authenticator code; the first good code of a pending enrolment turns two-factor on. */
-  verifyTwoFactorCode(user, code) {
+  verifyTwoFactorCode(user, code, { client } = {}) {
     const twoFactor = user.twoFactor;
     const secret = twoFactor.pendingSecret ?? (twoFactor.enabled ? twoFactor.secret : null);
     if (!secret) throw new HttpError(400, 'TWO_FACTOR_NOT_ENABLED', 'Two-factor authentication is not being set up');
+    const attempt = { account: user.emailKey, client };
+    this.#limits.check(attempt);
     if (!this.#useTotp(user, secret, String(code ?? '').trim())) {
+      this.#limits.failed(attempt);
       throw new HttpError(400, 'INVALID_TWO_FACTOR_CODE', 'Invalid authentication code');
     }
     if (twoFactor.pendingSecret) {
@@ -249,8 +307,22 @@ export class Accounts {
     this.#store.save();
   }
 
-  async disableTwoFactor(user, password) {
-    await this.#checkOwnPassword(user, password);
+  /**
+   * Turns two-factor off. While it is on, a current authenticator code or a backup code
+   * is needed besides the password: the password alone is what the second factor is
+   * there to back up.
+   */
+  async disableTwoFactor(user, { password, code }, { client } = {}) {
+    await this.#checkOwnPassword(user, password, client);
+    if (user.twoFactor.enabled) {
+      const given = typeof code === 'string' ? code.trim() : '';
+      if (given === '') throw new HttpError(400, 'TWO_FACTOR_CODE_REQUIRED', 'Enter the code from your authenticator app');
+      const attempt = { account: user.emailKey, client };
+      if (!this.#useSecondFactor(user, given)) {
+        this.#limits.failed(attempt);
+        throw new HttpError(400, 'INVALID_TWO_FACTOR_CODE', 'Invalid authentication code');
+      }
+    }
     user.twoFactor = { enabled: false, secret: null, pendingSecret: null, backupCodeDigests: [] };
     this.#store.save();
   }

@@ -20,6 +20,9 @@ export class Hives {
   register(user, body) {
     const { id, name, path, color } = body;
     if (typeof id !== 'string' || id.length === 0 || id.length > 200) throw invalid('id must be a text of 1 to 200 characters');
+    // Ids are keys of plain objects: "__proto__" would replace the object's prototype
+    // instead of adding a hive.
+    if (id === '__proto__') throw invalid('id "__proto__" is reserved');
     if (typeof name !== 'string' || name.trim().length === 0 || name.length > 100) {
       throw invalid('name must be a text of 1 to 100 characters');
     }
@@ -30,7 +33,7 @@ export class Hives {
     const hives = this.#store.collection('hives');
     hives[user.id] ??= {};
     const now = new Date(this.#now()).toISOString();
-    const earlier = hives[user.id][id];
+    const earlier = Object.hasOwn(hives[user.id], id) ? hives[user.id][id] : undefined;
     const hive = {
       id,
       name,

@@ -3,13 +3,32 @@
 
 const MAX_BODY_BYTES = 64 * 1024;
 
-/** Thrown by handlers; answered as {code, message} with `status`. */
+/** Thrown by handlers; answered as {code, message} with `status` (and `headers`, when set). */
 export class HttpError extends Error {
   constructor(status, code, message, extra = {}) {
     super(message);
     this.status = status;
     this.code = code;
     this.extra = extra;
+    this.headers = {};
+  }
+}
+
+// A path that cannot be decoded is the client's fault, not the service's.
+function decodePathSegment(text) {
+  try {
+    return decodeURIComponent(text);
+  } catch {
+    throw new HttpError(400, 'bad_request', 'the path holds a malformed percent-escape');
+  }
+}
+
+/** The request's URL, parsed; 400 when it cannot be. */
+export function requestUrl(req) {
+  try {
+    return new URL(req.url, 'http://x');
+  } catch {
+    throw new HttpError(400, 'bad_request', 'the request target is not a valid path');
   }
 }
 
@@ -42,7 +61,7 @@ export class Router {
         continue;
       }
       const params = {};
-      route.names.forEach((name, i) => (params[name] = decodeURIComponent(found[i + 1])));
+      route.names.forEach((name, i) => (params[name] = decodePathSegment(found[i + 1])));
       return { handler: route.handler, params };
     }
     return allowed.length > 0 ? { allowed } : null;
@@ -107,7 +126,7 @@ export function sendJson(res, status, value, headers = {}) {
 }
 
 export function sendError(res, error) {
-  sendJson(res, error.status, { code: error.code, message: error.message, ...error.extra });
+  sendJson(res, error.status, { code: error.code, message: error.message, ...error.extra }, error.headers);
 }
 
 export function parseCookies(header) {
@@ -126,6 +145,11 @@ export function cookieHeader(name, value, { maxAgeSeconds, secure }) {
   if (maxAgeSeconds !== undefined) parts.push(`Max-Age=${maxAgeSeconds}`);
   if (secure) parts.push('Secure');
   return parts.join('; ');
+}
+
+/** The address the request came from, the client that attempt limits count against. */
+export function clientAddress(req) {
+  return req.socket?.remoteAddress ?? '';
 }
 
 /** The bearer token of the request, or null. */

@@ -1,6 +1,6 @@
 // The API below "/v1": sign-in and session, password reset, two-factor, account
 // deletion, subscription, wallet, billing portal, top-ups and hive registration.
-import { HttpError, bearerToken, cookieHeader, parseCookies, readJsonBody, sendJson } from '../http/http.js';
+import { HttpError, bearerToken, clientAddress, cookieHeader, parseCookies, readJsonBody, sendJson } from '../http/http.js';
 import { SESSION_TTL_MS, publicUser } from '../auth/accounts.js';
 
 export const SESSION_COOKIE = 'quellorn_session';
@@ -54,7 +54,7 @@ export function addApiRoutes(router, { accounts, billing, hives, landingBase, se
     const body = await readJsonBody(req);
     const user = await accounts.authenticate(
       { email: text(body.email, 'email'), password: text(body.password, 'password') },
-      { requireSecondFactor: false },
+      { client: clientAddress(req), requireSecondFactor: false },
     );
     if (user.twoFactor.enabled) {
       // The desktop's form has no code field; the landing site's sign-in asks for the code.
@@ -89,9 +89,11 @@ export function addApiRoutes(router, { accounts, billing, hives, landingBase, se
 
   router.add('POST', '/v1/auth/request-password-reset', async (req, res) => {
     const body = await readJsonBody(req);
-    // The same answer whether or not the account exists.
-    accounts.requestPasswordReset(text(body.email, 'email'), (token) => `${landingBase}/reset-password?token=${token}`);
+    const email = text(body.email, 'email');
+    // The same answer, at the same time, whether or not the account exists: the link is
+    // made and mailed only once the answer is on its way.
     sendJson(res, 200, { status: true });
+    accounts.requestPasswordReset(email, (token) => `${landingBase}/reset-password?token=${token}`);
   });
 
   router.add('POST', '/v1/auth/reset-password', async (req, res) => {
@@ -103,20 +105,20 @@ export function addApiRoutes(router, { accounts, billing, hives, landingBase, se
   router.add('POST', '/v1/auth/two-factor/enable', async (req, res) => {
     const { user } = requireSession(req, accounts);
     const body = await readJsonBody(req);
-    sendJson(res, 200, await accounts.beginTwoFactor(user, body.password));
+    sendJson(res, 200, await accounts.beginTwoFactor(user, body.password, { client: clientAddress(req) }));
   });
 
   router.add('POST', '/v1/auth/two-factor/verify-totp', async (req, res) => {
     const { user } = requireSession(req, accounts);
     const body = await readJsonBody(req);
-    accounts.verifyTwoFactorCode(user, body.code);
+    accounts.verifyTwoFactorCode(user, body.code, { client: clientAddress(req) });
     sendJson(res, 200, { status: true });
   });
 
   router.add('POST', '/v1/auth/two-factor/disable', async (req, res) => {
     const { user } = requireSession(req, accounts);
     const body = await readJsonBody(req);
-    await accounts.disableTwoFactor(user, body.password);
+    await accounts.disableTwoFactor(user, { password: body.password, code: body.code }, { client: clientAddress(req) });
     sendJson(res, 200, { status: true });
   });
 

@@ -1,7 +1,7 @@
 // The landing site: sign-up, sign-in, the desktop's browser sign-in (which ends in a
 // "quellorn://auth/callback" link), password reset, pricing, checkout and the billing
 // portal. It is what the desktop opens in the system browser.
-import { HttpError, cookieHeader, parseCookies, readFormBody } from '../http/http.js';
+import { HttpError, clientAddress, cookieHeader, parseCookies, readFormBody } from '../http/http.js';
 import { SESSION_TTL_MS, isValidHandoffState } from '../auth/accounts.js';
 import { PLANS } from '../billing/billing.js';
 import { PAGE_POLICY, errorLine, html, page, raw } from '../landing/pages.js';
@@ -26,9 +26,17 @@ function redirect(res, location, headers = {}) {
   res.end();
 }
 
-// Only a path on this site, never "//elsewhere" or a full URL.
-function safeNext(next) {
-  return typeof next === 'string' && /^\/(?![/\\])/.test(next) ? next : '/';
+// Browsers drop tabs and line breaks from a URL and read "\" as "/", so "/\t/elsewhere"
+// or "/\\elsewhere" would leave the site: such a target, anything not a path, and
+// anything that resolves to another origin falls back to the home page.
+const UNSAFE_IN_NEXT = /[\u0000-\u001f\u007f\\]/;
+
+/** `next` as a path on the site at `base`, or "/". */
+export function safeNext(next, base) {
+  if (typeof next !== 'string' || next.length > 2048 || UNSAFE_IN_NEXT.test(next) || !/^\/(?!\/)/.test(next)) return '/';
+  const site = new URL(base);
+  const target = new URL(next, site);
+  return target.origin === site.origin ? `${target.pathname}${target.search}${target.hash}` : '/';
 }
 
 function dollars(cents) {
@@ -92,19 +100,22 @@ export function addLandingRoutes(router, { accounts, billing, landingBase, secur
     <p class="muted"><a href="/reset-password">Forgot password?</a> · <a href="/signup">Create account</a></p>`;
 
   router.add('GET', '/sign-in', async (req, res) => {
-    const next = safeNext(new URL(req.url, 'http://x').searchParams.get('next'));
+    const next = safeNext(new URL(req.url, 'http://x').searchParams.get('next'), landingBase);
     sendPage(res, 200, 'Sign in', signInPage(next));
   });
 
   router.add('POST', '/sign-in', async (req, res) => {
     const form = await readFormBody(req);
-    const next = safeNext(form.get('next'));
+    const next = safeNext(form.get('next'), landingBase);
     try {
-      const user = await accounts.authenticate({ email: form.get('email'), password: form.get('password'), code: form.get('code') });
+      const user = await accounts.authenticate(
+        { email: form.get('email'), password: form.get('password'), code: form.get('code') },
+        { client: clientAddress(req) },
+      );
       redirect(res, next, { 'Set-Cookie': webCookie(accounts.createSession(user, 'web')) });
     } catch (error) {
       if (!(error instanceof HttpError)) throw error;
-      sendPage(res, error.status, 'Sign in', signInPage(next, error.message));
+      sendPage(res, error.status, 'Sign in', signInPage(next, error.message), error.headers);
     }
   });
 
@@ -143,7 +154,10 @@ export function addLandingRoutes(router, { accounts, billing, landingBase, secur
     const headers = {};
     try {
       if (form.get('email')) {
-        user = await accounts.authenticate({ email: form.get('email'), password: form.get('password'), code: form.get('code') });
+        user = await accounts.authenticate(
+          { email: form.get('email'), password: form.get('password'), code: form.get('code') },
+          { client: clientAddress(req) },
+        );
         headers['Set-Cookie'] = webCookie(accounts.createSession(user, 'web'));
       } else {
         user = cookieUser;
@@ -151,7 +165,7 @@ export function addLandingRoutes(router, { accounts, billing, landingBase, secur
       if (!user) throw new HttpError(401, 'UNAUTHORIZED', 'Sign in first');
     } catch (error) {
       if (!(error instanceof HttpError)) throw error;
-      sendPage(res, error.status, 'Sign in to Quellorn', authorizePage(state, cookieUser, error.message));
+      sendPage(res, error.status, 'Sign in to Quellorn', authorizePage(state, cookieUser, error.message), error.headers);
       return;
     }
     const code = accounts.issueHandoffCode(user, state);
@@ -181,8 +195,9 @@ export function addLandingRoutes(router, { accounts, billing, landingBase, secur
 
   router.add('POST', '/reset-password/request', async (req, res) => {
     const form = await readFormBody(req);
-    accounts.requestPasswordReset(String(form.get('email') ?? ''), (token) => `${landingBase}/reset-password?token=${token}`);
+    // Answered first, as the API does, so the time does not tell whether the account exists.
     sendPage(res, 200, 'Check your email', html`<p>If an account exists for that address, a reset link is on its way.</p>`);
+    accounts.requestPasswordReset(String(form.get('email') ?? ''), (token) => `${landingBase}/reset-password?token=${token}`);
   });
 
   router.add('POST', '/reset-password', async (req, res) => {

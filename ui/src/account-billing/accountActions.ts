@@ -8,7 +8,9 @@ export const resetPassword = (newPassword: string, token: string) =>
 export const enableTwoFactor = (password: string) =>
   postAndParse("/auth/two-factor/enable", { password }, TwoFactorEnrolmentSchema);
 export const verifyTwoFactorCode = (code: string) => postWithoutResult("/auth/two-factor/verify-totp", { code });
-export const disableTwoFactor = (password: string) => postWithoutResult("/auth/two-factor/disable", { password });
+/** `code` is a current authenticator code or one of the backup codes. */
+export const disableTwoFactor = (password: string, code: string) =>
+  postWithoutResult("/auth/two-factor/disable", { password, code: code.trim() });
 export const deleteAccount = (confirmEmail: string) =>
   postAndParse("/account/delete", { confirm_email: confirmEmail }, AccountDeletionAnswerSchema);
 

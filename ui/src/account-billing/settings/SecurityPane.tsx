@@ -154,16 +154,30 @@ export function SecurityPane() {
               Confirm your password to disable
             </label>
             <input id="tfa-disable" type="password" className={inputClass} value={password} onChange={(e) => setPassword(e.target.value)} />
+            <label htmlFor="tfa-disable-code" className="text-xs text-neutral-400">
+              Authentication code or backup code
+            </label>
+            <input
+              id="tfa-disable-code"
+              autoComplete="one-time-code"
+              className={inputClass}
+              value={code}
+              onChange={(e) => setCode(e.target.value.slice(0, 32))}
+            />
             <button
               className={buttonClass.secondary}
-              disabled={busy || password === ""}
+              disabled={busy || password === "" || code.trim() === ""}
               onClick={() =>
-                void run(async () => {
-                  await disableTwoFactor(password);
-                  resetForm();
-                  setStep({ kind: "idle" });
-                  toast({ title: "Two-factor disabled", description: "Your account no longer requires an authenticator code." });
-                }, passwordError)
+                void run(
+                  async () => {
+                    await disableTwoFactor(password, code);
+                    resetForm();
+                    setStep({ kind: "idle" });
+                    toast({ title: "Two-factor disabled", description: "Your account no longer requires an authenticator code." });
+                  },
+                  (failure) =>
+                    setError(is4xx(failure) ? "That password or code didn't match. Please try again." : "Something went wrong. Please try again."),
+                )
               }
             >
               Disable 2FA
