@@ -12,7 +12,9 @@ bash scripts/setup.sh
 # scripts/run.sh does; the end-to-end tests start their own stand-in there.
 service="http://127.0.0.1:47810"
 build="${QUELLORN_BUILD_DIR:-$here/build}"
+# The tests and benchmarks are switched on again in a build folder the start command made.
 cmake -G Ninja -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELLORN_BUILD_UI=ON \
+  -DQUELLORN_BUILD_TESTS=ON -DQUELLORN_BUILD_BENCHMARKS=ON \
   -DQUELLORN_SERVICE_API_ORIGIN="$service" -DQUELLORN_SERVICE_WS_ORIGIN="ws://127.0.0.1:47810" \
   -DQUELLORN_LANDING_ORIGIN="$service"
 cmake --build "$build"
