@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -15,7 +16,9 @@ namespace {
 constexpr const char* kFolderName = "quellorn";
 
 // Creates every missing folder of `dir`; the last one gets mode 0700 because it
-// holds the user's data. Folders that exist keep their mode.
+// holds the user's data. When it exists already open to others (made by an earlier
+// version, or by hand under a wide umask), those rights are taken away; a folder
+// that cannot be changed is still used, with a warning.
 std::expected<void, std::string> make_private_dir(const std::filesystem::path& dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir.parent_path(), ec);
@@ -25,6 +28,8 @@ std::expected<void, std::string> make_private_dir(const std::filesystem::path& d
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return std::unexpected(dir.string() + " is not a folder");
+    if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), st.st_mode & 07700) != 0)
+        std::fprintf(stderr, "cannot make %s private to its owner: %s\n", dir.c_str(), std::strerror(errno));
     return {};
 }
 

@@ -7,15 +7,17 @@
 
 namespace quellorn::platform {
 
+// Each of the program's folders is private to its owner: created with mode 0700
+// when missing, and an existing one loses any rights of group and others.
+
 // $XDG_DATA_HOME/quellorn (default ~/.local/share/quellorn): database, attachments,
-// web view storage. Created with mode 0700 when missing.
+// web view storage.
 std::expected<std::filesystem::path, std::string> app_data_dir();
 
 // $XDG_CONFIG_HOME/quellorn (default ~/.config/quellorn): key bindings, window state.
-// Created with mode 0700 when missing.
 std::expected<std::filesystem::path, std::string> app_config_dir();
 
-// $XDG_CACHE_HOME/quellorn (default ~/.cache/quellorn). Created with mode 0700 when missing.
+// $XDG_CACHE_HOME/quellorn (default ~/.cache/quellorn).
 std::expected<std::filesystem::path, std::string> app_cache_dir();
 
 // An XDG base folder: $`variable` when it holds an absolute path, else
