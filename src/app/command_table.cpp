@@ -32,6 +32,7 @@
 #include "app/commands/worker_bodies.hpp"
 #include "commands/git_clone.hpp"
 #include "commands/task_hive_link.hpp"
+#include "db/recovery_notice.hpp"
 #include "db/store/editor_store.hpp"
 #include "db/store/graph_layout_store.hpp"
 #include "db/store/recent_store.hpp"
@@ -92,6 +93,7 @@ constexpr Lane kAccount{"account"};
 constexpr Lane kCodeNavigation{"code-navigation"};
 
 constexpr CommandEntry kShellCommands[] = {
+    {"db_recovery_notice", Synchronous, bind<db::take_recovery_notice, State<db::RecoveryNotice>>, kShell},
     {"editor_open_at", Synchronous,
      bind<shell::editor_open_at, App, Arg<Text, "filePath">, Arg<Maybe<std::uint32_t>, "line">,
           Arg<Maybe<std::uint32_t>, "column">>,

@@ -20,12 +20,20 @@
 namespace quellorn::app {
 namespace {
 
+// A database that cannot be opened ends the start, with a dialog: started from the
+// desktop, nobody reads standard error.
 std::expected<void, std::string> open_database(StateRegistry& states) {
+    auto stop = [](std::string_view database, std::string chain) -> std::expected<void, std::string> {
+        auto text = platform::database_error_text(database, chain);
+        platform::show_blocking_error(text.title, text.body);
+        return std::unexpected(std::move(chain));
+    };
     auto data_dir = platform::app_data_dir();
-    if (!data_dir) return std::unexpected("resolve app_local_data_dir: " + data_dir.error());
-    auto db = db::open_database_at_start_up(*data_dir);
-    if (!db) return std::unexpected(db.error().joined());
-    states.manage(std::move(*db));
+    if (!data_dir) return stop("", "resolve app_local_data_dir: " + data_dir.error());
+    auto opened = db::open_database_at_start_up(*data_dir);
+    if (!opened) return stop((*data_dir / db::kDatabaseFileName).string(), opened.error().joined());
+    states.manage(std::move(opened->db));
+    states.manage(std::move(opened->notice));
     return {};
 }
 

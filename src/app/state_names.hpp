@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace quellorn::db { class Db; }
+namespace quellorn::db { class Db; class RecoveryNotice; }
 namespace quellorn::pty { class PtyPool; }
 namespace quellorn::fs { class HiveRoots; class FsWatchers; }
 namespace quellorn::git { class RepoCache; }
@@ -23,6 +23,7 @@ struct StateName;  // not defined: a type used as managed state must name its pa
 
 template <> struct StateName<pty::PtyPool> { static constexpr std::string_view value = "pool"; };
 template <> struct StateName<db::Db> { static constexpr std::string_view value = "db"; };
+template <> struct StateName<db::RecoveryNotice> { static constexpr std::string_view value = "notice"; };
 template <> struct StateName<fs::HiveRoots> { static constexpr std::string_view value = "roots"; };
 template <> struct StateName<fs::FsWatchers> { static constexpr std::string_view value = "watchers"; };
 template <> struct StateName<git::RepoCache> { static constexpr std::string_view value = "cache"; };

@@ -60,6 +60,24 @@ void emit(const OpenSettings& settings, DiagnosticEvent event) {
     if (settings.diagnostics) settings.diagnostics(event);
 }
 
+// The database holds the user's hives, tasks and drafts. SQLite makes a new file
+// under the umask and gives its "-wal" and "-shm" files the database's own mode,
+// so the database is made private right after the open, before those exist; files
+// found open to group or others (from an earlier version, a copy, a wide umask)
+// lose those rights. The open goes on when a file cannot be changed.
+void keep_database_files_private(const fs::path& path, const OpenSettings& settings) {
+    for (std::string_view suffix : {"", "-wal", "-shm"}) {
+        const fs::path file = path.string() + std::string(suffix);
+        struct stat info{};
+        if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & 077) == 0) continue;
+        if (::chmod(file.c_str(), info.st_mode & 07700) == 0) continue;
+        emit(settings, {DiagnosticLevel::Warn,
+                        std::string(kDiagnosticTarget),
+                        "database file could not be made private",
+                        {{"path", file.string()}, {"error", std::strerror(errno)}}});
+    }
+}
+
 }  // namespace
 
 std::int64_t system_unix_seconds() {
@@ -84,6 +102,7 @@ DbResult<std::shared_ptr<Db>> db_open_and_migrate(const fs::path& path, const Op
     }
     auto connection = sqlite::Connection::open(path.string());
     if (!connection) return std::unexpected(std::move(connection.error()));
+    keep_database_files_private(path, settings);
     auto failed = [&](DbError error) -> DbResult<std::shared_ptr<Db>> {
         connection->leave_log_untouched_on_close();
         return std::unexpected(std::move(error));
@@ -115,8 +134,14 @@ std::optional<fs::path> quarantine_database_files(const fs::path& path, std::int
 }
 
 DbResult<std::shared_ptr<Db>> db_open_with_recovery(const fs::path& path, const OpenSettings& settings) {
+    auto opened = db_open_with_recovery_reported(path, settings);
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    return std::move(opened->db);
+}
+
+DbResult<RecoveredDatabase> db_open_with_recovery_reported(const fs::path& path, const OpenSettings& settings) {
     auto first = db_open_and_migrate(path, settings);
-    if (first) return first;
+    if (first) return RecoveredDatabase{std::move(*first), std::nullopt};
     const DbError first_error = std::move(first.error());
     const std::string text = lowered(first_error.display());
 
@@ -124,7 +149,7 @@ DbResult<std::shared_ptr<Db>> db_open_with_recovery(const fs::path& path, const 
         if (settings.before_retry) settings.before_retry();
         std::this_thread::sleep_for(settings.retry_pause);
         auto second = db_open_and_migrate(path, settings);
-        if (second) return second;
+        if (second) return RecoveredDatabase{std::move(*second), std::nullopt};
         // The retry's own error is dropped: the first one goes on through the tests below.
     }
 
@@ -144,11 +169,17 @@ DbResult<std::shared_ptr<Db>> db_open_with_recovery(const fs::path& path, const 
                     {{"path", path.string()},
                      {"error", first_error.display()},
                      {"quarantined", moved ? std::optional<std::string>(moved->string()) : std::nullopt}}});
-    return db_open_and_migrate(path, settings);
+    auto fresh = db_open_and_migrate(path, settings);
+    if (!fresh) return std::unexpected(std::move(fresh.error()));
+    return RecoveredDatabase{std::move(*fresh), SetAsideDatabase{path, moved, first_error.display()}};
 }
 
 DbResult<std::shared_ptr<Db>> open_program_database(const fs::path& data_dir, const OpenSettings& settings) {
-    return db_open_with_recovery(data_dir / "quellorn.db", settings);
+    return db_open_with_recovery(data_dir / kDatabaseFileName, settings);
+}
+
+DbResult<RecoveredDatabase> open_program_database_reported(const fs::path& data_dir, const OpenSettings& settings) {
+    return db_open_with_recovery_reported(data_dir / kDatabaseFileName, settings);
 }
 
 void db_checkpoint_on_exit(Db& db, const DiagnosticSink& diagnostics) {

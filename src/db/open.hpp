@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "db/db.hpp"
@@ -20,6 +21,8 @@
 namespace quellorn::db {
 
 inline constexpr std::string_view kDiagnosticTarget = "quellorn::db";
+// The program's database file in its data folder.
+inline constexpr std::string_view kDatabaseFileName = "quellorn.db";
 
 std::int64_t system_unix_seconds();
 
@@ -36,9 +39,24 @@ struct OpenSettings {
 };
 
 // One attempt without recovery: creates the file's folder (new folders private
-// to the user), opens the connection, sets the busy timeout, WAL journal,
+// to the user), opens the connection, makes the database's files private to the
+// user (a failure there is only a WARN event), sets the busy timeout, WAL journal,
 // synchronous NORMAL and foreign keys, and runs the migrations.
 DbResult<std::shared_ptr<Db>> db_open_and_migrate(const std::filesystem::path& path, const OpenSettings& settings = {});
+
+// A damaged database that recovery set aside before starting afresh: where it was,
+// the name its main file was moved to (none when it could not be moved), and the
+// display text of the error that named the damage.
+struct SetAsideDatabase {
+    std::filesystem::path database;
+    std::optional<std::filesystem::path> moved_to;
+    std::string error;
+};
+
+struct RecoveredDatabase {
+    std::shared_ptr<Db> db;
+    std::optional<SetAsideDatabase> set_aside;  // present when this open started afresh
+};
 
 // Start-up's open. A first failure that names a lock is retried once after a
 // pause; a first failure that names corruption sets the damaged files aside
@@ -47,9 +65,15 @@ DbResult<std::shared_ptr<Db>> db_open_and_migrate(const std::filesystem::path& p
 DbResult<std::shared_ptr<Db>> db_open_with_recovery(const std::filesystem::path& path,
                                                     const OpenSettings& settings = {});
 
+// The same open, also saying what it set aside, so that the user can be told.
+DbResult<RecoveredDatabase> db_open_with_recovery_reported(const std::filesystem::path& path,
+                                                          const OpenSettings& settings = {});
+
 // The database of the program: "quellorn.db" in `data_dir`, opened with recovery.
 DbResult<std::shared_ptr<Db>> open_program_database(const std::filesystem::path& data_dir,
                                                     const OpenSettings& settings = {});
+DbResult<RecoveredDatabase> open_program_database_reported(const std::filesystem::path& data_dir,
+                                                          const OpenSettings& settings = {});
 
 // Copies the write-ahead log into the database and truncates it to zero bytes.
 // A failure is only reported as a WARN event.

@@ -4,12 +4,14 @@
 
 namespace quellorn::db {
 
-std::expected<std::shared_ptr<Db>, store::ErrorChain> open_database_at_start_up(const std::filesystem::path& data_dir) {
-    auto opened = open_program_database(data_dir);
+std::expected<StartUpDatabase, store::ErrorChain> open_database_at_start_up(const std::filesystem::path& data_dir,
+                                                                            const OpenSettings& settings) {
+    auto opened = open_program_database_reported(data_dir, settings);
     if (!opened)
         return std::unexpected(
             store::ErrorChain::caused("open local sqlite database (after recovery attempt)", opened.error().display()));
-    return std::move(*opened);
+    auto notice = opened->set_aside ? std::optional(notice_of(*opened->set_aside)) : std::nullopt;
+    return StartUpDatabase{std::move(opened->db), std::make_shared<RecoveryNotice>(std::move(notice))};
 }
 
 std::expected<std::shared_ptr<store::RoomPresetRegistry>, store::ErrorChain> load_room_presets_at_start_up(

@@ -9,15 +9,23 @@
 #include <string>
 
 #include "db/db.hpp"
+#include "db/recovery_notice.hpp"
 #include "db/store/error_chain.hpp"
 #include "db/store/room_preset_registry.hpp"
 
 namespace quellorn::db {
 
+struct StartUpDatabase {
+    std::shared_ptr<Db> db;
+    // Holds what recovery set aside, for the page to show once.
+    std::shared_ptr<RecoveryNotice> notice;
+};
+
 // "quellorn.db" in the program's data folder (platform::app_data_dir()), opened
 // with recovery. The error chain is "open local sqlite database (after recovery
 // attempt)" followed by the database error's display text; start-up ends on it.
-std::expected<std::shared_ptr<Db>, store::ErrorChain> open_database_at_start_up(const std::filesystem::path& data_dir);
+std::expected<StartUpDatabase, store::ErrorChain> open_database_at_start_up(const std::filesystem::path& data_dir,
+                                                                            const OpenSettings& settings = {});
 
 // Loads the built-in room presets from the resource file. The error chain is
 // the loader's own (for example "parse room-presets.json" and the reader's

@@ -97,8 +97,9 @@ std::map<std::string, std::string> protocol_names() {
 TEST(CommandTable, EveryBuiltCommandIsAProtocolCommandWithItsMode) {
     auto names = protocol_names();
     // The protocol table plus pty_ack, which paces a terminal's output to its pane,
-    // and pty_foreground, which tells an idle shell from one running a program.
-    ASSERT_EQ(names.size(), 136u);
+    // pty_foreground, which tells an idle shell from one running a program, and
+    // db_recovery_notice, which tells the page what start-up set aside.
+    ASSERT_EQ(names.size(), 137u);
     std::set<std::string_view> seen;
     for (const auto& entry : app::command_table()) {
         EXPECT_TRUE(seen.insert(entry.name).second) << "twice: " << entry.name;

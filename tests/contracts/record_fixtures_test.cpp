@@ -21,6 +21,7 @@
 
 #include "app/result_writer.hpp"
 #include "commands/cli_workers/worker_slots.hpp"
+#include "db/recovery_notice.hpp"
 #include "db/store/records_json.hpp"
 #include "errors/fs_error.hpp"
 #include "errors/git_error.hpp"
@@ -303,6 +304,13 @@ const Fixture kFixtures[] = {
      }},
     {"editor-open-at.json", [] { return result_to_json(shell::EditorOpenAt{"/home/ada/bees/src/app.ts", 42, 7}); }},
     {"ping.json", [] { return result_to_json(shell::PingResult{true, "0.1.0"}); }},
+    {"database-set-aside-notices.json",
+     [] {
+         return result_to_json(std::vector<db::DatabaseSetAsideNotice>{
+             {"/home/ada/.local/share/quellorn/quellorn.db", text("/home/ada/.local/share/quellorn/quellorn.db.corrupt-1700000000"),
+              "sqlite error: file is not a database"},
+             {"/home/ada/.local/share/quellorn/quellorn.db", std::nullopt, "sqlite error: database disk image is malformed"}});
+     }},
     {"fs-errors.json", [] { return result_to_json(fs_error_payloads()); }},
     {"git-errors.json", [] { return result_to_json(git_error_payloads()); }},
     {"ts-errors.json", [] { return result_to_json(ts_error_payloads()); }},

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <mutex>
+#include <optional>
 
 #include "db/open.hpp"
 #include "db_test_support.hpp"
@@ -120,6 +122,79 @@ TEST(DbOpen, GarbageFileIsQuarantinedWithItsWalAndStartUpGoesOn) {
     EXPECT_NE(event.field("error")->value_or("").find("not a database"), std::string::npos);
     ASSERT_NE(event.field("quarantined"), nullptr);
     EXPECT_EQ(event.field("quarantined")->value_or(""), (tmp / moved).string());
+}
+
+mode_t mode_of(const std::filesystem::path& p) {
+    struct stat info{};
+    EXPECT_EQ(::stat(p.c_str(), &info), 0) << p;
+    return info.st_mode & 07777;
+}
+
+TEST(DbOpen, RecoveryReportsWhatItSetAsideAndNothingOtherwise) {
+    struct Case {
+        const char* name;
+        std::function<void(const TempFolder&)> prepare;
+        bool set_aside;
+    };
+    const Case cases[] = {
+        {"garbage", [](const TempFolder& tmp) { testing::write_bytes(tmp / "quellorn.db", std::string(4096, '\x5a')); },
+         true},
+        {"first start", [](const TempFolder&) {}, false},
+        {"healthy database",
+         [](const TempFolder& tmp) {
+             Recorder quiet;
+             ASSERT_TRUE(db_open_and_migrate(tmp / "quellorn.db", quiet_settings(quiet)));
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        TempFolder tmp;
+        Recorder recorder;
+        c.prepare(tmp);
+        auto opened = db_open_with_recovery_reported(tmp / "quellorn.db", quiet_settings(recorder));
+        ASSERT_TRUE(opened) << c.name << ": " << opened.error().display();
+        EXPECT_EQ(testing::scalar_int(*opened->db, "SELECT count(*) FROM quellorn_schema_history"), 19) << c.name;
+        ASSERT_EQ(opened->set_aside.has_value(), c.set_aside) << c.name;
+        if (!c.set_aside) continue;
+        EXPECT_EQ(opened->set_aside->database, tmp / "quellorn.db");
+        EXPECT_EQ(opened->set_aside->moved_to, tmp / "quellorn.db.corrupt-1700000000");
+        EXPECT_EQ(opened->set_aside->error, "sqlite error: file is not a database");
+    }
+}
+
+TEST(DbOpen, DatabaseFilesArePrivateWhetherNewOrFoundOpen) {
+    struct Case {
+        const char* name;
+        std::optional<mode_t> found;  // the mode of the three files before the open; none: first start
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"first start", std::nullopt, 0600},
+        {"readable by all", 0644, 0600},
+        {"writable by all", 0666, 0600},
+        {"already private", 0600, 0600},
+    };
+    const char* suffixes[] = {"", "-wal", "-shm"};
+    for (const auto& c : cases) {
+        TempFolder tmp;
+        Recorder recorder;
+        const auto path = tmp / "quellorn.db";
+        sqlite3* keeper = nullptr;  // keeps the log and its index in place, as after a crash
+        if (c.found) {
+            ASSERT_TRUE(db_open_and_migrate(path, quiet_settings(recorder)));
+            ASSERT_EQ(sqlite3_open(path.c_str(), &keeper), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(keeper, "INSERT INTO app_kv (key, value) VALUES ('k', 'v')", nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            for (const char* suffix : suffixes) ASSERT_EQ(::chmod((path.string() + suffix).c_str(), *c.found), 0);
+        }
+        auto db = db_open_and_migrate(path, quiet_settings(recorder));
+        ASSERT_TRUE(db) << c.name << ": " << db.error().display();
+        testing::exec_ok(**db, "INSERT INTO app_kv (key, value) VALUES ('k2', 'v')");
+        for (const char* suffix : suffixes)
+            EXPECT_EQ(mode_of(path.string() + suffix), c.expected) << c.name << " " << suffix;
+        EXPECT_TRUE(recorder.events.empty()) << c.name;
+        if (keeper) sqlite3_close(keeper);
+    }
 }
 
 TEST(DbOpen, LockHeldThroughBothAttemptsFailsWithTheFirstErrorAndMovesNothing) {
@@ -280,6 +355,22 @@ TEST(StartUpHelpers, FailuresCarryTheTextsStartUpShows) {
     EXPECT_EQ(room_presets_failure_dialog_text(presets.error()),
               "Quellorn cannot start because the bundled Room preset registry failed to load.\n\n"
               "room-presets.json must declare at least 4 built-in presets (found 0)");
+}
+
+TEST(StartUpHelpers, ADamagedDatabaseIsSetAsideWithOneNoticeForThePage) {
+    testing::TempFolder tmp;
+    const std::string garbage(8192, 'q');
+    std::filesystem::create_directories(tmp / "data");
+    testing::write_bytes(tmp / "data/quellorn.db", garbage);
+    auto started = open_database_at_start_up(tmp / "data", OpenSettings{.diagnostics = nullptr});
+    ASSERT_TRUE(started) << started.error().joined();
+    auto notice = started->notice->take();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->database_path, (tmp / "data/quellorn.db").string());
+    ASSERT_TRUE(notice->set_aside_path);
+    EXPECT_EQ(testing::read_bytes(*notice->set_aside_path), garbage);
+    EXPECT_EQ(notice->error, "sqlite error: file is not a database");
+    EXPECT_FALSE(started->notice->take());
 }
 
 }  // namespace

@@ -24,6 +24,22 @@ TEST(ErrorDialogText, ResourceFailuresNameTheFileAndCarryTheChain) {
               "read room-presets.json: No such file or directory");
 }
 
+TEST(ErrorDialogText, ADatabaseThatCannotBeOpenedNamesItsFileWhenKnown) {
+    const auto opened = database_error_text(
+        "/home/ada/.local/share/quellorn/quellorn.db",
+        "open local sqlite database (after recovery attempt): sqlite error: unable to open database file");
+    EXPECT_EQ(opened.title, "Quellorn \xE2\x80\x94 Database error");
+    EXPECT_EQ(opened.body,
+              "Quellorn cannot start because its local database could not be opened.\n\n"
+              "Database: /home/ada/.local/share/quellorn/quellorn.db\n\n"
+              "open local sqlite database (after recovery attempt): sqlite error: unable to open database file");
+
+    const auto folder = database_error_text("", "resolve app_local_data_dir: /x/quellorn is not a folder");
+    EXPECT_EQ(folder.body,
+              "Quellorn cannot start because its local database could not be opened.\n\n"
+              "resolve app_local_data_dir: /x/quellorn is not a folder");
+}
+
 TEST(ErrorDialogText, ChainJoinsEveryCauseOnOneLine) {
     EXPECT_EQ(join_error_chain({}), "");
     EXPECT_EQ(join_error_chain({"only"}), "only");

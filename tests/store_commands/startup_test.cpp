@@ -5,6 +5,8 @@
 
 #include "db/db_test_support.hpp"
 #include "db/lock_holder.hpp"
+#include "app/dispatcher.hpp"
+#include "db/startup.hpp"
 #include "store_fixture.hpp"
 
 namespace quellorn::testing {
@@ -55,6 +57,29 @@ TEST(StoreStartUp, DamagedFileIsSetAsideAndStartUpGoesOnWithAnEmptyStore) {
     EXPECT_EQ(program.ok("bookmarks_list"), "[]");
     EXPECT_EQ(program.ok("app_kv_set", R"({"key":"k","value":"v"})"), "null");
     EXPECT_EQ(program.ok("app_kv_get", R"({"key":"k"})"), R"("v")");
+}
+
+TEST(StoreStartUp, TheSetAsideFileIsToldToThePageOnceAndACleanStartTellsNothing) {
+    TempFolder tmp;
+    write_bytes(tmp / "quellorn.db", std::string(8192, '\x07'));
+    auto settings = quiet_open_settings();
+    settings.now_seconds = [] { return std::int64_t{1700000000}; };
+    auto started = db::open_database_at_start_up(tmp.path(), settings);
+    ASSERT_TRUE(started) << started.error().joined();
+    DispatchHarness program(app::command_table());
+    program.states.manage(started->notice);
+    const std::string db_path = (tmp / "quellorn.db").string();
+    EXPECT_EQ(program.call("db_recovery_notice").json,
+              R"({"database_path":")" + db_path + R"(","set_aside_path":")" + db_path +
+                  R"(.corrupt-1700000000","error":"sqlite error: file is not a database"})");
+    EXPECT_EQ(program.call("db_recovery_notice").json, "null");
+
+    started->db.reset();
+    auto again = db::open_database_at_start_up(tmp.path(), settings);
+    ASSERT_TRUE(again) << again.error().joined();
+    DispatchHarness next_start(app::command_table());
+    next_start.states.manage(again->notice);
+    EXPECT_EQ(next_start.call("db_recovery_notice").json, "null");
 }
 
 TEST(StoreStartUp, FileHeldByAnotherProcessFailsTheOpenAndMovesNothing) {

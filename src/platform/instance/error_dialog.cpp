@@ -34,6 +34,12 @@ ErrorDialogText room_preset_error_text(std::string_view error_chain) {
                                error_chain);
 }
 
+ErrorDialogText database_error_text(std::string_view database, std::string_view error_chain) {
+    std::string lead = "Quellorn cannot start because its local database could not be opened.";
+    if (!database.empty()) lead += "\n\nDatabase: " + std::string(database);
+    return resource_error_text("Quellorn \u2014 Database error", lead, error_chain);
+}
+
 void show_blocking_error(std::string_view title, std::string_view body) {
     // Written first and always: without a display this is the only trace of the failure.
     std::fprintf(stderr, "%.*s\n%.*s\n", static_cast<int>(title.size()), title.data(), static_cast<int>(body.size()),

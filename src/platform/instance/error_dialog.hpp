@@ -21,6 +21,10 @@ std::string join_error_chain(const std::vector<std::string>& messages);
 ErrorDialogText cli_registry_error_text(std::string_view error_chain);
 ErrorDialogText room_preset_error_text(std::string_view error_chain);
 
+// The text shown when the local database cannot be opened (after recovery) or its
+// folder cannot be made; `database` names the file when it is known (empty: not).
+ErrorDialogText database_error_text(std::string_view database, std::string_view error_chain);
+
 // Writes the title and body to stderr, then, when a display can be opened, shows a modal
 // error message with one OK button and no parent window and returns once it is
 // dismissed. The dialog runs a nested main loop, so main-context sources (such as the

@@ -15,7 +15,7 @@ import {
   CloneProgressSchema, DiffPrefsSchema, GitBlameLineSchema, GitBranchesSchema, GitDiffSchema, GitErrorPayloadSchema,
   GitLogSchema, GitStatusSchema, SourceControlPrefsSchema, gitErrorOf,
 } from "./git";
-import { PingResultSchema } from "./shell";
+import { DatabaseSetAsideNoticeSchema, PingResultSchema } from "./shell";
 import { EditorOpenAtSchema, EditorStateSchema, EditorTabSchema, FileTreeStateSchema } from "./editor";
 import { GotoDefinitionResultSchema, OutlineResultSchema, TsErrorPayloadSchema } from "./codeNav";
 import {
@@ -74,6 +74,7 @@ describe.each([
   ["editor-tabs.json", list(EditorTabSchema), []],
   ["file-tree-state.json", list(FileTreeStateSchema), []],
   ["editor-open-at.json", EditorOpenAtSchema, []],
+  ["database-set-aside-notices.json", list(DatabaseSetAsideNoticeSchema), []],
   ["fs-errors.json", list(FsErrorPayloadSchema), []],
   ["ts-errors.json", list(TsErrorPayloadSchema), []],
   ["outline-result.json", OutlineResultSchema, []],

@@ -1,4 +1,5 @@
 import * as Tooltip from "@radix-ui/react-tooltip";
+import { DatabaseNotice } from "./DatabaseNotice";
 import { AppErrorBoundary } from "./ErrorBoundary";
 import { SessionGate } from "./SessionGate";
 import { Toaster } from "./toast/Toaster";
@@ -8,6 +9,7 @@ export function App() {
     <AppErrorBoundary>
       <Tooltip.Provider delayDuration={300}>
         <Toaster>
+          <DatabaseNotice />
           <SessionGate />
         </Toaster>
       </Tooltip.Provider>

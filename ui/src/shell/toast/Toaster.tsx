@@ -67,7 +67,7 @@ export function Toaster({ children }: { children: ReactNode }) {
           >
             {t.title && <RadixToast.Title className="font-semibold">{t.title}</RadixToast.Title>}
             {t.description && (
-              <RadixToast.Description className="mt-1 text-neutral-300">{t.description}</RadixToast.Description>
+              <RadixToast.Description className="mt-1 text-neutral-300 [overflow-wrap:anywhere]">{t.description}</RadixToast.Description>
             )}
             {t.action && (
               <RadixToast.Action altText={t.action.label} asChild>
