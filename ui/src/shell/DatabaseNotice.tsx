@@ -2,8 +2,9 @@
 // aside: what was moved, and where, since the hives, tasks and layouts kept in it are
 // no longer shown. The toast stays until it is dismissed.
 import { useEffect } from "react";
-import { invoke, isDesktop } from "../contracts/bridge";
+import { isDesktop } from "../contracts/bridge";
 import { DatabaseSetAsideNoticeSchema, type DatabaseSetAsideNotice } from "../contracts/shell";
+import { shellApi } from "./shellApi";
 import { useToast, type ToastInput } from "./toast/Toaster";
 
 export const DATABASE_NOTICE_TITLE = "Local database set aside";
@@ -25,7 +26,7 @@ export function databaseNoticeToast(notice: DatabaseSetAsideNotice): ToastInput 
 /** The notice of this start, if start-up kept one; the backend hands it out once. */
 export async function takeDatabaseNotice(): Promise<DatabaseSetAsideNotice | null> {
   if (!isDesktop()) return null;
-  const parsed = DatabaseSetAsideNoticeSchema.nullable().safeParse(await invoke("db_recovery_notice"));
+  const parsed = DatabaseSetAsideNoticeSchema.nullable().safeParse(await shellApi.databaseSetAsideNotice());
   if (!parsed.success) {
     console.error("[shell] db_recovery_notice answered an unknown form", parsed.error);
     return null;

@@ -34,6 +34,7 @@ const backend = (stored: string | null) => ({
   hive_list: () => [],
   app_kv_get: () => null,
   app_kv_set: () => null,
+  db_recovery_notice: () => null,
   open_external: () => null,
   "plugin:window|is_focused": () => true,
   "plugin:window|is_maximized": () => false,

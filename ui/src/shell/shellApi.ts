@@ -1,5 +1,6 @@
 // The shell's backend and host commands: the main window, the system opener and file
-// manager, the key-bindings file, the page's stored values and the status bar's branch.
+// manager, the key-bindings file, the page's stored values, the status bar's branch and
+// what start-up set aside of a damaged database.
 // Failures reject with the command's failure as is; callers decide what a failure means.
 import { invoke } from "../contracts/bridge";
 
@@ -29,6 +30,8 @@ export const shellApi = {
     return typeof value === "string" ? value : null;
   },
   storeValue: (key: string, value: string) => invoke("app_kv_set", { key, value }),
+  /** What start-up set aside of a damaged local database, the first time it is asked; else null. */
+  databaseSetAsideNotice: () => invoke("db_recovery_notice"),
   /** The current branch of the repository at `root`, or null when it is none or has none. */
   async currentBranch(root: string): Promise<string | null> {
     if ((await invoke("git_is_repo", { root })) !== true) return null;
