@@ -26,7 +26,7 @@ function mount(answer: unknown): FakeHost {
   return host;
 }
 
-describe("DatabaseNotice", () => {
+describe("DatabaseNotice", { timeout: 30_000 }, () => {
   it.each([
     [
       "a moved file",

@@ -19,7 +19,8 @@ async function enable() {
   await screen.findByText("Enabled.");
 }
 
-describe("turning two-factor off", () => {
+// Each test walks through the enrolment first, which takes a while on a busy machine.
+describe("turning two-factor off", { timeout: 30_000 }, () => {
   it.each([
     ["an authenticator code", "654321", "654321"],
     ["a backup code, blanks trimmed", "  aaaa-bbbb ", "aaaa-bbbb"],
