@@ -48,13 +48,6 @@ for p in "${packages[@]}"; do
   fi
 done
 
-# The tree-sitter runtime and grammars: only their C sources are built, so their
-# install scripts (Node bindings) never run.
-ts="$here/third_party/tree-sitter"
-if [ ! -d "$ts/node_modules" ] || [ "$ts/package-lock.json" -nt "$ts/node_modules/.package-lock.json" ]; then
-  (cd "$ts" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
-fi
-
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 
