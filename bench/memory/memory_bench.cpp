@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "memory/child_process.hpp"
+#include "util/child_process.hpp"
 #include "memory/line_reader.hpp"
 #include "memory/memory_commands.hpp"
 #include "support/temp_files.hpp"
@@ -81,7 +81,7 @@ void write_notes(const std::string& folder, int count) {
 class BarePipes {
 public:
     BarePipes(const std::string& node, const std::string& script, const std::string& root) {
-        child_ = std::move(*memory::ChildProcess::spawn({node, {script, "--stdio", "--root", root}, root, {}}));
+        child_ = std::move(*util::ChildProcess::spawn({node, {script, "--stdio", "--root", root}, root, {}}));
         in_ = child_->take_stdin();
         reader_.emplace(child_->take_stdout(), stop_);
         round_trip(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{},"clientInfo":{"name":"bench","version":"1"},"protocolVersion":"2024-11-05"}})");
@@ -94,7 +94,7 @@ public:
     pid_t pid() const { return child_->pid(); }
 
 private:
-    std::unique_ptr<memory::ChildProcess> child_;
+    std::unique_ptr<util::ChildProcess> child_;
     util::UniqueFd in_;
     memory::StopSignal stop_;
     std::optional<memory::LineReader> reader_;
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
         search.push_back(since_ms(t));
         if (!answer || !answer->ok) return std::fprintf(stderr, "memory_bench: search failed\n"), 1;
         if (!rg.empty() && i < 60) {
-            auto child = memory::ChildProcess::spawn({rg, {"-c", "-i", "-w", word, folder}, hive.path(), {}});
+            auto child = util::ChildProcess::spawn({rg, {"-c", "-i", "-w", word, folder}, hive.path(), {}});
             t = Clock::now();
             memory::StopSignal stop;
             memory::LineReader out((*child)->take_stdout(), stop);
@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
     }
 
     // Memory: the server with the notes against a bare node that only waits.
-    auto idle = memory::ChildProcess::spawn({node, {"-e", "setInterval(() => {}, 1000)"}, hive.path(), {}});
+    auto idle = util::ChildProcess::spawn({node, {"-e", "setInterval(() => {}, 1000)"}, hive.path(), {}});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const pid_t server_pid = *registry.get(hive.path())->server_pid();
     const long server = rss_kib(server_pid), baseline = rss_kib((*idle)->pid());

@@ -26,6 +26,7 @@
 #include "app/commands/git_bodies.hpp"
 #include "app/commands/hive_task_bodies.hpp"
 #include "app/commands/memory_bodies.hpp"
+#include "app/commands/search_bodies.hpp"
 #include "app/commands/pty_bodies.hpp"
 #include "app/commands/shell_bodies.hpp"
 #include "app/commands/store_bodies.hpp"
@@ -56,6 +57,8 @@
 #include "hives/hive_launch.hpp"
 #include "hives/hive_names.hpp"
 #include "hives/hive_store.hpp"
+#include "search/active_searches.hpp"
+#include "search/commands.hpp"
 #include "secrets/session_token.hpp"
 #include "services/cli_detection/detection_cache.hpp"
 #include "shell/keybindings.hpp"
@@ -352,6 +355,13 @@ constexpr CommandEntry kTreeSitterCommands[] = {
     {"tree_sitter_supported_languages", Inline, bind<treesitter::supported_language_names>, kCodeNavigation},
 };
 
+// A search answers as soon as it is under way; its hits follow as events. A
+// cancel waits for the ripgrep process it stops to exit: on the blocking pool.
+constexpr CommandEntry kSearchCommands[] = {
+    {"rg_cancel", Asynchronous, bind<search::rg_cancel, Arg<Text, "searchId">, State<search::ActiveSearches>>},
+    {"rg_search", Asynchronous, start_text_search},
+};
+
 constexpr CommandEntry kTokenCommands[] = {
     {"auth_token_clear", Synchronous, bind<secrets::delete_session_token>, kAccount},
     {"auth_token_get", Synchronous, bind<secrets::read_session_token>, kAccount},
@@ -392,6 +402,7 @@ std::span<const CommandEntry> git_commands() { return kGitCommands; }
 std::span<const CommandEntry> token_commands() { return kTokenCommands; }
 std::span<const CommandEntry> treesitter_commands() { return kTreeSitterCommands; }
 std::span<const CommandEntry> memory_commands() { return kMemoryCommands; }
+std::span<const CommandEntry> search_commands() { return kSearchCommands; }
 
 }  // namespace commands
 

@@ -14,6 +14,7 @@
 #include "platform/resources.hpp"
 #include "platform/xdg_dirs.hpp"
 #include "pty/pty_pool.hpp"
+#include "search/active_searches.hpp"
 #include "services/cli_registry/cli_registry.hpp"
 #include "treesitter/parse_cache.hpp"
 
@@ -76,6 +77,7 @@ std::expected<void, std::string> setup_app(StateRegistry& states, const runtime:
     states.manage(std::make_shared<fs::HiveRoots>());
     states.manage(make_fs_watchers(app));
     states.manage(std::make_shared<git::RepoCache>());  // at most 8 repositories
+    states.manage(std::make_shared<search::ActiveSearches>());  // rg beside the program
     states.manage(std::make_shared<treesitter::ParseCache>());  // the outlines of at most 100 files
     if (auto ok = load_cli_registry(states); !ok) return ok;
     if (auto ok = load_room_presets(states); !ok) return ok;
@@ -107,6 +109,8 @@ void on_exit_requested(const StateRegistry& states) {
     if (auto pool = states.get<pty::PtyPool>()) (void)pool->kill_all();
     // No memory server outlives the program.
     if (auto supervisors = states.get<memory::SupervisorRegistry>()) supervisors->stop_all();
+    // No ripgrep outlives it either, and no search holds up its end.
+    if (auto searches = states.get<search::ActiveSearches>()) searches->stop_all();
 }
 
 }  // namespace quellorn::app

@@ -14,6 +14,7 @@ namespace quellorn::cli { class CliRegistry; }
 namespace quellorn::store { class RoomPresetRegistry; }
 namespace quellorn::treesitter { class ParseCache; }
 namespace quellorn::memory { class SupervisorRegistry; }
+namespace quellorn::search { class ActiveSearches; }
 namespace quellorn::app::commands { struct MemoryStartSettings; }
 
 namespace quellorn::app {
@@ -27,6 +28,7 @@ template <> struct StateName<db::RecoveryNotice> { static constexpr std::string_
 template <> struct StateName<fs::HiveRoots> { static constexpr std::string_view value = "roots"; };
 template <> struct StateName<fs::FsWatchers> { static constexpr std::string_view value = "watchers"; };
 template <> struct StateName<git::RepoCache> { static constexpr std::string_view value = "cache"; };
+template <> struct StateName<search::ActiveSearches> { static constexpr std::string_view value = "handles"; };
 template <> struct StateName<treesitter::ParseCache> { static constexpr std::string_view value = "cache"; };
 template <> struct StateName<cli::CliRegistry> { static constexpr std::string_view value = "registry"; };
 template <> struct StateName<store::RoomPresetRegistry> { static constexpr std::string_view value = "registry"; };

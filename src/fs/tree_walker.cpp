@@ -33,6 +33,7 @@ struct Frame {
     IgnoreRules gitignore;
     IgnoreRules exclude;  // info/exclude of a repository whose top is this folder
     bool has_git = false;
+    bool in_repository = false;  // this folder or one above it is a repository's top
 
     bool empty() const { return dot_ignore.empty() && gitignore.empty() && exclude.empty(); }
 };
@@ -81,14 +82,19 @@ public:
             int fd = up == 0 ? root_fd : (up <= above.size() ? above[up - 1].get() : -1);
             if (fd < 0) {
                 frames_.push_back(Frame{dir, {}, {}, {}, false});
+                mark_repository();
                 continue;
             }
             frames_.push_back(load_frame(dir, fd, options_));
+            mark_repository();
         }
         if (!options_.ignore_gitignore) load_global(root);
     }
 
-    void push(const std::string& dir, int dir_fd) { frames_.push_back(load_frame(dir, dir_fd, options_)); }
+    void push(const std::string& dir, int dir_fd) {
+        frames_.push_back(load_frame(dir, dir_fd, options_));
+        mark_repository();
+    }
     void pop() { frames_.pop_back(); }
 
     // True when the rules say `path` (inside the innermost frame's folder) is ignored.
@@ -102,7 +108,8 @@ public:
                 if (dot == IgnoreMatch::None && !f.dot_ignore.empty()) dot = f.dot_ignore.match(rel, is_dir);
                 // Rules of folders above a repository's top do not reach into it.
                 if (!saw_git) {
-                    if (git == IgnoreMatch::None && !f.gitignore.empty()) git = f.gitignore.match(rel, is_dir);
+                    const bool counts = !options_.gitignore_needs_repository || f.in_repository;
+                    if (counts && git == IgnoreMatch::None && !f.gitignore.empty()) git = f.gitignore.match(rel, is_dir);
                     if (exclude == IgnoreMatch::None && !f.exclude.empty()) exclude = f.exclude.match(rel, is_dir);
                 }
             }
@@ -117,6 +124,11 @@ public:
     }
 
 private:
+    void mark_repository() {
+        Frame& top = frames_.back();
+        top.in_repository = top.has_git || (frames_.size() > 1 && frames_[frames_.size() - 2].in_repository);
+    }
+
     // Global rules are relative to the repository's top, or to the walk's root
     // outside any repository.
     void load_global(const std::string& root) {
@@ -172,6 +184,7 @@ void walk_tree(int root_fd, const std::string& root_path, const WalkOptions& opt
         }
         std::string_view name(d->d_name);
         if (name == "." || name == "..") continue;
+        if (options.skip_hidden && name.starts_with('.')) continue;
         const int dir_fd = ::dirfd(level.dir.get());
         struct stat st {};
         if (::fstatat(dir_fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;

@@ -31,6 +31,12 @@ struct WalkOptions {
     // When false, .gitignore files, the repository's info/exclude and the
     // global excludes file count besides the .ignore files (which always count).
     bool ignore_gitignore = false;
+    // Names starting with "." are neither visited nor entered (the listing
+    // shows them; a search skips them unless asked).
+    bool skip_hidden = false;
+    // .gitignore files count only inside a git repository, as git itself reads
+    // them (the listing hides what they name anywhere).
+    bool gitignore_needs_repository = false;
 };
 
 // One entry the walk reached. Everything in it is valid during the visit only.

@@ -22,13 +22,17 @@
 #include <utility>
 #include <vector>
 
-#include "memory/child_process.hpp"
 #include "memory/diagnostics.hpp"
 #include "memory/mcp_error.hpp"
 #include "memory/stderr_pump.hpp"
 #include "memory/stdio_client.hpp"
+#include "util/child_process.hpp"
 
 namespace quellorn::memory {
+
+using util::ChildProcess;
+using util::ChildSpec;
+using util::ExitOutcome;
 
 struct SupervisorConfig {
     std::string node_path;

@@ -1,5 +1,8 @@
 #include "util/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace quellorn::util {
 namespace {
 
@@ -46,14 +49,24 @@ std::size_t utf8_sequence_length(std::string_view text) noexcept {
     return text.empty() ? 0 : sequence_at(text, 0, ill);
 }
 
-bool is_valid_utf8(std::string_view text) noexcept {
+bool is_valid_utf8(std::string_view text) noexcept { return valid_utf8_prefix(text) == text.size(); }
+
+std::size_t valid_utf8_prefix(std::string_view text) noexcept {
     std::size_t pos = 0, ill = 0;
     while (pos < text.size()) {
+        // Runs of ASCII, eight bytes at a time: most text is mostly ASCII.
+        while (pos + 8 <= text.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + pos, 8);
+            if (word & 0x8080808080808080ull) break;
+            pos += 8;
+        }
+        if (pos >= text.size()) break;
         const std::size_t n = sequence_at(text, pos, ill);
-        if (n == 0) return false;
+        if (n == 0) return pos;
         pos += n;
     }
-    return true;
+    return text.size();
 }
 
 std::string utf8_lossy(std::string_view bytes) {

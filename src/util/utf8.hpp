@@ -17,6 +17,10 @@ std::size_t utf8_sequence_length(std::string_view text) noexcept;
 // True when all of `text` is well-formed UTF-8. Allocates nothing either.
 bool is_valid_utf8(std::string_view text) noexcept;
 
+// The length of the longest prefix of `text` made of well-formed sequences: the
+// offset of the first ill-formed (or cut-off) one, or the text's size.
+std::size_t valid_utf8_prefix(std::string_view text) noexcept;
+
 // `bytes` as UTF-8 text, each maximal ill-formed subsequence replaced by one
 // U+FFFD (the count of replacement characters other lossy decoders give, so a
 // truncated sequence becomes one mark, not one per byte). Well-formed input

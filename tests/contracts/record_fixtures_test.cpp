@@ -32,6 +32,8 @@
 #include "json/reader.hpp"
 #include "memory/memory_commands.hpp"
 #include "pty/shells.hpp"
+#include "search/records.hpp"
+#include "errors/search_error.hpp"
 #include "services/cli_detection/cli_detection.hpp"
 #include "services/cli_registry/cli_registry.hpp"
 #include "shell/shell_commands.hpp"
@@ -221,6 +223,25 @@ std::vector<json::Value> ts_error_payloads() {
     return payloads;
 }
 
+std::vector<json::Value> search_error_payloads() {
+    using errors::SearchError;
+    const SearchError all[] = {SearchError::sandbox("path escapes hive root"),
+                               SearchError::binary_not_found("no rg binary found next to current_exe or under bin/rg/x86_64-unknown-linux-gnu/"),
+                               SearchError::invalid_regex("(unclosed"), SearchError::io("rg stdout pipe missing"),
+                               SearchError::unknown_search_id()};
+    std::vector<json::Value> payloads;
+    for (const auto& e : all) payloads.push_back(e.to_json_value());
+    return payloads;
+}
+
+// Context on both sides, characters beyond the two-byte range, a NUL, and a hit
+// whose only match lay past the cut (no span, column 1).
+std::vector<search::SearchHit> search_hits() {
+    return {{"src/main.rs", 10, 5, "let caf\xc3\xa9 = \"\xf0\x9f\x90\x9d\";", {{4, 8}, {12, 13}}, {"fn main() {", "    // \ttab"}, {"}"}},
+            {"notes/a b.txt", 1, 1, std::string("nul\0here", 8), {{0, 0}}, {}, {}},
+            {"long.min.js", 3, 1, std::string(500, 'x'), {}, {}, {}}};
+}
+
 treesitter::OutlineResult outline_result() {
     using K = treesitter::OutlineKind;
     treesitter::OutlineItem with_detail{K::Method, "area", text("(): number"), 12, 3, 14, text("Circle")};
@@ -314,6 +335,14 @@ const Fixture kFixtures[] = {
     {"fs-errors.json", [] { return result_to_json(fs_error_payloads()); }},
     {"git-errors.json", [] { return result_to_json(git_error_payloads()); }},
     {"ts-errors.json", [] { return result_to_json(ts_error_payloads()); }},
+    {"search-errors.json", [] { return result_to_json(search_error_payloads()); }},
+    {"search-hits.json", [] { return result_to_json(search_hits()); }},
+    {"search-done.json",
+     [] {
+         return result_to_json(std::vector<search::SearchDone>{{"3f0c9a5e-8d1b-4c2e-9f3a-5b6c7d8e9f00", 42, 17, false, false},
+                                                             {"fallback_1", 100000, 2350, true, true}});
+     }},
+    {"search-started.json", [] { return result_to_json(search::SearchStarted{"3f0c9a5e-8d1b-4c2e-9f3a-5b6c7d8e9f00"}); }},
     {"mcp-call-results.json",
      [] {
          return result_to_json(std::vector<memory::McpCallResult>{

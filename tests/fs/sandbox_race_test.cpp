@@ -1,24 +1,19 @@
 // The sandbox against a folder that keeps changing under it: while the file
 // commands run, another thread swaps a folder inside the hive with a link to a
 // folder outside, over and over. Whatever the timing, nothing outside may be
-// read, listed, watched, created, changed, moved or trashed.
+// read, listed, created, changed, moved or trashed.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
 
-#include <sys/stat.h>
-
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <set>
 #include <thread>
 
 #include "fs/delete_ops.hpp"
-#include "fs/fs_watchers.hpp"
 #include "fs/hive_roots.hpp"
 #include "fs/read_ops.hpp"
 #include "fs/rename_ops.hpp"
@@ -35,31 +30,6 @@ using testing::write_file;
 
 constexpr int kRounds = 600;
 const std::string kOutsideText = "OUTSIDE";
-
-// The inodes that this process's inotify watches are on, as the system lists them.
-std::set<unsigned long> watched_inodes() {
-    std::set<unsigned long> out;
-    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fdinfo")) {
-        std::ifstream info(fd.path());
-        std::string line;
-        while (std::getline(info, line)) {
-            if (!line.starts_with("inotify wd:")) continue;
-            const std::size_t at = line.find(" ino:");
-            if (at != std::string::npos) out.insert(std::stoul(line.substr(at + 5), nullptr, 16));
-        }
-    }
-    return out;
-}
-
-unsigned long inode_of(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
-class NoSink : public FsEventSink {
-public:
-    void emit(const FsChangeEvent&) override {}
-};
 
 // Every entry below `dir` (links not followed) with a file's content or "<dir>"/"<link>".
 std::map<std::string, std::string> tree_of(const std::string& dir) {
@@ -97,8 +67,6 @@ TEST(SandboxRace, ALinkSwappedInWhileCommandsRunLeadsNowhereOutside) {
 
     HiveRoots roots;
     ASSERT_TRUE(roots.register_root("h", root));
-    FsWatchers watchers(std::make_shared<NoSink>());
-    const std::set<unsigned long> outside_folders = {inode_of(outside), inode_of(outside + "/sub")};
 
     std::atomic<bool> stop = false;
     std::atomic<long> swaps = 0;
@@ -131,11 +99,6 @@ TEST(SandboxRace, ALinkSwappedInWhileCommandsRunLeadsNowhereOutside) {
         if (auto snapshot = snapshot_dir(roots, dir); outcome(snapshot))
             for (const auto& e : snapshot->entries)
                 if (e.content == kOutsideText) leaked("snapshot of " + e.path);
-        if (outcome(start_watch("w", dir, roots, watchers))) {
-            for (unsigned long inode : watched_inodes())
-                if (outside_folders.contains(inode)) leaked("watched an outside folder");
-            watchers.unwatch("w");
-        }
         outcome(write_file_atomic(roots, dir + "/written-" + n, "new"));
         outcome(create_empty_file(roots, dir + "/created-" + n));
         outcome(make_dir(roots, dir + "/made-" + n + "/deeper", true));

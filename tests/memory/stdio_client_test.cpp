@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "json/writer.hpp"
-#include "memory/child_process.hpp"
+#include "util/child_process.hpp"
 #include "memory/fake_server.hpp"
 #include "memory/stdio_client.hpp"
 
@@ -14,6 +14,7 @@ namespace quellorn::memory {
 namespace {
 
 using namespace std::chrono_literals;
+using util::ChildProcess;
 using testing::FakeHive;
 using testing::RecordingDiagnostics;
 

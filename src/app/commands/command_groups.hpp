@@ -22,11 +22,12 @@ std::span<const CommandEntry> git_commands();
 std::span<const CommandEntry> token_commands();
 std::span<const CommandEntry> treesitter_commands();
 std::span<const CommandEntry> memory_commands();
+std::span<const CommandEntry> search_commands();
 
-inline std::array<std::span<const CommandEntry>, 13> all_command_groups() {
+inline std::array<std::span<const CommandEntry>, 14> all_command_groups() {
     return {shell_commands(),  keybinding_commands(), store_commands(), hive_commands(), task_commands(),
             worker_commands(), cli_commands(),        pty_commands(),   fs_commands(),   git_commands(),
-            token_commands(), treesitter_commands(), memory_commands()};
+            token_commands(), treesitter_commands(), memory_commands(), search_commands()};
 }
 
 }  // namespace quellorn::app::commands

@@ -22,6 +22,7 @@ import {
   MEMORY_EVENTS, MEMORY_TOOLS, McpCallResultSchema, MemoryBulkIndexedEventSchema, MemoryChangeEventSchema,
   SupervisorStatusSchema, type MemoryToolName,
 } from "./memory";
+import { SearchDoneSchema, SearchErrorPayloadSchema, SearchHitSchema, SearchStartedSchema } from "./search";
 import { TaskSchema } from "../tasks/schemas";
 import { TaskAttachmentSchema } from "../tasks/attachmentsApi";
 
@@ -78,6 +79,10 @@ describe.each([
   ["fs-errors.json", list(FsErrorPayloadSchema), []],
   ["ts-errors.json", list(TsErrorPayloadSchema), []],
   ["outline-result.json", OutlineResultSchema, []],
+  ["search-hits.json", list(SearchHitSchema), []],
+  ["search-done.json", list(SearchDoneSchema), []],
+  ["search-started.json", SearchStartedSchema, []],
+  ["search-errors.json", list(SearchErrorPayloadSchema), []],
   ["goto-definitions.json", list(GotoDefinitionResultSchema), []],
   ["keybindings.json", KeybindingListSchema, []],
   ["mcp-call-results.json", list(McpCallResultSchema), []],

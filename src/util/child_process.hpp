@@ -1,6 +1,7 @@
-// A child process with its three standard streams piped, found again by a pidfd
-// so that a kill never reaches another process that reused its id. Letting go of
-// it kills and reaps it: no memory server outlives its owner.
+// A child process whose standard streams are piped (or tied to /dev/null), found
+// again by a pidfd so that a kill never reaches another process that reused its
+// id. Letting go of it kills and reaps it: no helper outlives its owner, and none
+// is left a zombie.
 #pragma once
 
 #include <sys/types.h>
@@ -14,14 +15,20 @@
 
 #include "util/unique_fd.hpp"
 
-namespace quellorn::memory {
+namespace quellorn::util {
+
+// What a standard stream of the child is connected to.
+enum class ChildStream { Pipe, Null };
 
 struct ChildSpec {
     std::string program;
     std::vector<std::string> args;  // after the program
-    std::string cwd;
+    std::string cwd;                // empty: this process's working folder
     // Set on top of this process's environment, in order (a later pair wins).
     std::vector<std::pair<std::string, std::string>> env;
+    ChildStream stdin_stream = ChildStream::Pipe;
+    ChildStream stdout_stream = ChildStream::Pipe;
+    ChildStream stderr_stream = ChildStream::Pipe;
 };
 
 // How a child ended.
@@ -39,9 +46,11 @@ struct ExitOutcome {
 
 class ChildProcess {
 public:
-    // Starts `spec.program` in `spec.cwd` with new pipes for its standard input,
-    // output and error and every other descriptor closed, in a process group of
-    // its own, with default signal handling. Fails with the system's error text.
+    // Starts `spec.program` (a path; the search path is not consulted) in
+    // `spec.cwd` with its argument vector as given (no shell), new pipes or
+    // /dev/null for its standard streams as the spec says and every other
+    // descriptor closed, in a process group of its own, with default signal
+    // handling. Fails with the system's error text.
     static std::expected<std::unique_ptr<ChildProcess>, std::string> spawn(const ChildSpec& spec);
 
     ~ChildProcess();
@@ -50,7 +59,8 @@ public:
 
     pid_t pid() const { return pid_; }
 
-    // The parent's ends of the pipes; each can be taken once (then empty).
+    // The parent's ends of the pipes; each can be taken once (then empty), and
+    // is empty for a stream tied to /dev/null.
     util::UniqueFd take_stdin() { return std::move(stdin_); }
     util::UniqueFd take_stdout() { return std::move(stdout_); }
     util::UniqueFd take_stderr() { return std::move(stderr_); }
@@ -72,4 +82,4 @@ private:
     bool reaped_ = false;
 };
 
-}  // namespace quellorn::memory
+}  // namespace quellorn::util

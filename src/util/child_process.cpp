@@ -1,4 +1,4 @@
-#include "memory/child_process.hpp"
+#include "util/child_process.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,20 +16,29 @@
 
 extern char** environ;
 
-namespace quellorn::memory {
+namespace quellorn::util {
 
 namespace {
-
-using util::UniqueFd;
 
 struct Pipe {
     UniqueFd read, write;
 };
 
-std::expected<Pipe, std::string> make_pipe() {
+// A pipe for a piped stream; two empty ends for one tied to /dev/null.
+std::expected<Pipe, std::string> make_pipe(ChildStream stream) {
+    if (stream == ChildStream::Null) return Pipe{};
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(std::string(std::strerror(errno)));
     return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
+}
+
+// The child's descriptor `target` becomes `end` of a pipe, or /dev/null.
+void connect_stream(posix_spawn_file_actions_t& actions, int target, const UniqueFd& end, int null_flags) {
+    if (end) {
+        posix_spawn_file_actions_adddup2(&actions, end.get(), target);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, target, "/dev/null", null_flags, 0);
+    }
 }
 
 // This process's environment with `overrides` set on top, as "NAME=value" texts.
@@ -64,18 +73,18 @@ std::string ExitOutcome::diagnostic() const {
 }
 
 std::expected<std::unique_ptr<ChildProcess>, std::string> ChildProcess::spawn(const ChildSpec& spec) {
-    auto in = make_pipe();
+    auto in = make_pipe(spec.stdin_stream);
     if (!in) return std::unexpected(in.error());
-    auto out = make_pipe();
+    auto out = make_pipe(spec.stdout_stream);
     if (!out) return std::unexpected(out.error());
-    auto err = make_pipe();
+    auto err = make_pipe(spec.stderr_stream);
     if (!err) return std::unexpected(err.error());
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in->read.get(), 0);
-    posix_spawn_file_actions_adddup2(&actions, out->write.get(), 1);
-    posix_spawn_file_actions_adddup2(&actions, err->write.get(), 2);
+    connect_stream(actions, 0, in->read, O_RDONLY);
+    connect_stream(actions, 1, out->write, O_WRONLY);
+    connect_stream(actions, 2, err->write, O_WRONLY);
     if (!spec.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, spec.cwd.c_str());
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_t attr;
@@ -145,4 +154,4 @@ ChildProcess::~ChildProcess() {
     }
 }
 
-}  // namespace quellorn::memory
+}  // namespace quellorn::util
