@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -62,7 +63,10 @@ public:
         if (event.starts_with("rg:done:")) children = child_processes();
         std::lock_guard lock(mutex_);
         events_.push_back({std::string(event), std::move(payload_json)});
-        if (event.starts_with("rg:done:")) children_at_done_.push_back(std::move(children));
+        if (event.starts_with("rg:done:")) {
+            children_at_done_.push_back(std::move(children));
+            ++done_counts_[std::string(event.substr(std::string_view("rg:done:").size()))];
+        }
         changed_.notify_all();
         return {};
     }
@@ -126,16 +130,18 @@ private:
         waiting_at_gate_ = false;
     }
 
+    // Kept as events arrive: a waiter wakes at every hit, and counting over all
+    // events each time made a search of 100,000 hits quadratic.
     std::size_t done_count(const std::string& id) const {
-        std::size_t n = 0;
-        for (const auto& e : events_) n += e.name == "rg:done:" + id;
-        return n;
+        const auto it = done_counts_.find(id);
+        return it == done_counts_.end() ? 0 : it->second;
     }
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<SearchEvent> events_;
     std::vector<std::vector<std::string>> children_at_done_;
+    std::map<std::string, std::size_t, std::less<>> done_counts_;
     bool gate_closed_ = false;
     bool waiting_at_gate_ = false;
 };
