@@ -95,7 +95,7 @@ std::size_t run_bare_rg(const std::filesystem::path& rg, const std::vector<std::
     auto child = quellorn::util::ChildProcess::spawn(spec);
     if (!child) std::exit(1);
     quellorn::util::UniqueFd out = (*child)->take_stdout();
-    std::vector<char> buffer(8192);
+    std::vector<char> buffer(65536);
     std::size_t lines = 0;
     for (ssize_t n; (n = ::read(out.get(), buffer.data(), buffer.size())) > 0;)
         lines += static_cast<std::size_t>(std::count(buffer.begin(), buffer.begin() + n, '\n'));

@@ -142,9 +142,7 @@ util::UniqueFd SearchFile::open() const {
     if (!fd) return {};
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-    const int status = ::fcntl(fd.get(), F_GETFL);
-    if (status >= 0) (void)::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK);
-    return fd;
+    return fd;  // O_NONBLOCK stays: reads of a regular file never wait on it
 }
 
 void walk_search_files(const SearchTree& tree, const WalkChoices& choices,

@@ -31,7 +31,9 @@ std::size_t cut_off_sequence_start(std::string_view text) {
 
 }  // namespace
 
-LineReader::LineReader(int fd) : fd_(fd), buffer_(kMaxLineBytes + kReadBytes) {}
+LineReader::LineReader(int fd, std::vector<char>& buffer) : fd_(fd), buffer_(buffer) {
+    if (buffer_.size() < kMaxLineBytes + kReadBytes) buffer_.resize(kMaxLineBytes + kReadBytes);
+}
 
 bool LineReader::fill() {
     if (eof_ || failed_) return false;

@@ -16,7 +16,10 @@ inline constexpr std::size_t kMaxLineBytes = 1 << 20;
 
 class LineReader {
 public:
-    explicit LineReader(int fd);
+    // `buffer` is the reader's room, lent for its lifetime and sized by it; a
+    // search passes the same one from file to file instead of setting up a
+    // megabyte for each.
+    LineReader(int fd, std::vector<char>& buffer);
 
     struct Line {
         std::string_view text;  // valid until the next call
@@ -37,7 +40,7 @@ private:
     Status long_line(Line& line);
 
     int fd_;
-    std::vector<char> buffer_;
+    std::vector<char>& buffer_;
     std::size_t begin_ = 0, end_ = 0;
     bool eof_ = false;
     bool failed_ = false;

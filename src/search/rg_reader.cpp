@@ -105,7 +105,9 @@ private:
 
     RgReaderInput input_;
     asio::posix::stream_descriptor stream_;
-    std::array<char, 8192> chunk_{};
+    // As much as a pipe holds: each read is a trip through the runtime's queue,
+    // and with 8 KiB reads those trips cost a third more than ripgrep's own run.
+    std::array<char, 65536> chunk_{};
     std::string line_;
     RgStreamState state_;
     bool truncated_ = false;

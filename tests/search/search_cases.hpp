@@ -38,6 +38,12 @@ inline std::string numbered_lines(int count, std::vector<std::pair<int, std::str
     return text;
 }
 
+inline std::string with_crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
 inline std::vector<std::string> lines(std::initializer_list<int> numbers) {
     std::vector<std::string> out;
     for (int n : numbers) out.push_back("line " + std::to_string(n));
@@ -204,6 +210,46 @@ inline std::vector<SearchCase> search_cases() {
          {{"a.txt", "nothing here\n"}},
          [](auto& o) { o.pattern = "absent"; },
          {}},
+        // Longer files, where the in-process search passes over lines without a
+        // match many at a time.
+        {"anchored_patterns_in_a_longer_file",
+         {{"anchors.txt", numbered_lines(30, {{12, "start here"}, {25, "at the end"}})}},
+         [](auto& o) {
+             o.pattern = "^start|end$";
+             o.regex = true;
+         },
+         {hit("anchors.txt", 12, "start here", {{0, 5}}), hit("anchors.txt", 25, "at the end", {{7, 10}})}},
+        {"pattern_that_could_run_across_lines",
+         {{"ctx.txt", numbered_lines(20, {{10, "hit ten"}})}},
+         [](auto& o) {
+             o.pattern = "ten\\s+line";
+             o.regex = true;
+         },
+         {}},
+        {"crlf_context_over_many_lines",
+         {{"crlf.txt", with_crlf(numbered_lines(40, {{30, "hit thirty"}}))}},
+         [](auto& o) {
+             o.pattern = "hit";
+             o.context_before = 3;
+             o.context_after = 1;
+         },
+         {hit("crlf.txt", 30, "hit thirty", {{0, 3}}, lines({27, 28, 29}), lines({31}))}},
+        {"many_lines_across_reads",
+         {{"big.txt", numbered_lines(300'000, {{7, "hit seven"}, {123'456, "hit in the middle"}, {299'998, "hit near the end"}})}},
+         [](auto& o) {
+             o.pattern = "hit";
+             o.context_before = 2;
+             o.context_after = 1;
+         },
+         {hit("big.txt", 7, "hit seven", {{0, 3}}, lines({5, 6}), lines({8})),
+          hit("big.txt", 123'456, "hit in the middle", {{0, 3}}, lines({123'454, 123'455}), lines({123'457})),
+          hit("big.txt", 299'998, "hit near the end", {{0, 3}}, lines({299'996, 299'997}), lines({299'999}))}},
+        {"a_line_not_utf8_after_many_lines",
+         {{"late.txt", numbered_lines(1000, {{500, "hit five hundred"}, {700, "bad \xff"}, {900, "hit nine hundred"}})}},
+         [](auto& o) { o.pattern = "hit"; },
+         {hit("late.txt", 500, "hit five hundred", {{0, 3}}), hit("late.txt", 900, "hit nine hundred", {{0, 3}})},
+         std::vector<search::SearchHit>{hit("late.txt", 500, "hit five hundred", {{0, 3}})},
+         "a file stops at its first line that is not UTF-8"},
     };
 }
 
