@@ -13,7 +13,7 @@
 
 namespace quellorn::app {
 
-struct ThreadFailure {
+struct [[nodiscard]] ThreadFailure {
     bool could_not_start = false;  // else: the function ended by an exception
     std::string message;
 };

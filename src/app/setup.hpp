@@ -13,7 +13,7 @@ namespace quellorn::app {
 
 // Registers the "quellorn" URL scheme, then creates the managed objects in their
 // fixed order. A failure ends the program.
-std::expected<void, std::string> setup_app(StateRegistry& states, const runtime::AppHandlePtr& app);
+[[nodiscard]] std::expected<void, std::string> setup_app(StateRegistry& states, const runtime::AppHandlePtr& app);
 
 // A second start handed its command line over: bring the window forward and pass
 // its "quellorn://" arguments to the page in one "deep-link://new-url" event.

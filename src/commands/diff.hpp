@@ -49,6 +49,7 @@ struct WorkerDiffPlan {
 // or an absolute path outside the working folder, refused with its text). A
 // list that leaves nothing to stage is refused ("no paths to stage"): staging
 // everything in its place would sweep unrelated changes into the index.
+[[nodiscard]]
 std::expected<WorkerDiffPlan, WorkerDiffError> plan_worker_diff(const fs::HiveRoots& roots,
                                                                 const ApplyWorkerDiffInput& input);
 
@@ -59,6 +60,7 @@ std::vector<std::string> paths_in_repository(const WorkerDiffPlan& plan, const s
 // Stages the paths under the repository's lock (each must lie inside a hive
 // root, also when a folder on the way is a link), then (when asked, and only
 // with a non-blank message) commits in a second hold of the lock.
+[[nodiscard]]
 std::expected<ApplyWorkerDiffResult, WorkerDiffError> stage_and_commit(git::RepoHandle& handle,
                                                                        const fs::HiveRoots& roots,
                                                                        const WorkerDiffPlan& plan,

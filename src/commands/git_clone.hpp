@@ -23,6 +23,7 @@ std::optional<std::string> default_clone_root_dir();
 // The folder clones land in: the default root (created when missing) when
 // `dest_root` is absent or blank, else the canonical form of `dest_root`,
 // which must lie inside `home` and outside the denied folders.
+[[nodiscard]]
 std::expected<std::string, GitCloneError> resolve_clone_destination(const std::optional<std::string>& dest_root,
                                                                     const std::optional<std::string>& home);
 
@@ -37,6 +38,7 @@ struct PreparedClone {
 // exists already. Then the root's missing folders and the destination folder
 // itself are created; the destination is created here, not by libgit2, so a
 // clone that fails removes only a folder it made.
+[[nodiscard]]
 std::expected<PreparedClone, GitCloneError> prepare_clone(std::string_view url,
                                                           const std::optional<std::string>& dest_root,
                                                           const std::optional<std::string>& home);
@@ -46,6 +48,7 @@ std::optional<std::string> home_folder();
 
 // The transfer, on the calling thread: the destination's path, or the clone's
 // error after the destination folder has been removed again.
+[[nodiscard]]
 std::expected<std::string, GitCloneError> run_clone(const PreparedClone& clone, const git::ProgressSink& progress);
 
 }  // namespace quellorn::commands

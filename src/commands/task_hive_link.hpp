@@ -35,20 +35,22 @@ std::string slugify_task_title(std::string_view title, std::string_view task_id)
 
 // NotFound "task <id>" for an unknown task; a hive id that names no hive fails
 // in SQLite. An archived hive is accepted.
-db::DbResult<void> task_set_primary_hive(db::Db& db, std::string_view task_id, std::string_view hive_id);
+[[nodiscard]] db::DbResult<void> task_set_primary_hive(db::Db& db, std::string_view task_id, std::string_view hive_id);
 
 // Focuses the hive on the task and answers the task id; the task's own hive is
 // left as it is. NotFound "task <id>", or "hive <id>" for an unknown or archived hive.
+[[nodiscard]]
 db::DbResult<std::string> hive_link_task(db::Db& db, std::string_view hive_id, std::string_view task_id,
                                          const store::Clock& now = store::system_clock());
 
 // Clears the hive's focus; an unknown or archived hive is no error.
+[[nodiscard]]
 db::DbResult<void> hive_unlink_task(db::Db& db, std::string_view hive_id,
                                     const store::Clock& now = store::system_clock());
 
 // Resume the task's hive when it has one that is active; otherwise (no hive, an
 // archived one, or one that cannot be read) open the wizard seeded with the
 // proposed name, the task and its room preset. Writes nothing.
-db::DbResult<StartWorkingAction> task_start_working(db::Db& db, std::string_view task_id);
+[[nodiscard]] db::DbResult<StartWorkingAction> task_start_working(db::Db& db, std::string_view task_id);
 
 }  // namespace quellorn::commands

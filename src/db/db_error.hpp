@@ -16,7 +16,7 @@ namespace quellorn::db {
 // In this order; the page sees the names of wire_kind().
 enum class DbErrorKind { Sqlite, Migration, NotFound, Invalid, Io };
 
-struct DbError {
+struct [[nodiscard]] DbError {
     DbErrorKind kind = DbErrorKind::Sqlite;
     std::string message;
 

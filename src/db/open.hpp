@@ -42,6 +42,7 @@ struct OpenSettings {
 // to the user), opens the connection, makes the database's files private to the
 // user (a failure there is only a WARN event), sets the busy timeout, WAL journal,
 // synchronous NORMAL and foreign keys, and runs the migrations.
+[[nodiscard]]
 DbResult<std::shared_ptr<Db>> db_open_and_migrate(const std::filesystem::path& path, const OpenSettings& settings = {});
 
 // A damaged database that recovery set aside before starting afresh: where it was,
@@ -62,6 +63,7 @@ struct RecoveredDatabase {
 // pause; a first failure that names corruption sets the damaged files aside
 // (never deleting them) and opens a fresh database; any other failure, and a
 // lock that outlasts the retry, is answered unchanged with nothing moved.
+[[nodiscard]]
 DbResult<std::shared_ptr<Db>> db_open_with_recovery(const std::filesystem::path& path,
                                                     const OpenSettings& settings = {});
 
@@ -70,6 +72,7 @@ DbResult<RecoveredDatabase> db_open_with_recovery_reported(const std::filesystem
                                                           const OpenSettings& settings = {});
 
 // The database of the program: "quellorn.db" in `data_dir`, opened with recovery.
+[[nodiscard]]
 DbResult<std::shared_ptr<Db>> open_program_database(const std::filesystem::path& data_dir,
                                                     const OpenSettings& settings = {});
 DbResult<RecoveredDatabase> open_program_database_reported(const std::filesystem::path& data_dir,

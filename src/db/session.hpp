@@ -21,11 +21,11 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    DbResult<sqlite::Statement> prepare(std::string_view sql) { return cache_.acquire(sql); }
+    [[nodiscard]] DbResult<sqlite::Statement> prepare(std::string_view sql) { return cache_.acquire(sql); }
 
     // Runs a write; answers the number of rows it changed.
     template <class... Args>
-    DbResult<int> execute(std::string_view sql, const Args&... args) {
+    [[nodiscard]] DbResult<int> execute(std::string_view sql, const Args&... args) {
         auto statement = prepare(sql);
         if (!statement) return std::unexpected(std::move(statement.error()));
         if (auto bound = statement->bind_all(args...); !bound) return std::unexpected(std::move(bound.error()));
@@ -98,7 +98,7 @@ public:
     }
 
     // Runs SQL text of one or more statements without caching (migrations, pragmas).
-    DbResult<void> exec(std::string_view sql) { return connection_.exec(sql); }
+    [[nodiscard]] DbResult<void> exec(std::string_view sql) { return connection_.exec(sql); }
 
     sqlite::Connection& connection() { return connection_; }
 

@@ -24,6 +24,7 @@ struct StartUpDatabase {
 // "quellorn.db" in the program's data folder (platform::app_data_dir()), opened
 // with recovery. The error chain is "open local sqlite database (after recovery
 // attempt)" followed by the database error's display text; start-up ends on it.
+[[nodiscard]]
 std::expected<StartUpDatabase, store::ErrorChain> open_database_at_start_up(const std::filesystem::path& data_dir,
                                                                             const OpenSettings& settings = {});
 
@@ -31,6 +32,7 @@ std::expected<StartUpDatabase, store::ErrorChain> open_database_at_start_up(cons
 // the loader's own (for example "parse room-presets.json" and the reader's
 // message): the text of the blocking dialog, after which start-up fails with
 // "load room-presets.json".
+[[nodiscard]]
 std::expected<std::shared_ptr<store::RoomPresetRegistry>, store::ErrorChain> load_room_presets_at_start_up(
     const std::filesystem::path& resource_file);
 

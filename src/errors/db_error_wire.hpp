@@ -10,7 +10,7 @@
 
 namespace quellorn::errors {
 
-class DbErrorWire {
+class [[nodiscard]] DbErrorWire {
 public:
     enum class Kind {
         Sqlite,

@@ -11,7 +11,7 @@
 
 namespace quellorn::errors {
 
-class FsError {
+class [[nodiscard]] FsError {
 public:
     enum class Code {
         EmptyPath,

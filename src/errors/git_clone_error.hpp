@@ -9,7 +9,7 @@
 
 namespace quellorn::errors {
 
-class GitCloneError {
+class [[nodiscard]] GitCloneError {
 public:
     enum class Code {
         InvalidUrl,                      // message: text

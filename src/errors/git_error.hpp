@@ -18,7 +18,7 @@ struct GitTimeout {
     friend bool operator==(const GitTimeout&, const GitTimeout&) = default;
 };
 
-class GitError {
+class [[nodiscard]] GitError {
 public:
     enum class Code {
         NotARepo,

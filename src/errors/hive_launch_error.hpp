@@ -9,7 +9,7 @@
 
 namespace quellorn::errors {
 
-class HiveLaunchError {
+class [[nodiscard]] HiveLaunchError {
 public:
     enum class Kind {
         Db,

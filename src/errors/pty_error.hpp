@@ -12,7 +12,7 @@
 
 namespace quellorn::errors {
 
-class PtyError {
+class [[nodiscard]] PtyError {
 public:
     enum class Kind {
         NotFound,       // "pty not found: {text}"

@@ -9,7 +9,7 @@
 
 namespace quellorn::errors {
 
-class SearchError {
+class [[nodiscard]] SearchError {
 public:
     enum class Code {
         Sandbox,         // message: text

@@ -11,7 +11,7 @@
 
 namespace quellorn::errors {
 
-class TsError {
+class [[nodiscard]] TsError {
 public:
     enum class Code {
         Sandbox,  // message: the FsError payload of the underlying failure

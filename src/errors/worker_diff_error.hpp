@@ -9,7 +9,7 @@
 
 namespace quellorn::errors {
 
-class WorkerDiffError {
+class [[nodiscard]] WorkerDiffError {
 public:
     enum class Kind {
         PathTraversal,  // message: text

@@ -9,7 +9,7 @@
 
 namespace quellorn::errors {
 
-class WorkerSpawnError {
+class [[nodiscard]] WorkerSpawnError {
 public:
     enum class Kind {
         Db,

@@ -21,20 +21,21 @@ namespace quellorn::fs {
 // EXDEV for a "..", ENOENT or ENOTDIR when a name on the way is missing or no
 // folder. Creating (O_CREAT) is not offered: create with the *at calls in the
 // folder opened here.
-std::expected<util::UniqueFd, int> open_beneath(int dir_fd, std::string_view relative, int flags);
+[[nodiscard]] std::expected<util::UniqueFd, int> open_beneath(int dir_fd, std::string_view relative, int flags);
 
 // The same, one name at a time with O_NOFOLLOW: each folder on the way is
 // opened from the one before it, so nothing can redirect the walk.
-std::expected<util::UniqueFd, int> open_beneath_by_walk(int dir_fd, std::string_view relative, int flags);
+[[nodiscard]] std::expected<util::UniqueFd, int> open_beneath_by_walk(int dir_fd, std::string_view relative, int flags);
 
 // Opens the folder `relative` below `dir_fd` (O_PATH), creating each missing
 // folder on the way with `mode`, one name at a time, each opened from the one
 // before it without following links. The errno otherwise: ELOOP when a name on
 // the way is a link, ENOTDIR when it is something else.
+[[nodiscard]]
 std::expected<util::UniqueFd, int> make_folders_beneath(int dir_fd, std::string_view relative, mode_t mode);
 
 // Opens an absolute path none of whose names is a link (a canonical path), as
 // open_beneath does below "/".
-std::expected<util::UniqueFd, int> open_without_links(std::string_view absolute, int flags);
+[[nodiscard]] std::expected<util::UniqueFd, int> open_without_links(std::string_view absolute, int flags);
 
 }  // namespace quellorn::fs

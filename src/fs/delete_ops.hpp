@@ -11,6 +11,6 @@ namespace quellorn::fs {
 // Moves the entry `path` (a link itself, not its target) with everything in it
 // to the trash; any failure, a missing entry included, is code trash. A hive
 // root, or a folder holding one, is refused.
-std::expected<void, FsError> delete_to_trash(const HiveRoots& roots, std::string_view path);
+[[nodiscard]] std::expected<void, FsError> delete_to_trash(const HiveRoots& roots, std::string_view path);
 
 }  // namespace quellorn::fs

@@ -31,12 +31,14 @@ struct [[nodiscard]] ReadFailure {
 // The bytes of the regular file `name` in the open folder `folder_fd`; at most
 // `max_bytes` (inclusive). A link there is not followed: it reads as missing
 // (ENOENT).
+[[nodiscard]]
 std::expected<std::string, ReadFailure> read_regular_file_at(int folder_fd, const std::string& name,
                                                              std::uint64_t max_bytes);
 
 // The same for `path`, a path the hive-root sandbox has resolved. Its folder is
 // reached without following any link, so a link swapped in on the way after the
 // path was resolved reads as missing instead of leading elsewhere.
+[[nodiscard]]
 std::expected<std::string, ReadFailure> read_regular_file(const std::string& path, std::uint64_t max_bytes);
 
 }  // namespace quellorn::fs

@@ -24,7 +24,7 @@ public:
     // Starts a recursive watch of `place` under `handle`: already_exists when
     // the handle is taken (the running watch goes on), watcher with the
     // system's text when the watch cannot start.
-    std::expected<void, FsError> watch(const std::string& handle, const Place& place);
+    [[nodiscard]] std::expected<void, FsError> watch(const std::string& handle, const Place& place);
 
     // Stops the handle's watch; false when there was none. No change of that
     // watch is reported once this returns.
@@ -37,6 +37,7 @@ private:
 };
 
 // The command body of fs_watch: resolves `path`, then starts the watch.
+[[nodiscard]]
 std::expected<void, FsError> start_watch(const std::string& handle, std::string_view path, const HiveRoots& roots,
                                          FsWatchers& watchers);
 

@@ -34,7 +34,7 @@ public:
     // Canonicalises `root` exactly as given (not trimmed) and stores it under
     // `hive_id`, replacing that id's earlier root. The root must be an existing
     // folder other than "/". Answers the canonical root.
-    std::expected<std::string, FsError> register_root(std::string hive_id, std::string_view root);
+    [[nodiscard]] std::expected<std::string, FsError> register_root(std::string hive_id, std::string_view root);
     void unregister(std::string_view hive_id);
 
     // The canonical form of the nearest existing ancestor of `path` followed by
@@ -44,19 +44,19 @@ public:
     // are registered, since it would then name a place in any of them.
     // Only the text is checked: what is done with it later may meet a link
     // swapped in meanwhile. File commands use locate instead.
-    std::expected<std::string, FsError> resolve(std::string_view path) const;
+    [[nodiscard]] std::expected<std::string, FsError> resolve(std::string_view path) const;
 
     // For creating, renaming and deleting: `path` with "." and ".." folded, its
     // folder resolved as above and its last name kept. The entry must lie inside
     // a registered root (it may be a root itself; see holds_root).
-    std::expected<ResolvedEntry, FsError> resolve_entry(std::string_view path) const;
+    [[nodiscard]] std::expected<ResolvedEntry, FsError> resolve_entry(std::string_view path) const;
 
     // resolve and resolve_entry with the root that holds the answer opened, for
     // the file commands: they act through the Place's descriptors only. A root
     // that is no longer a folder reached without links answers path_escape (a
     // link) or what from_io makes of its errno (not_found when it is gone).
-    std::expected<Place, FsError> locate(std::string_view path) const;
-    std::expected<Place, FsError> locate_entry(std::string_view path) const;
+    [[nodiscard]] std::expected<Place, FsError> locate(std::string_view path) const;
+    [[nodiscard]] std::expected<Place, FsError> locate_entry(std::string_view path) const;
 
     // True when `path` (an entry's path) is a registered root or lies above one.
     bool holds_root(std::string_view path) const;
@@ -64,11 +64,12 @@ public:
     std::size_t size() const;
 
 private:
+    [[nodiscard]]
     std::expected<std::vector<std::vector<std::string>>, FsError> candidates(std::string_view trimmed) const;
     bool inside_any_root(std::string_view path) const;
-    std::expected<std::string, FsError> resolve_locked(std::string_view trimmed) const;
-    std::expected<ResolvedEntry, FsError> resolve_entry_locked(std::string_view trimmed) const;
-    std::expected<Place, FsError> locate_as(std::string_view path, bool keep_last_name) const;
+    [[nodiscard]] std::expected<std::string, FsError> resolve_locked(std::string_view trimmed) const;
+    [[nodiscard]] std::expected<ResolvedEntry, FsError> resolve_entry_locked(std::string_view trimmed) const;
+    [[nodiscard]] std::expected<Place, FsError> locate_as(std::string_view path, bool keep_last_name) const;
     // The deepest registered root holding `path`; empty when none does.
     std::string root_holding(std::string_view path) const;
 

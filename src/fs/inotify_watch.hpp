@@ -39,6 +39,7 @@ public:
     // Watches the open folder (or file) `target`, whose resolved path is `path`,
     // and everything below it; folders are found from `target` without
     // following links. The text of the system's error when it cannot start.
+    [[nodiscard]]
     static std::expected<std::unique_ptr<InotifyWatch>, std::string> start(util::UniqueFd target, std::string path,
                                                                           std::string handle,
                                                                           std::shared_ptr<FsEventSink> sink);
@@ -65,6 +66,7 @@ private:
     // links not followed. With
     // `report_contents` each entry found is queued as created: it may have
     // appeared before its folder's watch existed.
+    [[nodiscard]]
     std::expected<void, std::string> watch_tree(const std::string& dir, bool report_contents, Clock::time_point now);
     void forget_tree(const std::string& dir);
     void rename_tree(const std::string& from, const std::string& to);

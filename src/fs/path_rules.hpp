@@ -23,7 +23,7 @@ Components fold_dot_dot(const Components& names);
 
 // The canonical form of an absolute path: ".." folded textually first, then
 // every link resolved by the system. The errno of the failure otherwise.
-std::expected<std::string, int> canonicalize(const Components& names);
+[[nodiscard]] std::expected<std::string, int> canonicalize(const Components& names);
 
 // True when `path` equals `root` or lies below it, comparing name by name.
 bool is_within(std::string_view root, std::string_view path);

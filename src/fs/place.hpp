@@ -33,9 +33,9 @@ public:
 
     // The folder holding the place (for the root, the root itself), opened
     // below the root with `flags`. The errno otherwise.
-    std::expected<util::UniqueFd, int> open_folder(int flags) const;
+    [[nodiscard]] std::expected<util::UniqueFd, int> open_folder(int flags) const;
     // The place itself, opened below the root; a link there is refused (ELOOP).
-    std::expected<util::UniqueFd, int> open(int flags) const;
+    [[nodiscard]] std::expected<util::UniqueFd, int> open(int flags) const;
 
 private:
     util::UniqueFd root_;

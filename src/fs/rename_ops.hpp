@@ -15,6 +15,7 @@ namespace quellorn::fs {
 // is copied to a temporary name beside `to`, put into place, and only then is
 // the source removed, so a failure never leaves a partial `to`. A hive root (or
 // a folder holding one) cannot be moved.
+[[nodiscard]]
 std::expected<void, FsError> rename_path(const HiveRoots& roots, std::string_view from, std::string_view to);
 
 }  // namespace quellorn::fs

@@ -25,6 +25,6 @@ bool skipped_by_snapshot(std::string_view folder_name);
 DirectorySnapshot snapshot_tree(int folder_fd);
 
 // The command body: resolves `root`, which must be a folder.
-std::expected<DirectorySnapshot, FsError> snapshot_dir(const HiveRoots& roots, std::string_view root);
+[[nodiscard]] std::expected<DirectorySnapshot, FsError> snapshot_dir(const HiveRoots& roots, std::string_view root);
 
 }  // namespace quellorn::fs

@@ -14,11 +14,12 @@ namespace quellorn::fs {
 // info/<name>.trashinfo, which records `path` as the place it came from (its
 // last name is the name in the trash). Nothing is ever copied or deleted
 // outright; the reason in words otherwise.
+[[nodiscard]]
 std::expected<void, std::string> move_to_trash_at(int dir_fd, const std::string& name, const std::string& path);
 
 // The same for the entry at `path`, whose folder is opened without following
 // any link: it must be in canonical form, as the sandbox resolves entries.
-std::expected<void, std::string> move_to_trash(const std::string& path);
+[[nodiscard]] std::expected<void, std::string> move_to_trash(const std::string& path);
 
 // The trash folder that move_to_trash uses for items on the home file system.
 std::string home_trash_dir();

@@ -11,10 +11,10 @@ namespace quellorn::fs {
 // everything in it, a link as a link, a pipe as a pipe. Copies are flushed to
 // the disk. The errno of the first failure otherwise; the partial copy is then
 // removed.
-std::expected<void, int> copy_entry(int src_dir, const char* src_name, int dst_dir, const char* dst_name);
+[[nodiscard]] std::expected<void, int> copy_entry(int src_dir, const char* src_name, int dst_dir, const char* dst_name);
 
 // Removes the entry `name` of the folder `dir` and, for a folder, everything in
 // it; links are removed, never followed.
-std::expected<void, int> remove_entry(int dir, const char* name);
+[[nodiscard]] std::expected<void, int> remove_entry(int dir, const char* name);
 
 }  // namespace quellorn::fs

@@ -57,6 +57,7 @@ void walk_tree(int root_fd, const std::string& root_path, const WalkOptions& opt
 std::vector<DirEntry> list_tree(int root_fd, const std::string& root_path, const WalkOptions& options);
 
 // The command body: resolves `root`, which must be a folder.
+[[nodiscard]]
 std::expected<std::vector<DirEntry>, FsError> read_dir_recursive(const HiveRoots& roots, std::string_view root,
                                                                  bool ignore_gitignore);
 

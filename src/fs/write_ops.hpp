@@ -12,14 +12,15 @@ namespace quellorn::fs {
 // flushed, then renamed over it, and the folder flushed. The target changes
 // only by that rename; an existing file keeps its mode. A missing folder is
 // not_found, with nothing created.
+[[nodiscard]]
 std::expected<void, FsError> write_file_atomic(const HiveRoots& roots, std::string_view path, std::string_view content);
 
 // A new empty file; anything already there (a link included, wherever it
 // points) is already_exists and is left alone.
-std::expected<void, FsError> create_empty_file(const HiveRoots& roots, std::string_view path);
+[[nodiscard]] std::expected<void, FsError> create_empty_file(const HiveRoots& roots, std::string_view path);
 
 // A new folder, with its missing parents when `recursive`. Never follows a link
 // on the way down.
-std::expected<void, FsError> make_dir(const HiveRoots& roots, std::string_view path, bool recursive);
+[[nodiscard]] std::expected<void, FsError> make_dir(const HiveRoots& roots, std::string_view path, bool recursive);
 
 }  // namespace quellorn::fs

@@ -25,6 +25,7 @@ using ProgressSink = std::function<void(const CloneProgress&)>;
 // are offered once when the server asks, and nothing else is (no prompt, no
 // other credential). `progress` receives libgit2's transfer counters whenever
 // they change.
+[[nodiscard]]
 std::expected<void, GitCloneError> clone_repo(const CloneAddress& address, const std::string& dest,
                                               const ProgressSink& progress);
 

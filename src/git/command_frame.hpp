@@ -35,6 +35,7 @@ template <class T>
 using GitResult = std::expected<T, GitError>;
 
 // Steps on the command's own task: `root` through the sandbox, then the cache.
+[[nodiscard]]
 std::expected<std::shared_ptr<RepoHandle>, GitError> open_for_command(const fs::HiveRoots& roots, RepoCache& cache,
                                                                       std::string_view root);
 

@@ -16,9 +16,10 @@ using errors::GitError;
 // author and committer the repository's configured identity (no_signature
 // without one), with "\n\nSigned-off-by: name <email>\n" appended when
 // `signoff`. Answers the new commit's id.
+[[nodiscard]]
 std::expected<std::string, GitError> commit_index(git_repository* repo, std::string_view message, bool signoff);
 
 // HEAD back to its first parent; the index and the working folder stay.
-std::expected<void, GitError> reset_soft_to_parent(git_repository* repo);
+[[nodiscard]] std::expected<void, GitError> reset_soft_to_parent(git_repository* repo);
 
 }  // namespace quellorn::git

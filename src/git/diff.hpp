@@ -16,6 +16,6 @@ using errors::GitError;
 // `to` (HEAD's tree, the index, the working folder); 3 context lines, hunks
 // one line apart merged, `file` as the only path filter. Untracked files,
 // renames and binary content are not part of the result.
-std::expected<GitDiff, GitError> diff_between(git_repository* repo, const DiffOpts& opts);
+[[nodiscard]] std::expected<GitDiff, GitError> diff_between(git_repository* repo, const DiffOpts& opts);
 
 }  // namespace quellorn::git

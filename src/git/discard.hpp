@@ -19,6 +19,7 @@ using errors::GitError;
 // its working copy goes to the trash, rather than being deleted outright. Paths are taken literally, each must lie inside a
 // registered hive root, and an empty list or a path naming the whole work
 // folder is refused: a discard is never wider than the files it names.
+[[nodiscard]]
 std::expected<void, GitError> checkout_paths(git_repository* repo, const fs::HiveRoots& roots,
                                              const std::vector<std::string>& paths);
 

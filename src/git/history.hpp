@@ -18,6 +18,6 @@ inline constexpr std::uint64_t kDefaultLogLimit = 50;
 // Commits in topological and time order (children first), at most `limit`
 // (50 by default), only those that changed `file` when it is given (compared
 // with the first parent, without following renames).
-std::expected<std::vector<GitCommit>, GitError> log_commits(git_repository* repo, const LogOpts& opts);
+[[nodiscard]] std::expected<std::vector<GitCommit>, GitError> log_commits(git_repository* repo, const LogOpts& opts);
 
 }  // namespace quellorn::git

@@ -27,11 +27,13 @@ struct HivePath {
 // `path` made repository-relative (repo_relative_path) and then checked to lie
 // inside a registered hive root: path_escape when it does not, also when a link
 // on the way leads out of every root.
+[[nodiscard]]
 std::expected<HivePath, GitError> hive_path(const fs::HiveRoots& roots, const std::string& workdir,
                                             std::string_view path);
 
 // Every path checked as above, all before anything changes; the first refusal
 // ends it.
+[[nodiscard]]
 std::expected<std::vector<HivePath>, GitError> hive_paths(const fs::HiveRoots& roots, const std::string& workdir,
                                                           const std::vector<std::string>& paths);
 
@@ -39,6 +41,6 @@ std::expected<std::vector<HivePath>, GitError> hive_paths(const fs::HiveRoots& r
 // folder is a symbolic link: a write there would land wherever the link points
 // ("beyond a symbolic link", as git apply says). The path's own entry may be a
 // link: libgit2 replaces or refuses it, never writes through it.
-std::expected<void, GitError> not_beyond_a_link(const std::string& workdir, std::string_view relative);
+[[nodiscard]] std::expected<void, GitError> not_beyond_a_link(const std::string& workdir, std::string_view relative);
 
 }  // namespace quellorn::git

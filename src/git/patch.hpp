@@ -17,6 +17,7 @@ using errors::GitError;
 // nothing, to the index (`cached`) or to the working folder. Before anything is
 // applied, every file the patch names must lie inside a hive root (path_escape
 // otherwise), and for the working folder none may lie beyond a symbolic link.
+[[nodiscard]]
 std::expected<void, GitError> apply_patch(git_repository* repo, const fs::HiveRoots& roots, std::string_view patch,
                                           bool reverse, bool cached);
 

@@ -58,7 +58,7 @@ public:
     // The handle of the repository found from `path` (a resolved folder) upwards,
     // across file-system boundaries. not_a_repo when there is none, it cannot be
     // opened, or it has no work folder.
-    std::expected<std::shared_ptr<RepoHandle>, GitError> open(const std::string& path);
+    [[nodiscard]] std::expected<std::shared_ptr<RepoHandle>, GitError> open(const std::string& path);
 
     // The cached work folders, most recently used first.
     std::vector<std::string> keys() const;

@@ -21,6 +21,6 @@ std::optional<std::string> relative_below(std::string_view folder, std::string_v
 // names the work folder itself, or nothing, is refused ("empty path"), since
 // libgit2 reads an empty path filter as "every file"; so is one with a NUL,
 // which libgit2 would cut short.
-std::expected<std::string, GitError> repo_relative_path(std::string_view path, std::string_view workdir);
+[[nodiscard]] std::expected<std::string, GitError> repo_relative_path(std::string_view path, std::string_view workdir);
 
 }  // namespace quellorn::git

@@ -18,6 +18,7 @@ using errors::GitError;
 // index is written once, after the last path; a failure leaves it unwritten.
 // Every path must lie inside a hive root (checked for all before any change),
 // so a repository larger than the hive never gets files above it staged.
+[[nodiscard]]
 std::expected<void, GitError> stage_paths(git_repository* repo, const fs::HiveRoots& roots,
                                           const std::vector<std::string>& paths);
 
@@ -25,11 +26,12 @@ std::expected<void, GitError> stage_paths(git_repository* repo, const fs::HiveRo
 // has none, or when there is no commit yet); the working folder is untouched.
 // Paths are taken literally: "*.txt" names the file of that name only. Every
 // path must lie inside a hive root.
+[[nodiscard]]
 std::expected<void, GitError> unstage_paths(git_repository* repo, const fs::HiveRoots& roots,
                                             const std::vector<std::string>& paths);
 
 // The work folder of a repository that has one, without a trailing "/";
 // invalid_argument "bare repository" otherwise.
-std::expected<std::string, GitError> work_folder(git_repository* repo);
+[[nodiscard]] std::expected<std::string, GitError> work_folder(git_repository* repo);
 
 }  // namespace quellorn::git

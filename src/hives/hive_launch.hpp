@@ -28,13 +28,15 @@ using BeforeCommit = std::function<db::DbResult<void>(const Hive&)>;
 // The launch transaction: INSERT OR IGNORE of the hive, then its slots replaced by
 // "<hive id>:<i>" rows, then `before_commit` when given; answers the hive as
 // stored. Everything rolls back on failure.
+[[nodiscard]]
 db::DbResult<Hive> db_launch_hive(db::Db& db, const HiveLaunchConfig& config, std::int64_t now,
                                   const BeforeCommit& before_commit = {});
 
+[[nodiscard]]
 std::expected<LaunchedSlots, errors::HiveLaunchError> hive_launch(db::Db& db, const HiveLaunchConfig& config,
                                                                    const store::Clock& now = store::system_clock());
 
 // The hive's slots by index; the hive itself is not looked up.
-db::DbResult<std::vector<HiveCliSlot>> hive_list_clis(db::Db& db, std::string_view hive_id);
+[[nodiscard]] db::DbResult<std::vector<HiveCliSlot>> hive_list_clis(db::Db& db, std::string_view hive_id);
 
 }  // namespace quellorn::hives

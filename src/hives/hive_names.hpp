@@ -12,13 +12,13 @@ namespace quellorn::hives {
 
 // The number of active hives whose stored name, trimmed of spaces and with its
 // ASCII letters lower-cased, equals `key`. Takes the lock for its one query.
-db::DbResult<std::int64_t> db_count_active_hives_named(db::Db& db, std::string_view key);
+[[nodiscard]] db::DbResult<std::int64_t> db_count_active_hives_named(db::Db& db, std::string_view key);
 
 // Whether an active hive bears the name; a blank name is never taken.
-db::DbResult<bool> hive_name_taken(db::Db& db, std::string_view name);
+[[nodiscard]] db::DbResult<bool> hive_name_taken(db::Db& db, std::string_view name);
 
 // Free: {true, null}. Taken: {false, the first free "<trimmed name> (i)" for
 // i = 2..999}, or "<trimmed name> (<uuid>)" unchecked when all of those are taken.
-db::DbResult<NameAvailability> hive_name_available(db::Db& db, std::string_view name);
+[[nodiscard]] db::DbResult<NameAvailability> hive_name_available(db::Db& db, std::string_view name);
 
 }  // namespace quellorn::hives

@@ -18,10 +18,10 @@ bool is_valid_hive_color(std::string_view color);
 // Invalid "name cannot be empty" (blank once trimmed), "name too long (max 100
 // chars)" (more than 100 characters counted on the name as given, surrounding
 // white space included) or "invalid color: <colour>", in this order.
-db::DbResult<void> validate_hive_fields(std::string_view name, std::string_view color);
+[[nodiscard]] db::DbResult<void> validate_hive_fields(std::string_view name, std::string_view color);
 
 // The name check alone, as a rename needs it.
-db::DbResult<void> validate_hive_name(std::string_view name);
+[[nodiscard]] db::DbResult<void> validate_hive_name(std::string_view name);
 
 // The name as names are compared: trimmed of Unicode white space, then lower-cased
 // with the full Unicode mapping.

@@ -21,6 +21,7 @@ inline constexpr std::string_view kArgumentsBytes = "bytes";
 // The arguments of a call of `command` as the dispatcher takes them. JSON text
 // goes through our reader, so its limits and error texts are the ones every
 // command sees, and must hold an object; bytes come as standard Base64.
+[[nodiscard]]
 std::expected<runtime::CallArguments, std::string> decode_arguments(std::string_view command, std::string_view kind,
                                                                 std::string_view body);
 

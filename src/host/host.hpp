@@ -35,6 +35,7 @@ struct HostOptions {
 // Builds the window and runs the main loop until the program exits. Returns the
 // process exit status, or the host's error text when the window runtime cannot be
 // created.
+[[nodiscard]]
 std::expected<int, std::string> run_host(const config::AppContext& context, HostHooks hooks, HostOptions options);
 
 }  // namespace quellorn::host

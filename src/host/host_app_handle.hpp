@@ -19,7 +19,8 @@ public:
     HostAppHandle(std::shared_ptr<MainLoopQueue> queue, EventHub* hub, MainWindow* window,
                   std::filesystem::path data_dir, std::filesystem::path config_dir);
 
-    std::expected<void, std::string> emit(std::string_view event, std::string payload_json) override;
+    [[nodiscard]] std::expected<void, std::string> emit(std::string_view event, std::string payload_json) override;
+    [[nodiscard]]
     std::expected<void, std::string> emit_tracked(std::string_view event, std::string payload_json,
                                                   util::OnceCallback taken_in) override;
     void present_main_window() override;

@@ -31,6 +31,7 @@ struct WebViewParts {
 
 // Builds the context, the content manager (bridge scripts and the message handler
 // in its own world) and the view. `context` must outlive the result.
+[[nodiscard]]
 std::expected<WebViewParts, std::string> create_web_view(const config::AppContext& context,
                                                          const WebViewOptions& options);
 

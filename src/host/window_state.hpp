@@ -37,6 +37,7 @@ std::optional<WindowState> read_window_state(const std::filesystem::path& file, 
 // Stores `state` under `label`, keeping the other windows' entries. The file is
 // replaced atomically (a temporary file renamed over it), so a crash mid-write
 // leaves the previous state, never half a file.
+[[nodiscard]]
 std::expected<void, std::string> write_window_state(const std::filesystem::path& file, std::string_view label,
                                                     const WindowState& state);
 

@@ -22,7 +22,8 @@ std::string bytes_payload(std::string_view command, std::string_view key);
 // The argument `key`, decoded as T. A std::optional<T> argument reads an absent
 // key or null as none; any other argument must be present.
 template <class T>
-std::expected<T, std::string> read_argument(const Value& arguments, std::string_view command, std::string_view key) {
+[[nodiscard]] std::expected<T, std::string> read_argument(const Value& arguments, std::string_view command,
+                                                         std::string_view key) {
     const Value* value = arguments.find(key);
     if (value == nullptr) {
         if constexpr (OptionalType<T>)

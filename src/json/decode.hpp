@@ -62,13 +62,13 @@ template <class T>
 struct Codec;
 
 template <class T>
-std::expected<T, std::string> decode(const Value& v) {
+[[nodiscard]] std::expected<T, std::string> decode(const Value& v) {
     return Codec<T>::from_value(v);
 }
 
 // One JSON text holding a T and nothing else.
 template <class T>
-std::expected<T, ParseError> read_text(std::string_view text) {
+[[nodiscard]] std::expected<T, ParseError> read_text(std::string_view text) {
     TextReader reader(text);
     auto result = Codec<T>::from_text(reader);
     if (!result) return result;
@@ -85,7 +85,7 @@ ParseError text_invalid_type(TextReader& r, std::string_view expected);
 
 // Text road for types decoded from one scalar: read it, then decode it as a value.
 template <class T>
-std::expected<T, ParseError> scalar_from_text(TextReader& r) {
+[[nodiscard]] std::expected<T, ParseError> scalar_from_text(TextReader& r) {
     const int c = r.peek();
     if (c == '[' || c == '{' || c == -1) return std::unexpected(text_invalid_type(r, Codec<T>::expecting()));
     auto v = r.read_value();
@@ -95,10 +95,11 @@ std::expected<T, ParseError> scalar_from_text(TextReader& r) {
     return std::move(*t);
 }
 
+[[nodiscard]]
 std::expected<std::uint64_t, std::string> unsigned_from_value(const Value& v, std::uint64_t max,
-                                                              std::string_view width);
-std::expected<std::int64_t, std::string> signed_from_value(const Value& v, std::int64_t min, std::int64_t max,
-                                                           std::string_view width);
+                                                                            std::string_view width);
+[[nodiscard]] std::expected<std::int64_t, std::string> signed_from_value(const Value& v, std::int64_t min,
+                                                                         std::int64_t max, std::string_view width);
 
 }  // namespace detail
 
@@ -107,29 +108,33 @@ std::expected<std::int64_t, std::string> signed_from_value(const Value& v, std::
 template <>
 struct Codec<std::string> {
     static std::string_view expecting() { return "a string"; }
-    static std::expected<std::string, std::string> from_value(const Value& v);
-    static std::expected<std::string, ParseError> from_text(TextReader& r);
+    [[nodiscard]] static std::expected<std::string, std::string> from_value(const Value& v);
+    [[nodiscard]] static std::expected<std::string, ParseError> from_text(TextReader& r);
 };
 
 template <>
 struct Codec<bool> {
     static std::string_view expecting() { return "a boolean"; }
-    static std::expected<bool, std::string> from_value(const Value& v);
-    static std::expected<bool, ParseError> from_text(TextReader& r) { return detail::scalar_from_text<bool>(r); }
+    [[nodiscard]] static std::expected<bool, std::string> from_value(const Value& v);
+    [[nodiscard]] static std::expected<bool, ParseError> from_text(TextReader& r) {
+        return detail::scalar_from_text<bool>(r);
+    }
 };
 
 template <>
 struct Codec<double> {
     static std::string_view expecting() { return "f64"; }
-    static std::expected<double, std::string> from_value(const Value& v);
-    static std::expected<double, ParseError> from_text(TextReader& r) { return detail::scalar_from_text<double>(r); }
+    [[nodiscard]] static std::expected<double, std::string> from_value(const Value& v);
+    [[nodiscard]] static std::expected<double, ParseError> from_text(TextReader& r) {
+        return detail::scalar_from_text<double>(r);
+    }
 };
 
 template <>
 struct Codec<Value> {
     static std::string_view expecting() { return "any valid JSON value"; }
-    static std::expected<Value, std::string> from_value(const Value& v) { return v; }
-    static std::expected<Value, ParseError> from_text(TextReader& r) { return r.read_value(); }
+    [[nodiscard]] static std::expected<Value, std::string> from_value(const Value& v) { return v; }
+    [[nodiscard]] static std::expected<Value, ParseError> from_text(TextReader& r) { return r.read_value(); }
 };
 
 namespace detail {
@@ -157,7 +162,7 @@ concept IntegerWidth = !kWidthName<I>.empty();
 template <detail::IntegerWidth I>
 struct Codec<I> {
     static std::string_view expecting() { return detail::kWidthName<I>; }
-    static std::expected<I, std::string> from_value(const Value& v) {
+    [[nodiscard]] static std::expected<I, std::string> from_value(const Value& v) {
         if constexpr (std::is_same_v<I, Usize>) {
             auto n = detail::unsigned_from_value(v, std::numeric_limits<std::uint64_t>::max(), expecting());
             if (!n) return std::unexpected(std::move(n.error()));
@@ -173,7 +178,9 @@ struct Codec<I> {
             return static_cast<I>(*n);
         }
     }
-    static std::expected<I, ParseError> from_text(TextReader& r) { return detail::scalar_from_text<I>(r); }
+    [[nodiscard]] static std::expected<I, ParseError> from_text(TextReader& r) {
+        return detail::scalar_from_text<I>(r);
+    }
 };
 
 // ---- Containers ----
@@ -182,13 +189,13 @@ struct Codec<I> {
 template <class T>
 struct Codec<std::optional<T>> {
     static decltype(auto) expecting() { return Codec<T>::expecting(); }
-    static std::expected<std::optional<T>, std::string> from_value(const Value& v) {
+    [[nodiscard]] static std::expected<std::optional<T>, std::string> from_value(const Value& v) {
         if (v.is_null()) return std::optional<T>();
         auto t = Codec<T>::from_value(v);
         if (!t) return std::unexpected(std::move(t.error()));
         return std::optional<T>(std::move(*t));
     }
-    static std::expected<std::optional<T>, ParseError> from_text(TextReader& r) {
+    [[nodiscard]] static std::expected<std::optional<T>, ParseError> from_text(TextReader& r) {
         if (r.peek() == 'n') {
             if (auto null = r.skip_value(); !null) return std::unexpected(std::move(null.error()));
             return std::optional<T>();
@@ -203,7 +210,7 @@ struct Codec<std::optional<T>> {
 template <class T>
 struct Codec<std::vector<T>> {
     static std::string_view expecting() { return "a sequence"; }
-    static std::expected<std::vector<T>, std::string> from_value(const Value& v) {
+    [[nodiscard]] static std::expected<std::vector<T>, std::string> from_value(const Value& v) {
         if (!v.is_array()) return std::unexpected(invalid_type(v, expecting()));
         std::vector<T> out;
         out.reserve(v.as_array().size());
@@ -214,7 +221,7 @@ struct Codec<std::vector<T>> {
         }
         return out;
     }
-    static std::expected<std::vector<T>, ParseError> from_text(TextReader& r) {
+    [[nodiscard]] static std::expected<std::vector<T>, ParseError> from_text(TextReader& r) {
         if (r.peek() != '[') return std::unexpected(detail::text_invalid_type(r, expecting()));
         if (auto open = r.enter(); !open) return std::unexpected(std::move(open.error()));
         std::vector<T> out;
@@ -233,7 +240,7 @@ struct Codec<std::vector<T>> {
 template <class T>
 struct Codec<std::map<std::string, T>> {
     static std::string_view expecting() { return "a map"; }
-    static std::expected<std::map<std::string, T>, std::string> from_value(const Value& v) {
+    [[nodiscard]] static std::expected<std::map<std::string, T>, std::string> from_value(const Value& v) {
         if (!v.is_object()) return std::unexpected(invalid_type(v, expecting()));
         std::map<std::string, T> out;
         for (const auto& [key, item] : v.as_object()) {
@@ -243,7 +250,7 @@ struct Codec<std::map<std::string, T>> {
         }
         return out;
     }
-    static std::expected<std::map<std::string, T>, ParseError> from_text(TextReader& r) {
+    [[nodiscard]] static std::expected<std::map<std::string, T>, ParseError> from_text(TextReader& r) {
         if (r.peek() != '{') return std::unexpected(detail::text_invalid_type(r, expecting()));
         if (auto open = r.enter(); !open) return std::unexpected(std::move(open.error()));
         std::map<std::string, T> out;
@@ -271,7 +278,7 @@ std::string enum_choices_error(std::string_view name) {
     return unknown_variant(name, names);
 }
 template <Enumeration E>
-std::expected<E, std::string> enum_named(std::string_view name) {
+[[nodiscard]] std::expected<E, std::string> enum_named(std::string_view name) {
     for (const auto& v : json_variants(Tag<E>{}))
         if (v.name == name) return v.value;
     return std::unexpected(enum_choices_error<E>(name));
@@ -282,7 +289,7 @@ template <Enumeration E>
 struct Codec<E> {
     static std::string_view expecting() { return "string or map"; }
 
-    static std::expected<E, std::string> from_value(const Value& v) {
+    [[nodiscard]] static std::expected<E, std::string> from_value(const Value& v) {
         if (v.is_string()) return detail::enum_named<E>(v.as_string());
         if (!v.is_object()) return std::unexpected(invalid_type(v, expecting()));
         const auto& members = v.as_object();
@@ -293,7 +300,7 @@ struct Codec<E> {
         return e;
     }
 
-    static std::expected<E, ParseError> from_text(TextReader& r) {
+    [[nodiscard]] static std::expected<E, ParseError> from_text(TextReader& r) {
         const int c = r.peek();
         if (c == '"') return named(r);
         if (c == -1) return std::unexpected(r.peek_error("EOF while parsing a value"));
@@ -318,7 +325,7 @@ struct Codec<E> {
     }
 
 private:
-    static std::expected<E, ParseError> named(TextReader& r) {
+    [[nodiscard]] static std::expected<E, ParseError> named(TextReader& r) {
         auto name = r.read_string();
         if (!name) return std::unexpected(std::move(name.error()));
         auto e = detail::enum_named<E>(*name);
@@ -358,7 +365,7 @@ std::optional<std::string> settle_unseen(T& out, const Desc& d, std::uint64_t se
 }
 
 template <class T, class Desc>
-std::expected<T, std::string> record_from_object(const Desc& d, const Object& object) {
+[[nodiscard]] std::expected<T, std::string> record_from_object(const Desc& d, const Object& object) {
     T out{};
     std::uint64_t seen = 0;
     std::optional<std::string> err;
@@ -378,7 +385,7 @@ std::expected<T, std::string> record_from_object(const Desc& d, const Object& ob
 }
 
 template <class T, class Desc>
-std::expected<T, std::string> record_from_array(const Desc& d, const Array& items) {
+[[nodiscard]] std::expected<T, std::string> record_from_array(const Desc& d, const Array& items) {
     T out{};
     std::optional<std::string> err;
     d.each([&](const auto& m, std::size_t i) {
@@ -402,7 +409,7 @@ std::expected<T, std::string> record_from_array(const Desc& d, const Array& item
 }
 
 template <class T, class Desc>
-std::expected<T, ParseError> record_from_text_object(const Desc& d, TextReader& r) {
+[[nodiscard]] std::expected<T, ParseError> record_from_text_object(const Desc& d, TextReader& r) {
     T out{};
     std::uint64_t seen = 0;
     std::optional<ParseError> err;
@@ -440,7 +447,7 @@ std::expected<T, ParseError> record_from_text_object(const Desc& d, TextReader& 
 }
 
 template <class T, class Desc>
-std::expected<T, ParseError> record_from_text_array(const Desc& d, TextReader& r) {
+[[nodiscard]] std::expected<T, ParseError> record_from_text_array(const Desc& d, TextReader& r) {
     T out{};
     std::optional<ParseError> err;
     bool first = true, ended = false;
@@ -484,13 +491,13 @@ struct Codec<T> {
     }
     static std::string expecting() { return "struct " + std::string(description().name); }
 
-    static std::expected<T, std::string> from_value(const Value& v) {
+    [[nodiscard]] static std::expected<T, std::string> from_value(const Value& v) {
         if (v.is_object()) return detail::record_from_object<T>(description(), v.as_object());
         if (v.is_array()) return detail::record_from_array<T>(description(), v.as_array());
         return std::unexpected(invalid_type(v, expecting()));
     }
 
-    static std::expected<T, ParseError> from_text(TextReader& r) {
+    [[nodiscard]] static std::expected<T, ParseError> from_text(TextReader& r) {
         const int c = r.peek();
         if (c != '{' && c != '[') return std::unexpected(detail::text_invalid_type(r, expecting()));
         if (auto open = r.enter(); !open) return std::unexpected(std::move(open.error()));

@@ -22,7 +22,7 @@ namespace quellorn::json {
 
 inline constexpr std::size_t kMaxDepth = 127;
 
-struct ParseError {
+struct [[nodiscard]] ParseError {
     std::string message;
     std::size_t line = 0;
     std::size_t column = 0;
@@ -33,7 +33,7 @@ struct ParseError {
 };
 
 // One JSON text to a value.
-std::expected<Value, ParseError> parse(std::string_view text);
+[[nodiscard]] std::expected<Value, ParseError> parse(std::string_view text);
 
 // The first n Unicode scalar values of `text` (the whole text when it is shorter).
 std::string take_chars(std::string_view text, std::size_t n);
@@ -65,25 +65,25 @@ public:
     }
 
     // Any value (nesting counts on from the containers this reader is inside).
-    std::expected<Value, ParseError> read_value();
-    std::expected<void, ParseError> skip_value();
+    [[nodiscard]] std::expected<Value, ParseError> read_value();
+    [[nodiscard]] std::expected<void, ParseError> skip_value();
     // A string; peek() must have returned '"'.
-    std::expected<std::string, ParseError> read_string();
+    [[nodiscard]] std::expected<std::string, ParseError> read_string();
 
     // Containers. enter() consumes the '[' or '{' that peek() returned, after
     // checking the nesting limit; the matching close happens in next_element /
     // next_member (when they return false) or in close_array.
-    std::expected<void, ParseError> enter();
+    [[nodiscard]] std::expected<void, ParseError> enter();
     // Before each element: true when one follows (the reader then stands before it),
     // false when "]" ended the array (consumed).
-    std::expected<bool, ParseError> next_element(bool& first);
+    [[nodiscard]] std::expected<bool, ParseError> next_element(bool& first);
     // Before each member: true when a key follows (peek() is then '"'), false when
     // "}" ended the object (consumed).
-    std::expected<bool, ParseError> next_member(bool& first);
-    std::expected<void, ParseError> expect_colon();
+    [[nodiscard]] std::expected<bool, ParseError> next_member(bool& first);
+    [[nodiscard]] std::expected<void, ParseError> expect_colon();
     // Ends an array read as a fixed number of elements: "]" must follow; a further
     // element is "trailing characters" and a last comma "trailing comma".
-    std::expected<void, ParseError> close_array();
+    [[nodiscard]] std::expected<void, ParseError> close_array();
     // Consumes the ']' or '}' that peek() returned and ends the container.
     void leave() {
         ++pos_;
@@ -91,7 +91,7 @@ public:
     }
 
     // Only whitespace may remain.
-    std::expected<void, ParseError> finish();
+    [[nodiscard]] std::expected<void, ParseError> finish();
 
     ParseError error_at(std::size_t offset, std::string message) const;
 

@@ -15,7 +15,7 @@
 
 namespace quellorn::memory {
 
-struct JsonRpcError {
+struct [[nodiscard]] JsonRpcError {
     std::int32_t code = 0;
     std::string message;
 };

@@ -35,6 +35,7 @@ std::string memory_config_text(std::string_view hive_id);
 // one counts as existing. A file is written whole under a temporary name and
 // renamed into place, so a crash never leaves a half-written seed that later
 // runs would keep. Nothing is rolled back.
+[[nodiscard]]
 std::expected<void, MemoryInitError> init_memory_folder(std::string_view hive_path, std::string_view hive_id);
 
 }  // namespace quellorn::memory

@@ -41,7 +41,7 @@ public:
     // Sends {"jsonrpc":"2.0","id":N,"method":…,"params":…} and waits for the
     // answer: its result (null when it had none), or Io (writing failed), Rpc (the
     // child answered an error), Transport (the child's output ended) or Timeout.
-    std::expected<json::Value, McpError> request(std::string_view method, const json::Value& params);
+    [[nodiscard]] std::expected<json::Value, McpError> request(std::string_view method, const json::Value& params);
 
 private:
     struct Slot {
@@ -57,7 +57,7 @@ private:
 
     static void read_loop(util::UniqueFd out, std::shared_ptr<Pending> pending, std::shared_ptr<StopSignal> stop,
                           DiagnosticSink diagnostics);
-    std::expected<void, McpError> write_line(const std::string& line);
+    [[nodiscard]] std::expected<void, McpError> write_line(const std::string& line);
 
     std::mutex stdin_mutex_;
     util::UniqueFd stdin_;

@@ -79,7 +79,7 @@ public:
     // Starts the server and completes the handshake; on success the server and its
     // client are current. Io "spawn failed: …" when it cannot be started, else the
     // handshake's error (the server is killed then).
-    std::expected<void, McpError> spawn_child();
+    [[nodiscard]] std::expected<void, McpError> spawn_child();
 
     // Watches and restarts the server on a thread of its own, which holds `self`
     // until supervision ends (stopped, or given up).

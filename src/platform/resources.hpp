@@ -11,6 +11,6 @@ namespace quellorn::platform {
 // `name` in the resource folder: "resources/" beside the executable (a build or an
 // unpacked tree), else "../share/quellorn/" from the executable (an installed tree).
 // Fails when the executable cannot be found or neither place holds the file.
-std::expected<std::filesystem::path, std::string> find_resource(std::string_view name);
+[[nodiscard]] std::expected<std::filesystem::path, std::string> find_resource(std::string_view name);
 
 }  // namespace quellorn::platform

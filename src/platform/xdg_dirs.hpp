@@ -12,13 +12,13 @@ namespace quellorn::platform {
 
 // $XDG_DATA_HOME/quellorn (default ~/.local/share/quellorn): database, attachments,
 // web view storage.
-std::expected<std::filesystem::path, std::string> app_data_dir();
+[[nodiscard]] std::expected<std::filesystem::path, std::string> app_data_dir();
 
 // $XDG_CONFIG_HOME/quellorn (default ~/.config/quellorn): key bindings, window state.
-std::expected<std::filesystem::path, std::string> app_config_dir();
+[[nodiscard]] std::expected<std::filesystem::path, std::string> app_config_dir();
 
 // $XDG_CACHE_HOME/quellorn (default ~/.cache/quellorn).
-std::expected<std::filesystem::path, std::string> app_cache_dir();
+[[nodiscard]] std::expected<std::filesystem::path, std::string> app_cache_dir();
 
 // An XDG base folder: $`variable` when it holds an absolute path, else
 // `fallback_under_home` inside the home folder. Nothing is created.

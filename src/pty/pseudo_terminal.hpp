@@ -15,7 +15,7 @@
 
 namespace quellorn::pty {
 
-struct PtyOpenError {
+struct [[nodiscard]] PtyOpenError {
     // The system offers no pseudo-terminals at all (no /dev/ptmx or devpts).
     bool unavailable = false;
     std::string text;
@@ -23,10 +23,10 @@ struct PtyOpenError {
 
 // The controlling side of a new pty, close-on-exec and non-blocking, with its
 // window set to rows x cols.
-std::expected<util::UniqueFd, PtyOpenError> open_pty_master(std::uint16_t rows, std::uint16_t cols);
+[[nodiscard]] std::expected<util::UniqueFd, PtyOpenError> open_pty_master(std::uint16_t rows, std::uint16_t cols);
 
 // Sets the window size; the kernel tells the foreground job with SIGWINCH.
-std::expected<void, std::string> resize_pty(int master, std::uint16_t rows, std::uint16_t cols);
+[[nodiscard]] std::expected<void, std::string> resize_pty(int master, std::uint16_t rows, std::uint16_t cols);
 
 // The program's environment with `overrides` added or replacing, and TERM set
 // for the terminal the page draws when the result has none.
@@ -47,6 +47,6 @@ struct PtyCommand {
 // Starts `command` on the pty behind `master`: a new session whose controlling
 // terminal is the pty, standard streams on it, every other descriptor closed,
 // signal dispositions and mask reset. Failures carry the system's text.
-std::expected<PtyChild, std::string> spawn_in_pty(int master, const PtyCommand& command);
+[[nodiscard]] std::expected<PtyChild, std::string> spawn_in_pty(int master, const PtyCommand& command);
 
 }  // namespace quellorn::pty

@@ -30,13 +30,13 @@ public:
 
     // Writes `bytes` after everything written before. A write error is reported
     // to the sink too; its text is the answer's error.
-    std::expected<void, std::string> write(std::string_view bytes);
+    [[nodiscard]] std::expected<void, std::string> write(std::string_view bytes);
 
     std::size_t queued() const;
 
 private:
     // Writes as much of the queue as the pty takes now. Errors come back as text.
-    std::expected<void, std::string> write_queue_locked();
+    [[nodiscard]] std::expected<void, std::string> write_queue_locked();
     void feed();  // the helper thread: waits for room, writes, ends when the queue is empty
 
     util::UniqueFd fd_;

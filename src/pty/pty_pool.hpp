@@ -50,21 +50,22 @@ public:
     // the reader stops while kFlowWindow units are unacknowledged; without it,
     // what it reads while kDeliveryWindow units are on their way to the page is
     // dropped, and the page is told how much.
-    std::expected<std::string, errors::PtyError> spawn(const SpawnOpts& opts);
+    [[nodiscard]] std::expected<std::string, errors::PtyError> spawn(const SpawnOpts& opts);
 
     // Queues `bytes` as the session's input. Never blocks on a child that does
     // not read; a write error is also reported to the sink.
-    std::expected<void, errors::PtyError> write(std::string_view id, std::string_view bytes);
+    [[nodiscard]] std::expected<void, errors::PtyError> write(std::string_view id, std::string_view bytes);
+    [[nodiscard]]
     std::expected<void, errors::PtyError> resize(std::string_view id, std::uint16_t cols, std::uint16_t rows);
     // The page processed `units` (UTF-16 code units) of the session's output; a
     // session started without flow control ignores it.
-    std::expected<void, errors::PtyError> acknowledge(std::string_view id, std::uint64_t units);
+    [[nodiscard]] std::expected<void, errors::PtyError> acknowledge(std::string_view id, std::uint64_t units);
     // What runs in the session's foreground instead of its shell; nothing while
     // the shell waits at its prompt or has ended.
-    std::expected<std::optional<ForegroundProgram>, errors::PtyError> foreground(std::string_view id);
+    [[nodiscard]] std::expected<std::optional<ForegroundProgram>, errors::PtyError> foreground(std::string_view id);
     // Asks the session's processes to end: SIGHUP now, SIGKILL after a grace
     // period. The session leaves the pool once its child has been seen to end.
-    std::expected<void, errors::PtyError> kill(std::string_view id);
+    [[nodiscard]] std::expected<void, errors::PtyError> kill(std::string_view id);
     // Kills every session whose hive id is exactly `hive_id`; answers how many.
     std::uint64_t kill_hive(std::string_view hive_id);
     // Kills every session (the program is ending); answers how many.
@@ -90,6 +91,7 @@ using HiveRootResolver = std::function<std::optional<std::filesystem::path>(std:
 
 // pty_spawn: the working folder must resolve inside a registered hive root (any
 // failure is cwd_outside_hive_root); the resolved folder replaces it.
+[[nodiscard]]
 std::expected<std::string, errors::PtyError> spawn_pty_in_hive_root(PtyPool& pool, const HiveRootResolver& resolve,
                                                                    SpawnOpts opts);
 

@@ -39,8 +39,8 @@ public:
     const std::string& hive_id() const { return hive_id_; }
     pid_t pid() const { return pid_; }
 
-    std::expected<void, std::string> write(std::string_view bytes) { return input_->write(bytes); }
-    std::expected<void, std::string> resize(std::uint16_t rows, std::uint16_t cols);
+    [[nodiscard]] std::expected<void, std::string> write(std::string_view bytes) { return input_->write(bytes); }
+    [[nodiscard]] std::expected<void, std::string> resize(std::uint16_t rows, std::uint16_t cols);
     // The program that has the terminal's keyboard, unless that is the shell itself.
     std::optional<ForegroundProgram> foreground();
     // The page processed `units` of output; ignored without flow control, where

@@ -20,12 +20,13 @@ public:
     // Sends `event` to every listener of the page with `payload_json` (compact JSON
     // text) as the event's payload. Callable from any thread; delivery happens on the
     // main loop. Fails only when the event system refuses (the text says why).
-    virtual std::expected<void, std::string> emit(std::string_view event, std::string payload_json) = 0;
+    [[nodiscard]] virtual std::expected<void, std::string> emit(std::string_view event, std::string payload_json) = 0;
 
     // As emit; `taken_in` runs once the page has run the event's listeners, or
     // once it is clear that it never will (nobody listens, the page was replaced,
     // the window closed). Lets a sender bound what it has on the way. A handle
     // that cannot tell runs it at once.
+    [[nodiscard]]
     virtual std::expected<void, std::string> emit_tracked(std::string_view event, std::string payload_json,
                                                           util::OnceCallback taken_in) {
         auto sent = emit(event, std::move(payload_json));

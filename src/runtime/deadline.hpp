@@ -23,10 +23,10 @@ namespace quellorn::runtime {
 
 using Clock = std::chrono::steady_clock;
 
-struct TimedOut {
+struct [[nodiscard]] TimedOut {
     std::uint64_t elapsed_ms = 0;  // since the work was handed to the pool
 };
-struct WorkFailed {
+struct [[nodiscard]] WorkFailed {
     std::string what;  // the work ended by an exception instead of returning
 };
 

@@ -18,13 +18,13 @@ inline constexpr std::string_view kTokenService = "com.quellorn.desktop";
 inline constexpr std::string_view kTokenAccount = "session-token";
 
 // The stored token byte for byte, none when no entry exists, or the store's error text.
-std::expected<std::optional<std::string>, std::string> read_session_token();
+[[nodiscard]] std::expected<std::optional<std::string>, std::string> read_session_token();
 
 // Stores `token` exactly as given (untrimmed), replacing any earlier one. A token
 // that is empty once trimmed fails with "token is empty" and leaves the store as it was.
-std::expected<void, std::string> store_session_token(std::string_view token);
+[[nodiscard]] std::expected<void, std::string> store_session_token(std::string_view token);
 
 // Removes the entry; an entry that does not exist is no error.
-std::expected<void, std::string> delete_session_token();
+[[nodiscard]] std::expected<void, std::string> delete_session_token();
 
 }  // namespace quellorn::secrets

@@ -36,12 +36,13 @@ std::string format_bindings_file(const std::vector<Keybinding>& bindings);
 
 // Errors are the texts the page shows: "io: ...", "parse: ...", "config dir unavailable: ...".
 // A file that cannot be looked at (most often: there is none yet) reads as no bindings.
-std::expected<std::vector<Keybinding>, std::string> read_bindings_file(const std::filesystem::path& file);
+[[nodiscard]] std::expected<std::vector<Keybinding>, std::string> read_bindings_file(const std::filesystem::path& file);
+[[nodiscard]]
 std::expected<void, std::string> write_bindings_file(const std::filesystem::path& file,
-                                                     const std::vector<Keybinding>& bindings);
+                                                                   const std::vector<Keybinding>& bindings);
 
 // The same against <config dir>/keybindings.json.
-std::expected<std::vector<Keybinding>, std::string> read_user_bindings();
-std::expected<void, std::string> write_user_bindings(const std::vector<Keybinding>& bindings);
+[[nodiscard]] std::expected<std::vector<Keybinding>, std::string> read_user_bindings();
+[[nodiscard]] std::expected<void, std::string> write_user_bindings(const std::vector<Keybinding>& bindings);
 
 }  // namespace quellorn::shell

@@ -39,16 +39,18 @@ using Launcher = std::function<std::expected<void, std::string>(std::string_view
 
 PingResult ping();
 
-std::expected<SelfMemorySample, std::string> sample_self_memory();
+[[nodiscard]] std::expected<SelfMemorySample, std::string> sample_self_memory();
 
 // Opens an http(s) address in the default browser; anything else is refused.
-std::expected<void, std::string> open_external_url(std::string_view url, const Launcher& open);
+[[nodiscard]] std::expected<void, std::string> open_external_url(std::string_view url, const Launcher& open);
 
 // Shows an existing file or folder in the file manager (a file is never launched).
-std::expected<void, std::string> reveal_path(std::string_view path, const Launcher& reveal);
+[[nodiscard]] std::expected<void, std::string> reveal_path(std::string_view path, const Launcher& reveal);
 
 // Asks the page's editor to open `file_path` at a 1-based line and column.
+[[nodiscard]]
 std::expected<void, std::string> editor_open_at(runtime::AppHandle& app, std::string_view file_path,
-                                                std::optional<std::uint32_t> line, std::optional<std::uint32_t> column);
+                                                              std::optional<std::uint32_t> line,
+                                                              std::optional<std::uint32_t> column);
 
 }  // namespace quellorn::shell

@@ -18,13 +18,14 @@ namespace quellorn::tasks {
 // on the canonical forms, that the task folder lies inside the attachments root.
 // Answers the task folder as built (not canonical). The task id must already be
 // a valid folder name.
+[[nodiscard]]
 db::DbResult<std::filesystem::path> prepare_task_folder(const std::filesystem::path& data_dir,
                                                         std::string_view task_id);
 
 // Writes `bytes` to `path` (replacing a file of that name, never following a
 // link there) with mode 0600. A failed write removes what it left. Io with the
 // system's text on failure.
-db::DbResult<void> write_attachment_file(const std::filesystem::path& path, std::string_view bytes);
+[[nodiscard]] db::DbResult<void> write_attachment_file(const std::filesystem::path& path, std::string_view bytes);
 
 // Removes each file, ignoring failures, then the task's folder when that left it
 // empty. Only a folder named exactly after the task is removed.

@@ -24,6 +24,6 @@ std::string sanitize_attachment_filename(std::string_view filename);
 
 // The sanitized name trimmed of white space; Invalid "filename is empty or unsafe"
 // (empty, "." or "..") or "filename too long (max 214)" (over kFilenameMaxBytes).
-db::DbResult<std::string> clean_attachment_filename(std::string_view filename);
+[[nodiscard]] db::DbResult<std::string> clean_attachment_filename(std::string_view filename);
 
 }  // namespace quellorn::tasks

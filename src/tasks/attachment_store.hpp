@@ -21,7 +21,7 @@ inline constexpr std::size_t kAttachmentMaxBytes = 26'214'400;  // 25 MiB
 
 // Oldest first; Invalid "invalid task_id" for an id that is no safe folder name.
 // The task itself is not looked up.
-db::DbResult<std::vector<TaskAttachment>> task_attachments_list(db::Db& db, std::string_view task_id);
+[[nodiscard]] db::DbResult<std::vector<TaskAttachment>> task_attachments_list(db::Db& db, std::string_view task_id);
 
 // Where the data folder is, or why it cannot be told.
 using DataDirResolver = std::function<std::expected<std::filesystem::path, std::string>()>;
@@ -29,6 +29,7 @@ using DataDirResolver = std::function<std::expected<std::filesystem::path, std::
 // Checks the task id, cleans the name, decodes strictly, holds the size to 25 MiB,
 // writes the file, then inserts the row. When the insert fails (an unknown task,
 // say) the file just written is removed again, so no file is left without a row.
+[[nodiscard]]
 db::DbResult<TaskAttachment> task_attachments_upload(db::Db& db, const DataDirResolver& data_dir,
                                                      const UploadTaskAttachmentInput& input,
                                                      const store::Clock& now = store::system_clock());
@@ -38,10 +39,11 @@ using PathOpener = std::function<std::expected<void, std::string>(std::string_vi
 
 // Opens the stored file. Failures are plain texts: "not found: task_attachment
 // <id>", "attachment <id> has no local copy", "sqlite error: ...", or the opener's.
+[[nodiscard]]
 std::expected<void, std::string> task_attachments_open(db::Db& db, std::string_view id, const PathOpener& open);
 
 // Deletes the row, then (after the lock) its file, ignoring a file already gone.
 // NotFound "task_attachment <id>" for an unknown id.
-db::DbResult<void> task_attachments_delete(db::Db& db, std::string_view id);
+[[nodiscard]] db::DbResult<void> task_attachments_delete(db::Db& db, std::string_view id);
 
 }  // namespace quellorn::tasks

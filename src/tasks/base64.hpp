@@ -11,9 +11,9 @@ namespace quellorn::tasks {
 
 // The number of bytes `text` decodes to, or why it is not strict Base64.
 // Checking first lets a caller refuse an oversized payload before decoding it.
-std::expected<std::size_t, std::string> base64_decoded_size(std::string_view text);
+[[nodiscard]] std::expected<std::size_t, std::string> base64_decoded_size(std::string_view text);
 
 // The decoded bytes, or the same error texts as base64_decoded_size.
-std::expected<std::string, std::string> base64_decode(std::string_view text);
+[[nodiscard]] std::expected<std::string, std::string> base64_decode(std::string_view text);
 
 }  // namespace quellorn::tasks

@@ -11,12 +11,12 @@ namespace quellorn::tasks {
 inline constexpr std::size_t kTitleMaxChars = 200;
 
 // Invalid "invalid status: <status>" unless backlog, active, review or done.
-db::DbResult<void> check_status(std::string_view status);
+[[nodiscard]] db::DbResult<void> check_status(std::string_view status);
 // Invalid "invalid priority: <priority>" unless low, medium, high or critical.
-db::DbResult<void> check_priority(std::string_view priority);
+[[nodiscard]] db::DbResult<void> check_priority(std::string_view priority);
 // Invalid "title cannot be empty" when `trimmed` is empty, "title too long (max
 // 200 chars)" when `counted` has more than 200 characters. Creation counts the
 // trimmed title, an update the title as sent.
-db::DbResult<void> check_title(std::string_view trimmed, std::string_view counted);
+[[nodiscard]] db::DbResult<void> check_title(std::string_view trimmed, std::string_view counted);
 
 }  // namespace quellorn::tasks

@@ -17,11 +17,13 @@ namespace quellorn::treesitter {
 
 // The outline of the file `file_path` names inside a hive root (sandbox with
 // the file-system error otherwise). Blocking: it reads and may parse the file.
+[[nodiscard]]
 std::expected<std::shared_ptr<const OutlineResult>, errors::TsError> outline_command(const std::string& file_path,
                                                                                     const fs::HiveRoots& roots,
                                                                                     ParseCache& cache);
 
 // Go to definition in the file `file_path` names inside a hive root. Blocking.
+[[nodiscard]]
 std::expected<GotoDefinitionResult, errors::TsError> goto_definition_command(const std::string& file_path,
                                                                             std::uint32_t line, std::uint32_t column,
                                                                             const fs::HiveRoots& roots);

@@ -21,11 +21,13 @@ bool is_identifier_node(TSNode node);
 // `column` (0 counts as 1) in the file at `resolved`: the first outline item of
 // that name on another line than `line`. A file of no known language answers
 // unsupported, but only once it has been read, so a missing file is an io error.
+[[nodiscard]]
 std::expected<GotoDefinitionResult, errors::TsError> goto_definition_blocking(const std::string& resolved,
                                                                               std::uint32_t line,
                                                                               std::uint32_t column);
 
 // The same for bytes already in memory, in the language of that table entry.
+[[nodiscard]]
 std::expected<GotoDefinitionResult, errors::TsError> goto_definition_in_source(std::string_view language,
                                                                                std::string_view bytes,
                                                                                std::uint32_t line,

@@ -24,12 +24,14 @@ std::optional<OutlineKind> outline_kind_for_capture(std::string_view capture);
 std::vector<OutlineItem> extract_outline(const TSTree* tree, const TSQuery* query, std::string_view bytes);
 
 // Parses `bytes` with `grammar` and extracts the outline with the query of `language`.
+[[nodiscard]]
 std::expected<std::vector<OutlineItem>, errors::TsError> build_outline(const TSLanguage* grammar,
                                                                        std::string_view language,
                                                                        std::string_view bytes);
 
 // The outline of `bytes` in the language of that name, timed; `file` is left
 // empty. An unknown name answers query_build "unknown language {name}".
+[[nodiscard]]
 std::expected<OutlineResult, errors::TsError> outline_source(std::string_view language, std::string_view bytes);
 
 }  // namespace quellorn::treesitter

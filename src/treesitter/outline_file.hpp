@@ -17,6 +17,7 @@ namespace quellorn::treesitter {
 // is where the sandbox put it. A file of no known language answers language
 // "plain" with no items and is never cached. A cached answer is returned as it
 // was stored: its `file` and `parsed_ms` are those of the request that built it.
+[[nodiscard]]
 std::expected<std::shared_ptr<const OutlineResult>, errors::TsError> outline_file(ParseCache& cache,
                                                                                   std::string_view file_path,
                                                                                   const std::string& resolved);

@@ -15,6 +15,6 @@ inline constexpr std::uint64_t kMaxSourceBytes = 16ull * 1024 * 1024;
 
 // The bytes of the regular file at `resolved` (a path the hive-root sandbox
 // produced), at most kMaxSourceBytes; io with the reason otherwise.
-std::expected<std::string, errors::TsError> read_source_file(const std::string& resolved);
+[[nodiscard]] std::expected<std::string, errors::TsError> read_source_file(const std::string& resolved);
 
 }  // namespace quellorn::treesitter

@@ -41,6 +41,6 @@ private:
 // Parses `bytes` (as they are: no encoding check) with `grammar`. A grammar the
 // runtime refuses (an ABI it does not load) answers parser_setup; a parse that
 // gives no tree answers parse_failed.
-std::expected<TreePtr, errors::TsError> parse_source(const TSLanguage* grammar, std::string_view bytes);
+[[nodiscard]] std::expected<TreePtr, errors::TsError> parse_source(const TSLanguage* grammar, std::string_view bytes);
 
 }  // namespace quellorn::treesitter

@@ -51,7 +51,7 @@ public:
     // /dev/null for its standard streams as the spec says and every other
     // descriptor closed, in a process group of its own, with default signal
     // handling. Fails with the system's error text.
-    static std::expected<std::unique_ptr<ChildProcess>, std::string> spawn(const ChildSpec& spec);
+    [[nodiscard]] static std::expected<std::unique_ptr<ChildProcess>, std::string> spawn(const ChildSpec& spec);
 
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;

@@ -9,6 +9,6 @@ namespace quellorn::util {
 
 // The file's bytes, or the system's error text; bytes that are not UTF-8 fail with
 // "stream did not contain valid UTF-8".
-std::expected<std::string, std::string> read_utf8_file(const std::filesystem::path& path);
+[[nodiscard]] std::expected<std::string, std::string> read_utf8_file(const std::filesystem::path& path);
 
 }  // namespace quellorn::util

@@ -34,17 +34,17 @@ namespace git_frame {
 template <class R>
 struct Outcome {
     using Value = R;
-    static git::GitResult<R> of(R&& value) { return std::move(value); }
+    [[nodiscard]] static git::GitResult<R> of(R&& value) { return std::move(value); }
 };
 template <class T>
 struct Outcome<git::GitResult<T>> {
     using Value = T;
-    static git::GitResult<T> of(git::GitResult<T>&& result) { return std::move(result); }
+    [[nodiscard]] static git::GitResult<T> of(git::GitResult<T>&& result) { return std::move(result); }
 };
 template <>
 struct Outcome<std::expected<void, git::GitError>> {
     using Value = NoValue;
-    static git::GitResult<NoValue> of(std::expected<void, git::GitError>&& result) {
+    [[nodiscard]] static git::GitResult<NoValue> of(std::expected<void, git::GitError>&& result) {
         if (!result) return std::unexpected(std::move(result.error()));
         return NoValue{};
     }
@@ -90,7 +90,7 @@ template <auto Body, class... Params>
 inline constexpr CommandFn in_hive_repository = &git_frame::run_in_repository<true, Body, Params...>;
 
 // git_push: the repository is framed like any other, and pushing is not offered.
-git::GitResult<NoValue> refuse_push(git_repository* repo, const git::PushOpts& opts);
+[[nodiscard]] git::GitResult<NoValue> refuse_push(git_repository* repo, const git::PushOpts& opts);
 
 // git_is_repo: true when `root`, inside a hive, is in a repository (bare ones
 // too), found within the entry's time limit; false for every failure.

@@ -17,16 +17,18 @@ namespace quellorn::app::commands {
 
 // hive_archive: the hive's terminals and its memory server end first, even when
 // the archive fails.
+[[nodiscard]]
 db::DbResult<void> archive_hive_ending_its_terminals(db::Db& db, pty::PtyPool& pool,
                                                      memory::SupervisorRegistry& supervisors, const std::string& id,
                                                      const store::Clock& now);
 
 // task_attachments_upload: the file goes to the program's data folder.
+[[nodiscard]]
 db::DbResult<tasks::TaskAttachment> upload_task_attachment(db::Db& db, runtime::AppHandle& app,
                                                            const tasks::UploadTaskAttachmentInput& input,
                                                            const store::Clock& now);
 
 // task_attachments_open: the stored copy, with the desktop's default program.
-std::expected<void, std::string> open_task_attachment(db::Db& db, const std::string& id);
+[[nodiscard]] std::expected<void, std::string> open_task_attachment(db::Db& db, const std::string& id);
 
 }  // namespace quellorn::app::commands

@@ -21,6 +21,7 @@ struct MemoryStartSettings {
 };
 std::shared_ptr<MemoryStartSettings> make_memory_start_settings(runtime::AppHandlePtr app);
 
+[[nodiscard]]
 std::expected<void, std::string> start_hive_memory(memory::SupervisorRegistry& supervisors, fs::HiveRoots& roots,
                                                    MemoryStartSettings& settings, memory::StartArgs args);
 

@@ -15,14 +15,14 @@
 namespace quellorn::app::commands {
 
 // pty_spawn: the working folder must lie inside a registered hive root.
-std::expected<std::string, errors::PtyError> spawn_session_in_hive(pty::PtyPool& pool, const fs::HiveRoots& roots,
-                                                                   pty::SpawnOpts opts);
+[[nodiscard]] std::expected<std::string, errors::PtyError> spawn_session_in_hive(
+    pty::PtyPool& pool, const fs::HiveRoots& roots, pty::SpawnOpts opts);
 
 // detect_shells: the shells installed on this machine.
 std::vector<pty::DetectedShell> installed_shells();
 
 // pty_write: the page sends the bytes as a list of numbers.
-std::expected<void, errors::PtyError> write_to_session(pty::PtyPool& pool, const std::string& id,
-                                                       const std::vector<std::uint8_t>& data);
+[[nodiscard]] std::expected<void, errors::PtyError> write_to_session(
+    pty::PtyPool& pool, const std::string& id, const std::vector<std::uint8_t>& data);
 
 }  // namespace quellorn::app::commands

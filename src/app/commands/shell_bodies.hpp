@@ -7,8 +7,8 @@
 namespace quellorn::app::commands {
 
 // open_external: an http(s) address in the default browser.
-std::expected<void, std::string> open_in_browser(const std::string& url);
+[[nodiscard]] std::expected<void, std::string> open_in_browser(const std::string& url);
 // reveal_in_file_manager: an existing file or folder shown in its folder.
-std::expected<void, std::string> show_in_file_manager(const std::string& path);
+[[nodiscard]] std::expected<void, std::string> show_in_file_manager(const std::string& path);
 
 }  // namespace quellorn::app::commands

@@ -53,11 +53,12 @@ using SecondsClock = std::function<std::int64_t()>;
 // for the first) with a new UUID, in one transaction that also checks that the
 // hive exists and is not archived and touches its updated_at. A blank CLI id is
 // Invalid "cli_id cannot be empty"; an unknown or archived hive NotFound "hive <id>".
+[[nodiscard]]
 db::DbResult<WorkerSlot> add_cli_slot(db::Db& db, const std::string& hive_id, const WorkerSpawnConfig& config,
                                       const SecondsClock& now);
 
 // Deletes the slot with this id; an id that names no slot is no error.
-db::DbResult<void> remove_cli_slot(db::Db& db, const std::string& slot_id);
+[[nodiscard]] db::DbResult<void> remove_cli_slot(db::Db& db, const std::string& slot_id);
 
 // The store's error as the worker commands answer it: NotFound and Invalid as
 // "invalid" with their own text, the others as "db" with their display text.
@@ -66,6 +67,7 @@ errors::WorkerSpawnError to_worker_spawn_error(const db::DbError& error);
 // worker_spawn: trims the CLI id (blank: invalid) and looks it up exactly in the
 // registry (absent: unknown_cli with the trimmed id), trims the optional members
 // (blank ones become absent), then adds the slot.
+[[nodiscard]]
 std::expected<WorkerSlot, errors::WorkerSpawnError> spawn_worker_slot(const std::string& hive_id,
                                                                       const WorkerSpawnConfig& config, db::Db& db,
                                                                       const cli::CliRegistry& registry,

@@ -25,6 +25,7 @@ std::string migration_checksum(const Migration& migration);
 // when an applied migration is not in the list, differs from it, or when a
 // listed migration older than the newest applied one was never applied. A
 // failing migration is rolled back; those before it stay applied.
+[[nodiscard]]
 DbResult<void> run_migrations(sqlite::Connection& connection, std::span<const Migration> list,
                               const std::function<std::int64_t()>& now_seconds);
 

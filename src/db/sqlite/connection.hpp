@@ -22,12 +22,12 @@ public:
 
     // Read-write, created when missing, URI names accepted, without SQLite's own
     // per-connection mutex: the owner serialises every use.
-    static DbResult<Connection> open(const std::string& path);
+    [[nodiscard]] static DbResult<Connection> open(const std::string& path);
 
-    DbResult<void> set_busy_timeout(std::chrono::milliseconds timeout);
+    [[nodiscard]] DbResult<void> set_busy_timeout(std::chrono::milliseconds timeout);
 
     // Runs one or more statements that answer no rows the caller needs.
-    DbResult<void> exec(std::string_view sql);
+    [[nodiscard]] DbResult<void> exec(std::string_view sql);
 
     // Closing will leave the write-ahead log as it is instead of checkpointing
     // it into the database and removing it. A failed open uses this so that the

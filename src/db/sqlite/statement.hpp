@@ -52,15 +52,15 @@ public:
 
     int parameter_count() const;
 
-    DbResult<void> bind_int64(int index, std::int64_t value);
-    DbResult<void> bind_double(int index, double value);
-    DbResult<void> bind_text(int index, std::string_view value);
-    DbResult<void> bind_null(int index);
+    [[nodiscard]] DbResult<void> bind_int64(int index, std::int64_t value);
+    [[nodiscard]] DbResult<void> bind_double(int index, double value);
+    [[nodiscard]] DbResult<void> bind_text(int index, std::string_view value);
+    [[nodiscard]] DbResult<void> bind_null(int index);
 
     // Binds ?1..?N to the arguments in order. The statement must have exactly as
     // many parameters as there are arguments.
     template <class... Args>
-    DbResult<void> bind_all(const Args&... args) {
+    [[nodiscard]] DbResult<void> bind_all(const Args&... args) {
         if (parameter_count() != static_cast<int>(sizeof...(Args))) return count_mismatch(sizeof...(Args));
         DbResult<void> outcome;
         if constexpr (sizeof...(Args) > 0) {
@@ -71,19 +71,19 @@ public:
     }
 
     // Advances to the next row: true when there is one, false when the statement is done.
-    DbResult<bool> step();
+    [[nodiscard]] DbResult<bool> step();
 
     // Runs a write to completion; answers the number of rows it changed.
-    DbResult<int> run();
+    [[nodiscard]] DbResult<int> run();
 
     Row row() { return Row(stmt_); }
 
 private:
-    DbResult<void> count_mismatch(std::size_t given) const;
-    DbResult<void> check(int rc) const;
+    [[nodiscard]] DbResult<void> count_mismatch(std::size_t given) const;
+    [[nodiscard]] DbResult<void> check(int rc) const;
 
     template <class T>
-    DbResult<void> bind_one(int index, const T& value) {
+    [[nodiscard]] DbResult<void> bind_one(int index, const T& value) {
         if constexpr (std::is_same_v<T, std::nullopt_t> || std::is_same_v<T, std::nullptr_t>) {
             return bind_null(index);
         } else if constexpr (std::is_same_v<T, bool>) {

@@ -24,7 +24,7 @@ public:
     // The cached statement of this SQL text, prepared on first use. A text whose
     // statement is in use already (a nested use inside one operation) gets a fresh
     // statement that is finalized after use.
-    DbResult<Statement> acquire(std::string_view sql);
+    [[nodiscard]] DbResult<Statement> acquire(std::string_view sql);
 
     // Finalizes every statement that is not in use.
     void clear();
@@ -41,7 +41,7 @@ private:
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
 
-    DbResult<sqlite3_stmt*> prepare(std::string_view sql, bool persistent) const;
+    [[nodiscard]] DbResult<sqlite3_stmt*> prepare(std::string_view sql, bool persistent) const;
 
     sqlite3* db_;
     // Node-based: a Statement keeps a pointer to its entry's in-use mark.

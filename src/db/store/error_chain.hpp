@@ -9,7 +9,7 @@
 
 namespace quellorn::store {
 
-struct ErrorChain {
+struct [[nodiscard]] ErrorChain {
     std::vector<std::string> messages;
 
     static ErrorChain of(std::string message) { return {{std::move(message)}}; }

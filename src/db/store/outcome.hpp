@@ -6,7 +6,7 @@
 namespace quellorn::store {
 
 // A write whose count of changed rows the operation does not use.
-inline db::DbResult<void> without_count(db::DbResult<int> outcome) {
+[[nodiscard]] inline db::DbResult<void> without_count(db::DbResult<int> outcome) {
     if (!outcome) return std::unexpected(std::move(outcome.error()));
     return {};
 }

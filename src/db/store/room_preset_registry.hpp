@@ -34,10 +34,10 @@ private:
 // Reads, parses and checks the resource file. The first failing step ends the
 // load; its chain is what start-up's blocking dialog shows, for example
 // "parse room-presets.json: missing field `presets` at line 1 column 2".
-std::expected<RoomPresetRegistry, ErrorChain> room_presets_load(const std::filesystem::path& path);
+[[nodiscard]] std::expected<RoomPresetRegistry, ErrorChain> room_presets_load(const std::filesystem::path& path);
 
 // Parses and checks the file's text.
-std::expected<RoomPresetRegistry, ErrorChain> room_presets_validate(std::string_view text);
+[[nodiscard]] std::expected<RoomPresetRegistry, ErrorChain> room_presets_validate(std::string_view text);
 
 // Terminal panes below a layout node: a "split" adds up its `children` (0 when
 // that is not an array), a "pane" counts 1 when its `widget` is "terminal",

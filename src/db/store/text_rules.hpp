@@ -18,7 +18,7 @@ std::size_t char_count(std::string_view text);
 
 // Invalid "<what> is not valid JSON: <reader's message at line L column C>" when
 // `text` is not exactly one JSON value; nothing otherwise.
-db::DbResult<void> check_json_text(std::string_view what, std::string_view text);
+[[nodiscard]] db::DbResult<void> check_json_text(std::string_view what, std::string_view text);
 
 // A new random version 4 UUID, lower-case and hyphenated.
 std::string new_uuid();

@@ -27,7 +27,7 @@ struct ClientOptions {
 
 class Client {
 public:
-    static std::expected<std::unique_ptr<Client>, std::string> start(Dsn dsn, ClientOptions options);
+    [[nodiscard]] static std::expected<std::unique_ptr<Client>, std::string> start(Dsn dsn, ClientOptions options);
 
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;

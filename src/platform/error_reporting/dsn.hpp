@@ -26,6 +26,6 @@ struct Dsn {
 
 // Every part ends up in a URL or in an HTTP header, so each is held to a narrow character
 // set: a value from the environment can never add a header or change the request target.
-std::expected<Dsn, std::string> parse_dsn(std::string_view text);
+[[nodiscard]] std::expected<Dsn, std::string> parse_dsn(std::string_view text);
 
 }  // namespace quellorn::platform::error_reporting

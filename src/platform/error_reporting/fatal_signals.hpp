@@ -16,6 +16,7 @@ namespace quellorn::platform::error_reporting {
 class FatalSignalHandlers {
 public:
     // Fails when handlers are installed already or `folder` is too long for the record path.
+    [[nodiscard]]
     static std::expected<std::unique_ptr<FatalSignalHandlers>, std::string> install(
         const std::filesystem::path& folder, std::string_view release, std::int64_t app_start_ms);
 

@@ -33,7 +33,7 @@ public:
     // be reached or the report was dropped at shutdown.
     using Completion = std::function<void(bool answered)>;
 
-    static std::expected<std::unique_ptr<Transport>, std::string> start(TransportSettings settings);
+    [[nodiscard]] static std::expected<std::unique_ptr<Transport>, std::string> start(TransportSettings settings);
     ~Transport();  // close() with no grace period when it was not called before
 
     Transport(const Transport&) = delete;

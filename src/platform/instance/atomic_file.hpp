@@ -12,6 +12,7 @@ namespace quellorn::platform {
 
 // Writes `contents` to a temporary file in the same folder, syncs it and renames it over
 // `path`. On failure the temporary file is removed and `path` is left as it was.
+[[nodiscard]]
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path, std::string_view contents,
                                                        mode_t mode);
 

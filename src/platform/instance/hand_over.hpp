@@ -34,10 +34,10 @@ HandOver this_start(int argc, const char* const* argv);
 std::string encode_hand_over(const HandOver& hand_over);
 
 // Checks the first kHandOverHeaderSize bytes of a frame; returns the payload length.
-std::expected<std::uint32_t, std::string> parse_hand_over_header(std::string_view header);
+[[nodiscard]] std::expected<std::uint32_t, std::string> parse_hand_over_header(std::string_view header);
 
 // Decodes a whole frame (header and payload). The working folder must be valid UTF-8 or
 // counts as empty; invalid bytes in arguments become U+FFFD.
-std::expected<HandOver, std::string> decode_hand_over(std::string_view frame);
+[[nodiscard]] std::expected<HandOver, std::string> decode_hand_over(std::string_view frame);
 
 }  // namespace quellorn::platform

@@ -14,7 +14,7 @@ struct PeerCredentials {
     gid_t gid = 0;
 };
 
-std::expected<PeerCredentials, std::string> read_peer_credentials(int socket_fd);
+[[nodiscard]] std::expected<PeerCredentials, std::string> read_peer_credentials(int socket_fd);
 
 // Only our own user may hand a start over: the links it carries sign this user in.
 bool peer_may_hand_over(const PeerCredentials& peer, uid_t own_uid);

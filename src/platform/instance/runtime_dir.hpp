@@ -11,10 +11,11 @@ namespace quellorn::platform {
 // unusable. Created with mode 0700; an existing folder is used only when it is a real
 // folder (not a symlink) owned by this user and closed to everyone else, since whoever
 // can reach the socket receives the deep links of every later start.
-std::expected<std::filesystem::path, std::string> private_runtime_dir();
+[[nodiscard]] std::expected<std::filesystem::path, std::string> private_runtime_dir();
 
 // The same choice with the inputs given, so that tests can point it at temp folders.
 // `xdg_runtime_dir` may be null.
+[[nodiscard]]
 std::expected<std::filesystem::path, std::string> private_runtime_dir_from(const char* xdg_runtime_dir,
                                                                            const std::filesystem::path& tmp_dir);
 

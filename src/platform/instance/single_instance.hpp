@@ -27,9 +27,10 @@ struct InstanceRole {
 
 // Uses private_runtime_dir(). An error means no single-instance mechanism could be set
 // up (the text says why); the caller goes on as a full instance.
-std::expected<InstanceRole, std::string> acquire_single_instance(const HandOver& own_start);
+[[nodiscard]] std::expected<InstanceRole, std::string> acquire_single_instance(const HandOver& own_start);
 
 // The same in a given private folder.
+[[nodiscard]]
 std::expected<InstanceRole, std::string> acquire_single_instance_in(const std::filesystem::path& dir,
                                                                     const HandOver& own_start);
 

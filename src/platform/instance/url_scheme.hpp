@@ -8,13 +8,13 @@
 namespace quellorn::platform {
 
 // The running program file, from /proc/self/exe.
-std::expected<std::filesystem::path, std::string> running_executable_path();
+[[nodiscard]] std::expected<std::filesystem::path, std::string> running_executable_path();
 
 // Writes $XDG_DATA_HOME/applications/quellorn.desktop for `exe_path`, then makes it the
 // default handler of x-scheme-handler/quellorn in $XDG_CONFIG_HOME/mimeapps.list. Each
 // file is replaced atomically; the first failure stops the registration and is returned.
 // Start-up runs it at every start and ignores the error: links then keep whatever
 // handler they had.
-std::expected<void, std::string> register_url_scheme(const std::filesystem::path& exe_path);
+[[nodiscard]] std::expected<void, std::string> register_url_scheme(const std::filesystem::path& exe_path);
 
 }  // namespace quellorn::platform

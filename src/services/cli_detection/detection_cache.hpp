@@ -22,10 +22,11 @@ inline constexpr std::int64_t kDetectionMaxAgeMs = 3'600'000;
 bool is_fresh(std::int64_t detected_at, std::int64_t now_ms, std::int64_t max_age_ms);
 
 // The row of `cli_id` when it exists and is fresh.
+[[nodiscard]]
 db::DbResult<std::optional<CliDetection>> get_cli_detection(db::Db& db, const std::string& cli_id, std::int64_t now_ms,
                                                             std::int64_t max_age_ms);
-db::DbResult<void> upsert_cli_detection(db::Db& db, const CliDetection& detection);
-db::DbResult<void> clear_cli_detections(db::Db& db);
+[[nodiscard]] db::DbResult<void> upsert_cli_detection(db::Db& db, const CliDetection& detection);
+[[nodiscard]] db::DbResult<void> clear_cli_detections(db::Db& db);
 
 // cli_detect_all: every entry from the cache when every row is fresh (and
 // `force` is false), else all detected afresh and every row rewritten. Write
@@ -35,6 +36,7 @@ std::vector<CliDetection> cli_detect_all(const CliRegistry& registry, db::Db& db
 
 // cli_detect_one: "cli id '<id>' not in registry" for an id the registry does
 // not hold exactly; otherwise the fresh row or a new detection.
+[[nodiscard]]
 std::expected<CliDetection, std::string> cli_detect_one(const CliRegistry& registry, db::Db& db,
                                                         const std::string& cli_id, bool force,
                                                         const DetectOptions& options);

@@ -93,7 +93,7 @@ inline auto json_record(json::Tag<CliRegistryFile>) {
 
 // A failed load: the outermost message first, each wrapping the next, as the
 // start-up dialog shows them joined by ": ".
-struct RegistryLoadError {
+struct [[nodiscard]] RegistryLoadError {
     std::vector<std::string> messages;
     std::string joined() const;
 };
@@ -109,7 +109,7 @@ public:
     // cli_registry_get: the whole registry (id none) or one entry, as a JSON value
     // (so its members come out in key order); an unknown id is the plain text
     // "cli id '<id>' not found".
-    std::expected<json::Value, std::string> get_json(const std::optional<std::string>& id) const;
+    [[nodiscard]] std::expected<json::Value, std::string> get_json(const std::optional<std::string>& id) const;
 
 private:
     CliRegistryFile file_;
@@ -118,13 +118,14 @@ private:
 json::Value entry_to_json_value(const CliRegistryEntry& entry);
 
 // Parses and checks the file's text (steps 3 to 7 of the load).
-std::expected<CliRegistryFile, RegistryLoadError> parse_cli_registry(std::string_view text);
+[[nodiscard]] std::expected<CliRegistryFile, RegistryLoadError> parse_cli_registry(std::string_view text);
 
 // Reads, parses and checks the file at `path`.
-std::expected<CliRegistry, RegistryLoadError> load_cli_registry_file(const std::filesystem::path& path);
+[[nodiscard]] std::expected<CliRegistry, RegistryLoadError> load_cli_registry_file(const std::filesystem::path& path);
 
 // The whole load from the program's resource folder (the folder that holds
 // kRegistryFileName), or the resolver's error when it could not be found.
+[[nodiscard]]
 std::expected<CliRegistry, RegistryLoadError> load_cli_registry(
     const std::expected<std::filesystem::path, std::string>& resource_dir);
 
