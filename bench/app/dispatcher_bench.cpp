@@ -1,9 +1,14 @@
 // Round trips of "ping" through the dispatcher inside the process: arguments
 // parsed from JSON text, the serial lane, the bound body, and the reply text.
+// The floor beside it: the same hand-over to one waiting thread and back, with
+// nothing done there, so that the ratio of the two is what dispatch costs.
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 #include "runtime/async_runtime.hpp"
 #include "app/dispatcher.hpp"
@@ -51,6 +56,50 @@ void BM_PingRoundTrip(benchmark::State& state) {
     lanes.stop();
 }
 BENCHMARK(BM_PingRoundTrip)->UseRealTime();
+
+void BM_BareThreadHandOver(benchmark::State& state) {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::optional<std::function<void()>> work;
+    bool stopping = false;
+    std::thread worker([&] {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return stopping || work.has_value(); });
+            if (stopping) return;
+            auto job = std::move(*work);
+            work.reset();
+            lock.unlock();
+            job();
+            lock.lock();
+        }
+    });
+
+    std::condition_variable answered;
+    bool done = false;
+    for (auto _ : state) {
+        {
+            std::lock_guard lock(mutex);
+            done = false;
+            work = [&] {
+                std::lock_guard answer_lock(mutex);
+                done = true;
+                answered.notify_one();
+            };
+        }
+        wake.notify_one();
+        std::unique_lock lock(mutex);
+        answered.wait(lock, [&] { return done; });
+    }
+    state.SetItemsProcessed(state.iterations());
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    wake.notify_one();
+    worker.join();
+}
+BENCHMARK(BM_BareThreadHandOver)->UseRealTime();
 
 }  // namespace
 
