@@ -149,7 +149,7 @@ TEST_F(PoolTest, ResizeReachesTheChild) {
     ASSERT_TRUE(pool->resize(id, 101, 37));
     type(id, "stty size\n");
     ASSERT_TRUE(sink->wait_for_output(id, "37 101"));
-    pool->kill(id);
+    EXPECT_TRUE(pool->kill(id));
     ASSERT_TRUE(sink->wait_for_exit(id));
 }
 
