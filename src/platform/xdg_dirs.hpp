@@ -22,9 +22,9 @@ namespace quellorn::platform {
 
 // An XDG base folder: $`variable` when it holds an absolute path, else
 // `fallback_under_home` inside the home folder. Nothing is created.
-std::expected<std::filesystem::path, std::string> xdg_base_dir(const char* variable, const char* fallback_under_home);
+[[nodiscard]] std::expected<std::filesystem::path, std::string> xdg_base_dir(const char* variable, const char* fallback_under_home);
 
 // The user's home folder: $HOME, else the account's entry in the password database.
-std::expected<std::filesystem::path, std::string> home_dir();
+[[nodiscard]] std::expected<std::filesystem::path, std::string> home_dir();
 
 }  // namespace quellorn::platform
