@@ -28,7 +28,7 @@ struct SearchServices {
 // expression when ripgrep will run it (invalid_regex), starts the search and
 // answers its id. When the in-process search takes over, "rg:fallback:" has gone
 // out before this returns. May wait for a search it replaces: blocking.
-std::expected<SearchStarted, SearchError> rg_search(const RgOpts& opts, const fs::HiveRoots& roots,
+[[nodiscard]] std::expected<SearchStarted, SearchError> rg_search(const RgOpts& opts, const fs::HiveRoots& roots,
                                                     const SearchServices& services);
 
 // Stops the search running under `search_id`: true when one was found (its

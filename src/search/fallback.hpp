@@ -21,7 +21,7 @@ namespace quellorn::search {
 // Searches `tree` until the walk ends, `cancelled` is seen, or the hit cap is
 // reached. invalid_regex when the pattern or a glob cannot be compiled; nothing
 // has been sent then.
-std::expected<SearchDone, SearchError> fallback_search(const RgOpts& opts, const SearchTree& tree,
+[[nodiscard]] std::expected<SearchDone, SearchError> fallback_search(const RgOpts& opts, const SearchTree& tree,
                                                        runtime::AppHandle& app, const std::atomic<bool>& cancelled);
 
 // The blocking job of one fallback search: runs it, sends its "rg:done:" (zero

@@ -31,10 +31,10 @@ private:
 
 // The regular expression (RE2 syntax, to be matched against a whole path) of
 // one glob, or the reason it is not one.
-std::expected<std::string, std::string> glob_to_regex(std::string_view glob);
+[[nodiscard]] std::expected<std::string, std::string> glob_to_regex(std::string_view glob);
 
 // No matcher for an empty list; invalid_regex with "glob {glob}: {reason}" for a
 // glob that does not compile.
-std::expected<std::optional<GlobSet>, SearchError> build_glob_set(const std::vector<std::string>& globs);
+[[nodiscard]] std::expected<std::optional<GlobSet>, SearchError> build_glob_set(const std::vector<std::string>& globs);
 
 }  // namespace quellorn::search

@@ -77,8 +77,8 @@ namespace quellorn::json {
 template <>
 struct Codec<search::SearchId> {
     static std::string_view expecting() { return "a search id of 1 to 128 ASCII letters, digits, '-' or '_'"; }
-    static std::expected<search::SearchId, std::string> from_value(const Value& v);
-    static std::expected<search::SearchId, ParseError> from_text(TextReader& r) {
+    [[nodiscard]] static std::expected<search::SearchId, std::string> from_value(const Value& v);
+    [[nodiscard]] static std::expected<search::SearchId, ParseError> from_text(TextReader& r) {
         return detail::scalar_from_text<search::SearchId>(r);
     }
 };

@@ -70,7 +70,7 @@ inline auto json_record(json::Tag<MatchData>) {
 // content in `data`, in either order; or the array [type, data].
 using RgEvent = std::variant<BeginData, MatchData, ContextData, EndData, SummaryData>;
 
-std::expected<RgEvent, json::ParseError> rg_event_from_str(std::string_view line);
+[[nodiscard]] std::expected<RgEvent, json::ParseError> rg_event_from_str(std::string_view line);
 
 }  // namespace quellorn::search
 
@@ -79,14 +79,14 @@ namespace quellorn::json {
 template <>
 struct Codec<search::TextOrBytes> {
     static std::string_view expecting() { return "untagged enum TextOrBytes"; }
-    static std::expected<search::TextOrBytes, std::string> from_value(const Value& v);
-    static std::expected<search::TextOrBytes, ParseError> from_text(TextReader& r);
+    [[nodiscard]] static std::expected<search::TextOrBytes, std::string> from_value(const Value& v);
+    [[nodiscard]] static std::expected<search::TextOrBytes, ParseError> from_text(TextReader& r);
 };
 
 template <>
 struct Codec<search::RgEvent> {
     static std::string_view expecting() { return "adjacently tagged enum RgEvent"; }
-    static std::expected<search::RgEvent, ParseError> from_text(TextReader& r);
+    [[nodiscard]] static std::expected<search::RgEvent, ParseError> from_text(TextReader& r);
 };
 
 }  // namespace quellorn::json

@@ -35,7 +35,7 @@ struct RgLookup {
 
 // The rg executable, or binary_not_found. A candidate counts only when it is a
 // file (a link to one included), not a folder.
-std::expected<std::filesystem::path, SearchError> locate_rg_binary(const RgLookup& lookup);
+[[nodiscard]] std::expected<std::filesystem::path, SearchError> locate_rg_binary(const RgLookup& lookup);
 
 // The arguments after the program's name, in their fixed order.
 std::vector<std::string> rg_arguments(const RgOpts& opts, const std::string& root);
@@ -43,7 +43,7 @@ std::vector<std::string> rg_arguments(const RgOpts& opts, const std::string& roo
 // Starts rg with standard input and error on /dev/null and its output piped; the
 // working folder and environment are this program's. io with the system's text
 // when it cannot be started.
-std::expected<std::unique_ptr<util::ChildProcess>, SearchError> spawn_rg(const std::filesystem::path& rg,
+[[nodiscard]] std::expected<std::unique_ptr<util::ChildProcess>, SearchError> spawn_rg(const std::filesystem::path& rg,
                                                                           const std::vector<std::string>& args);
 
 }  // namespace quellorn::search

@@ -18,7 +18,7 @@ namespace quellorn::search {
 
 // The pattern with RE2's default settings (letter case and whole words play no
 // part): the error that RE2 gives, or nothing when it compiles.
-std::expected<void, std::string> check_pattern(const std::string& pattern);
+[[nodiscard]] std::expected<void, std::string> check_pattern(const std::string& pattern);
 
 // The invalid_regex error of a pattern RE2 refused with `engine_error`: the
 // pattern itself, or, when `rg_accepts` it, a text that says the two engines
@@ -32,6 +32,6 @@ bool rg_accepts_pattern(const std::filesystem::path& rg, const std::string& patt
 // The fallback's expression: `pattern` as it stands when `regex` is set, else
 // every metacharacter escaped; wrapped as \b(?:...)\b for whole words;
 // case-insensitive when asked. invalid_regex with RE2's text otherwise.
-std::expected<std::unique_ptr<const RE2>, SearchError> build_search_regex(const RgOpts& opts);
+[[nodiscard]] std::expected<std::unique_ptr<const RE2>, SearchError> build_search_regex(const RgOpts& opts);
 
 }  // namespace quellorn::search
