@@ -19,6 +19,7 @@ import { useAddWorkerCommand } from "../workers-terminals/addWorker/addWorkerCom
 import { HotAddWorkerHost } from "../workers-terminals/addWorker/HotAddWorkerHost";
 import { installWindowCloseGuard } from "./closeGuard/closeGuards";
 import { StopWorkDialog } from "./closeGuard/StopWorkDialog";
+import { HiveConnections } from "../queen-plans/HiveConnections";
 import { CommandPalette } from "./commands/CommandPalette";
 import { useWorkspaceCommands } from "./commands/shellCommands";
 import { AppFrame } from "./frame/AppFrame";
@@ -100,6 +101,7 @@ export function MainScreen() {
       <TaskDetailDrawer />
       <HotAddWorkerHost />
       <StopWorkDialog />
+      <HiveConnections />
       <StatusBar />
     </div>
   );

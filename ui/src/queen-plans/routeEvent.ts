@@ -1,0 +1,154 @@
+// Where each planner event goes: the hive's activity feed first, then the store (or the
+// worker run controller) that the event is about. Events come from the hive's planner
+// socket and from its plan stream alike.
+import { useWalletStore } from "../account-billing/stores";
+import type { PlannerEvent, WorkerCancelEvent, WorkerSpawnEvent } from "../contracts/plannerEvents";
+import { appBus } from "../shell/appBus";
+import { useQueenDrawerStore } from "../shell/frame/frameStores";
+import { useActivityFeed } from "./stores/activityFeed";
+import { useAssignmentStore } from "./stores/assignmentStore";
+import { useClarificationStore } from "./stores/clarificationStore";
+import { useEscalationStore, useTaskEscalationStore } from "./stores/escalationStores";
+import { usePermissionQueue } from "./stores/permissionQueue";
+import { usePlanStore } from "./stores/planStore";
+import { useReviewStore } from "./stores/reviewStore";
+import { useThoughtLog } from "./stores/thoughtLog";
+import { useWorkerStore } from "./stores/workerStore";
+
+/** What runs the planner's tasks on this machine: the worker run controller, while it is mounted. */
+export interface WorkerRunHook {
+  onSpawn(event: WorkerSpawnEvent, hiveId: string): void;
+  onCancel(event: WorkerCancelEvent, hiveId: string): void;
+}
+
+let workerRunHook: WorkerRunHook | null = null;
+
+/** Installs the hook (replacing an earlier one); answers the function that removes it. */
+export function installWorkerRunHook(hook: WorkerRunHook): () => void {
+  workerRunHook = hook;
+  return () => {
+    if (workerRunHook === hook) workerRunHook = null;
+  };
+}
+
+export function routeEvent(event: PlannerEvent, hiveId: string): void {
+  useActivityFeed.getState().apply(hiveId, event);
+  const plans = usePlanStore.getState();
+  const workers = useWorkerStore.getState();
+  const thoughts = useThoughtLog.getState();
+
+  switch (event.type) {
+    case "queen.plan.started":
+      plans.start(hiveId, event.plan_id);
+      break;
+    case "queen.plan.thought":
+      thoughts.appendDelta(hiveId, event.delta);
+      break;
+    case "queen.plan.task_added":
+      plans.addTask(hiveId, event.task);
+      break;
+    case "queen.plan.clarifying_questions":
+      useClarificationStore.getState().open(hiveId, event.plan_id, event.questions);
+      break;
+    case "queen.plan.resumed":
+      useClarificationStore.getState().close(hiveId);
+      break;
+    case "queen.plan.complete":
+      plans.setComplete(hiveId, event.dag);
+      break;
+    case "queen.plan.failed":
+      plans.setFailed(hiveId, event.code, event.message);
+      break;
+    case "queen.execution.worker_spawn": {
+      const { assignment } = event;
+      useAssignmentStore.getState().setAssignment(hiveId, assignment);
+      plans.markRunning(hiveId, event.task_id);
+      workers.onSpawn(hiveId, {
+        workerId: assignment.worker_id,
+        taskId: assignment.task_id,
+        cli: assignment.cli,
+        model: assignment.model,
+        status: assignment.status,
+        ...(event.parent_worker_id !== undefined ? { parentWorkerId: event.parent_worker_id } : {}),
+        ...(event.depth !== undefined ? { depth: event.depth } : {}),
+      });
+      workerRunHook?.onSpawn(event, hiveId);
+      break;
+    }
+    case "queen.execution.cancel":
+      workers.onCancel(hiveId, event.task_id);
+      workerRunHook?.onCancel(event, hiveId);
+      break;
+    case "queen.execution.worker_output":
+      thoughts.appendOutput(hiveId, event.task_id, event.chunk, event.stream);
+      workers.onOutput(hiveId, { taskId: event.task_id, chunk: event.chunk, stream: event.stream });
+      break;
+    case "queen.execution.task_done":
+      plans.markDone(hiveId, event.task_id, event.diff_summary);
+      workers.onDone(hiveId, event.task_id);
+      break;
+    case "queen.execution.task_failed":
+      plans.markFailed(hiveId, event.task_id, event.reason);
+      workers.onFailed(hiveId, event.task_id);
+      break;
+    case "queen.honey.deducted":
+      useWalletStore.getState().applyDeduction(event.amount, event.balance, event.role, event.model);
+      if (event.task_id !== undefined) workers.onHoney(hiveId, { taskId: event.task_id, amount: event.amount });
+      break;
+    case "mailbox.message":
+      workers.onMailboxMessage(hiveId, { message: event.message });
+      break;
+    case "queen.escalation_needed":
+      useQueenDrawerStore.getState().open();
+      useEscalationStore.getState().open({
+        plan_id: event.plan_id,
+        hive_id: event.hive_id,
+        failed_task_id: event.failed_task_id,
+        replan_history: event.replan_history,
+        last_reason: event.last_reason,
+      });
+      break;
+    case "vrask.budget_rejected":
+      thoughts.appendDelta(hiveId, `\n[vrask] budget rejected (${event.reason}) for parent ${event.parent_worker_id}\n`);
+      break;
+    case "queen.task.escalated":
+      useQueenDrawerStore.getState().open();
+      useTaskEscalationStore.getState().open({
+        plan_id: event.plan_id,
+        hive_id: event.hive_id,
+        task_id: event.task_id,
+        task_title: event.task_title,
+        attempts: event.attempts,
+        last_review_ref: event.last_review_ref,
+        review_markdown: event.review_markdown,
+        honey_spent_total: event.honey_spent_total,
+      });
+      break;
+    case "queen.task.accepted":
+      plans.markAccepted(hiveId, event.task_id, event.status, event.combined_severity);
+      break;
+    case "queen.escalation.resolved":
+      useTaskEscalationStore.getState().close();
+      break;
+    case "queen.review.aggregated":
+      useReviewStore.getState().applyAggregated(event.review);
+      break;
+    case "drone.issue.found":
+      useReviewStore.getState().applyPartial(event.task_id, event.run_id, event.drone_id, event.issue);
+      break;
+    case "queen.permission_request":
+      usePermissionQueue.getState().enqueue({
+        request_id: event.request_id,
+        tool_id: event.tool_id,
+        args: event.args,
+        hive_id: event.hive_id,
+      });
+      break;
+    case "queen.permission_auto_denied":
+      appBus.emit("queen.permission.auto_denied", { request_id: event.request_id });
+      break;
+    default:
+      // The rest only feed the activity list.
+      break;
+  }
+}

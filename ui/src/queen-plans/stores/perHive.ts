@@ -1,0 +1,62 @@
+// Most planner stores keep one slice per hive, so every hive keeps its own planner state,
+// and mirror the focused hive's slice at the top level for the screens that show it.
+import { produce, type Draft } from "immer";
+import { create, type StoreApi, type UseBoundStore } from "zustand";
+
+export interface PerHiveMembers<S> {
+  byHive: Record<string, S>;
+  focusedHiveId: string | null;
+  setFocus(hiveId: string | null): void;
+  resetHive(hiveId: string): void;
+}
+
+export type PerHiveState<S extends object, O> = PerHiveMembers<S> & S & O;
+
+export interface SliceAccess<S> {
+  /** Changes the hive's slice (made empty first when the hive has none) in one state change. */
+  change(hiveId: string, recipe: (slice: Draft<S>) => void): void;
+  /** The hive's slice, or an empty one. */
+  read(hiveId: string): S;
+}
+
+export function createPerHiveStore<S extends object, O>(
+  emptySlice: () => S,
+  operations: (access: SliceAccess<S>) => O,
+): UseBoundStore<StoreApi<PerHiveState<S, O>>> {
+  return create<PerHiveState<S, O>>()((set, get) => {
+    const mirrorOf = (byHive: Record<string, S>, focused: string | null): S =>
+      (focused !== null ? byHive[focused] : undefined) ?? emptySlice();
+    const access: SliceAccess<S> = {
+      change(hiveId, recipe) {
+        set((state) => {
+          const byHive = produce(state.byHive, (draft) => {
+            const slices = draft as Record<string, Draft<S>>;
+            slices[hiveId] ??= emptySlice() as Draft<S>;
+            recipe(slices[hiveId]);
+          });
+          if (byHive === state.byHive) return {};
+          const patch = { byHive } as Partial<PerHiveState<S, O>>;
+          return state.focusedHiveId === hiveId ? { ...patch, ...byHive[hiveId] } : patch;
+        });
+      },
+      read: (hiveId) => get().byHive[hiveId] ?? emptySlice(),
+    };
+    return {
+      ...emptySlice(),
+      byHive: {},
+      focusedHiveId: null,
+      setFocus(hiveId) {
+        set((state) => ({ focusedHiveId: hiveId, ...mirrorOf(state.byHive, hiveId) }) as Partial<PerHiveState<S, O>>);
+      },
+      resetHive(hiveId) {
+        set((state) => {
+          if (!(hiveId in state.byHive)) return {};
+          const { [hiveId]: _, ...byHive } = state.byHive;
+          const patch = { byHive } as Partial<PerHiveState<S, O>>;
+          return state.focusedHiveId === hiveId ? { ...patch, ...emptySlice() } : patch;
+        });
+      },
+      ...operations(access),
+    } as PerHiveState<S, O>;
+  });
+}

@@ -1,0 +1,43 @@
+// What the planner thinks aloud and what its workers print, per hive, in arrival order.
+import { createPerHiveStore } from "./perHive";
+
+export interface ThoughtEntry {
+  id: string;
+  kind: "thought" | "output";
+  text: string;
+  task_id?: string;
+  stream?: "stdout" | "stderr";
+  /** ISO time of the local clock. */
+  timestamp: string;
+}
+
+export const THOUGHT_LOG_CAP = 5000;
+const TRIM_BY = 500;
+
+// Shared by every hive, so that ids stay unique across them.
+let counter = 0;
+function nextId(nowMs: number): string {
+  counter += 1;
+  return `tx_${nowMs.toString(36)}_${counter.toString(36)}`;
+}
+
+export const useThoughtLog = createPerHiveStore(
+  (): { entries: ThoughtEntry[] } => ({ entries: [] }),
+  ({ change }) => {
+    const append = (hiveId: string, entry: Omit<ThoughtEntry, "id" | "timestamp">) => {
+      const now = Date.now();
+      change(hiveId, (s) => {
+        s.entries.push({ ...entry, id: nextId(now), timestamp: new Date(now).toISOString() });
+        if (s.entries.length > THOUGHT_LOG_CAP) s.entries.splice(0, TRIM_BY);
+      });
+    };
+    return {
+      appendDelta(hiveId: string, text: string) {
+        append(hiveId, { kind: "thought", text });
+      },
+      appendOutput(hiveId: string, taskId: string, text: string, stream: "stdout" | "stderr") {
+        append(hiveId, { kind: "output", text, task_id: taskId, stream });
+      },
+    };
+  },
+);
