@@ -11,6 +11,9 @@ import { Outbox } from './mail/outbox.js';
 import { addApiRoutes } from './routes/api.js';
 import { addLandingRoutes } from './routes/landing.js';
 import { QueenSocket } from './routes/queen-socket.js';
+import { addPlannerRoutes } from './routes/planner.js';
+import { Artifacts } from './planner/artifacts.js';
+import { Planner } from './planner/planner.js';
 import { JsonStore } from './store/json-store.js';
 
 export const DEFAULT_APP_ORIGIN = 'quellorn-app://localhost';
@@ -19,7 +22,8 @@ export const LOOPBACK = '127.0.0.1';
 /**
  * options: dataDir (required); appOrigins (the desktop page's origins allowed to call
  * with credentials); now (clock in ms, for tests); resetTokenTtlMs; customTopup;
- * passwords and attemptLimits (see Accounts).
+ * passwords and attemptLimits (see Accounts); workerCli (the agent CLI the planner asks
+ * workers to run) and workerTimeoutMs.
  */
 export function createService({
   dataDir,
@@ -27,6 +31,8 @@ export function createService({
   now = () => Date.now(),
   resetTokenTtlMs = 60 * 60 * 1000,
   customTopup = true,
+  workerCli,
+  workerTimeoutMs,
   log = (line) => process.stderr.write(`${line}\n`),
   passwords,
   attemptLimits,
@@ -37,10 +43,14 @@ export function createService({
   const accounts = new Accounts({ store, now, resetTokenTtlMs, mail, log, passwords, attemptLimits });
   const billing = new Billing({ store, now, customTopup });
   const hives = new Hives({ store, now });
-  const queenSocket = new QueenSocket({ accounts, allowedOrigins: appOrigins });
+  const artifacts = new Artifacts(dataDir);
+  let queenSocket = null;
+  const broadcast = (userId, hiveId, event) => queenSocket.broadcast(userId, hiveId, event);
+  const planner = new Planner({ now, billing, artifacts, broadcast, workerCli, workerTimeoutMs });
+  queenSocket = new QueenSocket({ accounts, allowedOrigins: appOrigins, onFrame: (user, frame) => planner.workerReport(user, frame) });
   const router = new Router();
   // Filled in once the port is known: links in answers point back at this server.
-  const context = { accounts, billing, hives, landingBase: '', secureCookies: false };
+  const context = { accounts, billing, hives, planner, artifacts, broadcast, now, landingBase: '', secureCookies: false };
 
   const server = http.createServer(async (req, res) => {
     try {
@@ -76,6 +86,7 @@ export function createService({
     accounts,
     billing,
     queenSocket,
+    planner,
     /** Listens on 127.0.0.1 (`port` 0 picks a free one); resolves with the base URL. */
     async listen(port = 0) {
       await new Promise((resolve, reject) => {
@@ -84,7 +95,9 @@ export function createService({
       });
       const base = `http://${LOOPBACK}:${server.address().port}`;
       context.landingBase = base;
+      artifacts.setBase(base);
       addApiRoutes(router, context);
+      addPlannerRoutes(router, context);
       addLandingRoutes(router, context);
       return base;
     },

@@ -78,6 +78,22 @@ export class Billing {
     return transaction;
   }
 
+  /**
+   * Takes `amount` Zidoz for the planner's work, from the plan's allocation first and then
+   * from top-ups, never below zero; answers what was taken and the balance left.
+   */
+  spendHoney(user, amount, reason) {
+    const wallet = this.#walletOf(user);
+    const fromPlan = Math.min(wallet.plan, amount);
+    const fromTopup = Math.min(wallet.topup, amount - fromPlan);
+    wallet.plan -= fromPlan;
+    wallet.topup -= fromTopup;
+    wallet.used += fromPlan + fromTopup;
+    this.#record(user, 'usage', -(fromPlan + fromTopup), reason);
+    this.#store.save();
+    return { taken: fromPlan + fromTopup, balance: wallet.plan + wallet.topup };
+  }
+
   // ---- checkout links
 
   #newCheckout(user, details) {

@@ -1,7 +1,8 @@
 // The planner socket "/queen-ws": the desktop authenticates with the subprotocol
-// "session.<token>". A refused token is closed with 4401 so the client stops
-// reconnecting. Subscribe frames are remembered per connection; the planner's events
-// come with the planner itself.
+// "session.<token>" (tokens are Base64url, so they are valid subprotocol characters).
+// A refused token is closed with 4401 so the client stops reconnecting. Subscribe frames
+// say which hives' events a connection gets; other frames are the workers' reports,
+// handed to `onFrame`.
 import { acceptUpgrade, offeredProtocols, rejectUpgrade } from '../ws/websocket.js';
 
 export const UNAUTHORIZED_CLOSE = 4401;
@@ -10,10 +11,24 @@ export class QueenSocket {
   #accounts;
   #allowedOrigins;
   #connections = new Set();
+  #onFrame;
 
-  constructor({ accounts, allowedOrigins }) {
+  constructor({ accounts, allowedOrigins, onFrame = () => {} }) {
     this.#accounts = accounts;
     this.#allowedOrigins = allowedOrigins;
+    this.#onFrame = onFrame;
+  }
+
+  /** Sends the event to the user's connections subscribed to the hive; answers how many. */
+  broadcast(userId, hiveId, event) {
+    const text = JSON.stringify(event);
+    let sent = 0;
+    for (const entry of this.#connections) {
+      if (entry.user.id !== userId || !entry.hiveIds.has(hiveId)) continue;
+      entry.connection.send(text);
+      sent += 1;
+    }
+    return sent;
   }
 
   /** The open connections: {user, hiveIds, connection}. */
@@ -49,6 +64,7 @@ export class QueenSocket {
         return;
       }
       if (frame?.type === 'subscribe' && typeof frame.hive_id === 'string') entry.hiveIds.add(frame.hive_id);
+      else if (frame && typeof frame.event === 'string') this.#onFrame(entry.user, frame);
     });
     connection.on('close', () => this.#connections.delete(entry));
     return entry;
