@@ -2,7 +2,7 @@
 // convention, the answers checked against the contracts, and change events filtered by
 // the watch that asked for them.
 import { invoke, listen } from "../contracts/bridge";
-import { FsChangeEventSchema, parseDirEntries, type DirEntry, type FsChangeEvent } from "../contracts/fs";
+import { DirectorySnapshotSchema, FsChangeEventSchema, parseDirEntries, type DirEntry, type FsChangeEvent, type SnapshotEntry } from "../contracts/fs";
 
 export type { DirEntry, FsChangeEvent };
 
@@ -37,6 +37,10 @@ export const fsClient = {
   async createFile(path: string): Promise<null> {
     await invoke("fs_create_file", { path });
     return null;
+  },
+  /** Every file under `root` with its text (null for binary or oversized files); the ".quellorn" folder is left out. */
+  async snapshot(root: string): Promise<SnapshotEntry[]> {
+    return DirectorySnapshotSchema.parse(await invoke("fs_snapshot_dir", { root })).entries;
   },
   async createDir(path: string, recursive = false): Promise<null> {
     await invoke("fs_create_dir", { path, recursive });

@@ -18,6 +18,7 @@ import { useConnectionStatus } from "./stores/connectionStatus";
 import { usePlanStore } from "./stores/planStore";
 import { useThoughtLog } from "./stores/thoughtLog";
 import { useWorkerStore } from "./stores/workerStore";
+import { useWorkerRuns } from "./workerRuns";
 
 const FOCUSED_STORES = [usePlanStore, useThoughtLog, useAssignmentStore, useClarificationStore, useWorkerStore, useActivityFeed];
 
@@ -68,8 +69,12 @@ function HiveConnection({ hiveId }: { hiveId: string }) {
   return null;
 }
 
-/** Mounted by the main screen: one connection per hive, and the stores follow the current hive. */
+/**
+ * Mounted by the main screen: one connection per hive, the stores following the current
+ * hive, and the worker run controller taking the planner's tasks.
+ */
 export function HiveConnections() {
+  useWorkerRuns();
   const hiveIds = useOpenHivesStore(useShallow((s) => s.hives.map((h) => h.id)));
   const currentHiveId = useOpenHivesStore((s) => s.currentHiveId);
   const token = useSessionStore((s) => s.token);

@@ -1,0 +1,363 @@
+// Runs the planner's tasks in the hive's worker terminals: checks what the planner asked
+// for, claims an idle agent terminal, writes the task into a file of the hive, types a
+// pointer to it into the agent, waits for the agent's "DONE:" line, diffs snapshots of
+// the hive taken before and after, uploads the diff, and reports the result on the
+// hive's planner socket.
+import type { SnapshotEntry } from "../../contracts/fs";
+import type { PolicyMode, WorkerFailureReason, WorkerMessage } from "../../contracts/planner";
+import type { WorkerSpawnEvent, WorkerCancelEvent } from "../../contracts/plannerEvents";
+import { diffSnapshots, manifestOf, snapshotOf, type Snapshot } from "./snapshotDiff";
+import { hasSentinel, instructionFor, taskText, TASKS_FOLDER } from "./taskText";
+import { trimmedBuffer, useWorkerOutputStore } from "./workerOutputStore";
+
+export const SETTLE_DELAY_MS = 1500;
+export const DEFAULT_TIMEOUT_MS = 600_000;
+export const UPLOAD_WAIT_MS = 8000;
+export const ENTER_DELAY_MS = 350;
+
+/** Environment names the planner may name; none of them is ever given to a process here. */
+const ALLOWED_ENV_NAME = /^QUELLORN_[A-Z0-9_]{1,64}$/;
+
+export const NO_TERMINAL_NOTICE = "No idle Worker terminal — open a Claude Code terminal in this Hive, then run again.";
+export const LOST_CONNECTION_NOTICE = "Lost connection to the Vidov — a task result was not delivered.";
+
+export interface ClaimedTerminal {
+  ptyId: string;
+}
+
+export interface WorkerRunDeps {
+  claimIdle(hiveId: string, cli: string, taskId: string): ClaimedTerminal | undefined;
+  release(ptyId: string): void;
+  /** The hive's working folder, else its folder; null when it has none. */
+  hiveFolder(hiveId: string): string | null;
+  /** The ids of the agent CLIs this machine knows. */
+  registryIds(): Promise<ReadonlySet<string>>;
+  policyFor(toolId: string): Promise<PolicyMode>;
+  /** The program that has the terminal, or null while its shell waits at the prompt. */
+  foreground(ptyId: string): Promise<{ name: string } | null>;
+  write(ptyId: string, data: string): Promise<unknown>;
+  listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
+  snapshot(root: string): Promise<SnapshotEntry[]>;
+  createDir(path: string): Promise<unknown>;
+  writeFile(path: string, content: string): Promise<unknown>;
+  send(hiveId: string, message: WorkerMessage): boolean;
+  upload(hiveId: string, taskId: string, diff: string, manifest: string): Promise<{ diff_url: string; snapshot_url: string } | null>;
+  notice(hiveId: string, text: string): void;
+}
+
+interface WorkerRun {
+  taskId: string;
+  planId: string;
+  workerId: string;
+  ptyId: string;
+  hiveId: string;
+  workingDir: string;
+  buffer: string;
+  preSnapshot: Snapshot | null;
+  promptSent: boolean;
+  done: boolean;
+  unlisten: (() => void) | null;
+  timeout: ReturnType<typeof setTimeout> | null;
+  settle: ReturnType<typeof setTimeout> | null;
+  decoder: TextDecoder;
+}
+
+/** The planner's CLI names against this machine's registry ids. */
+export function localCliId(plannerCli: string): string {
+  return plannerCli === "claude-code" ? "claude" : plannerCli;
+}
+
+/** Whether `dir` (relative to the hive's folder, or absolute) stays inside the folder. */
+export function staysInside(root: string, dir: string): boolean {
+  const base = root.replace(/\/+$/, "");
+  const absolute = dir.startsWith("/") ? dir : `${base}/${dir}`;
+  const parts: string[] = [];
+  for (const part of absolute.split("/")) {
+    if (part === "" || part === ".") continue;
+    if (part === "..") {
+      if (parts.length === 0) return false;
+      parts.pop();
+    } else parts.push(part);
+  }
+  const resolved = `/${parts.join("/")}`;
+  return resolved === (base === "" ? "/" : base) || resolved.startsWith(`${base}/`);
+}
+
+export function errorText(error: unknown): string {
+  if (error instanceof Error) return error.message;
+  if (typeof error === "string") return error;
+  try {
+    return JSON.stringify(error) ?? "unknown";
+  } catch {
+    return "unknown";
+  }
+}
+
+function outputText(payload: unknown, decoder: TextDecoder): string {
+  if (typeof payload === "string") return payload;
+  if (payload instanceof Uint8Array) return decoder.decode(payload, { stream: true });
+  if (Array.isArray(payload)) return decoder.decode(Uint8Array.from(payload as number[]), { stream: true });
+  return "";
+}
+
+type Refusal = { reason: WorkerFailureReason; details: string };
+
+export class WorkerRunController {
+  readonly #deps: WorkerRunDeps;
+  readonly #runs = new Map<string, WorkerRun>();
+  /** Tasks whose spawn is being checked, so that a repeated spawn is ignored meanwhile. */
+  readonly #starting = new Set<string>();
+
+  constructor(deps: WorkerRunDeps) {
+    this.#deps = deps;
+  }
+
+  get activeTaskIds(): string[] {
+    return [...this.#runs.keys()];
+  }
+
+  /** Checks what a planner may not decide for this machine; null when the spawn may go ahead. */
+  async #refusal(event: WorkerSpawnEvent, root: string | null): Promise<Refusal | null> {
+    const cli = localCliId(event.assignment.cli);
+    let known: ReadonlySet<string>;
+    try {
+      known = await this.#deps.registryIds();
+    } catch (error) {
+      return { reason: "unknown_cli", details: `the CLI registry cannot be read: ${errorText(error)}` };
+    }
+    if (!known.has(cli)) return { reason: "unknown_cli", details: `"${event.assignment.cli}" is not an agent CLI of this machine` };
+    if (root !== null && !staysInside(root, event.assignment.working_dir)) {
+      return { reason: "path_traversal", details: `working folder "${event.assignment.working_dir}" lies outside the Hive` };
+    }
+    for (const name of Object.keys(event.env ?? {})) {
+      if (!ALLOWED_ENV_NAME.test(name)) return { reason: "spawn_failed", details: `environment variable ${name} is not accepted from the Vidov` };
+    }
+    if (event.parent_worker_id !== undefined) {
+      let mode: PolicyMode;
+      try {
+        mode = await this.#deps.policyFor("spawn_subworker");
+      } catch (error) {
+        return { reason: "spawn_failed", details: `the spawn_subworker policy cannot be read: ${errorText(error)}` };
+      }
+      if (mode !== "auto") return { reason: "spawn_failed", details: `the spawn_subworker policy is "${mode}"` };
+    }
+    return null;
+  }
+
+  async onSpawn(event: WorkerSpawnEvent, hiveId: string): Promise<void> {
+    const taskId = event.task_id;
+    if (this.#runs.has(taskId) || this.#starting.has(taskId)) return;
+    const base = { planId: event.plan_id, taskId, workerId: event.assignment.worker_id, hiveId };
+    this.#starting.add(taskId);
+    let refusal: Refusal | null;
+    const root = this.#deps.hiveFolder(hiveId);
+    try {
+      refusal = await this.#refusal(event, root);
+    } finally {
+      this.#starting.delete(taskId);
+    }
+    if (this.#runs.has(taskId)) return;
+    if (refusal) {
+      this.#deps.notice(hiveId, `Task ${taskId} refused: ${refusal.details}.`);
+      this.#reportFailure(base, refusal.reason, refusal.details);
+      return;
+    }
+
+    const terminal = this.#deps.claimIdle(hiveId, localCliId(event.assignment.cli), taskId);
+    if (!terminal) {
+      this.#deps.notice(hiveId, NO_TERMINAL_NOTICE);
+      this.#reportFailure(base, "spawn_failed", "no idle Worker terminal in this Hive");
+      return;
+    }
+    if (root === null) {
+      this.#deps.release(terminal.ptyId);
+      this.#reportFailure(base, "spawn_failed", "could not resolve Hive working dir");
+      return;
+    }
+
+    const run: WorkerRun = {
+      ...base,
+      ptyId: terminal.ptyId,
+      workingDir: root,
+      buffer: "",
+      preSnapshot: null,
+      promptSent: false,
+      done: false,
+      unlisten: null,
+      timeout: null,
+      settle: null,
+      decoder: new TextDecoder(),
+    };
+    this.#runs.set(taskId, run);
+    useWorkerOutputStore.getState().initWorker({ taskId, workerId: run.workerId, ptyId: run.ptyId, hiveId });
+
+    try {
+      run.preSnapshot = snapshotOf(await this.#deps.snapshot(root));
+    } catch {
+      // The run goes on; it then reports an empty diff.
+    }
+    if (!this.#alive(run)) return;
+
+    try {
+      const unlisten = await this.#deps.listen(`pty:data:${run.ptyId}`, (payload) => this.#onOutput(run, payload));
+      if (!this.#alive(run)) {
+        unlisten();
+        return;
+      }
+      run.unlisten = unlisten;
+    } catch (error) {
+      this.#fail(run, "unknown_error", `listen failed: ${errorText(error)}`);
+      return;
+    }
+
+    run.timeout = setTimeout(() => this.#onTimeout(taskId), event.timeout_ms ?? DEFAULT_TIMEOUT_MS);
+
+    const text = taskText(event.prompt);
+    let written = false;
+    await this.#deps.createDir(`${root}/${TASKS_FOLDER}`).catch(() => {});
+    try {
+      await this.#deps.writeFile(`${root}/${TASKS_FOLDER}/${taskId}.md`, text);
+      written = true;
+    } catch {
+      // Then the whole text is pasted instead.
+    }
+    if (!this.#alive(run)) return;
+
+    // Text goes to the agent only: typed into a shell at its prompt it would run as commands.
+    if (!(await this.#agentHasTerminal(run))) return;
+    try {
+      await this.#deps.write(run.ptyId, instructionFor(taskId, written, text));
+    } catch (error) {
+      this.#fail(run, "spawn_failed", `pty_write failed: ${errorText(error)}`);
+      return;
+    }
+    setTimeout(() => void this.#sendEnter(run), ENTER_DELAY_MS);
+  }
+
+  onCancel(event: WorkerCancelEvent): void {
+    const run = this.#runs.get(event.task_id);
+    if (run) this.#cleanUp(run);
+  }
+
+  /** Ends every run without reporting (the controller is going away). */
+  dispose(): void {
+    for (const run of [...this.#runs.values()]) this.#cleanUp(run);
+  }
+
+  #alive(run: WorkerRun): boolean {
+    return this.#runs.get(run.taskId) === run;
+  }
+
+  async #agentHasTerminal(run: WorkerRun): Promise<boolean> {
+    let program: { name: string } | null;
+    try {
+      program = await this.#deps.foreground(run.ptyId);
+    } catch (error) {
+      if (this.#alive(run)) this.#fail(run, "spawn_failed", `the terminal cannot be checked: ${errorText(error)}`);
+      return false;
+    }
+    if (!this.#alive(run)) return false;
+    if (program === null) {
+      this.#fail(run, "cli_not_installed", "the agent CLI is not running in the Worker terminal (its shell is at the prompt)");
+      return false;
+    }
+    return true;
+  }
+
+  async #sendEnter(run: WorkerRun): Promise<void> {
+    if (!this.#alive(run)) return;
+    if (!(await this.#agentHasTerminal(run))) return;
+    try {
+      await this.#deps.write(run.ptyId, "\r");
+    } catch {
+      // Without the Enter key the run can only end by its time-out.
+      return;
+    }
+    if (!this.#alive(run)) return;
+    run.buffer = "";
+    run.promptSent = true;
+  }
+
+  #onOutput(run: WorkerRun, payload: unknown): void {
+    if (!this.#alive(run)) return;
+    const text = outputText(payload, run.decoder);
+    if (text === "") return;
+    run.buffer = trimmedBuffer(run.buffer + text);
+    useWorkerOutputStore.getState().appendOutput(run.taskId, text);
+    if (!run.promptSent || run.done || !hasSentinel(run.buffer)) return;
+    run.done = true;
+    // Once the agent has said it is done, the result is reported as done: the time-out
+    // no longer races the completion's snapshot and upload.
+    if (run.timeout !== null) clearTimeout(run.timeout);
+    run.timeout = null;
+    run.settle = setTimeout(() => void this.#complete(run), SETTLE_DELAY_MS);
+  }
+
+  async #complete(run: WorkerRun): Promise<void> {
+    if (!this.#alive(run)) return;
+    let summary = { files: 0, additions: 0, deletions: 0 };
+    let artifacts: { diff_url: string; snapshot_url: string } | null = null;
+    if (run.preSnapshot !== null) {
+      try {
+        const after = snapshotOf(await this.#deps.snapshot(run.workingDir));
+        const diff = diffSnapshots(run.preSnapshot, after);
+        summary = diff.summary;
+        const upload = this.#deps.upload(run.hiveId, run.taskId, diff.unified_diff, manifestOf(diff));
+        let timer: ReturnType<typeof setTimeout> | undefined;
+        const late = new Promise<null>((resolve) => (timer = setTimeout(() => resolve(null), UPLOAD_WAIT_MS)));
+        artifacts = await Promise.race([upload, late]);
+        clearTimeout(timer);
+      } catch {
+        summary = { files: 0, additions: 0, deletions: 0 };
+        artifacts = null;
+      }
+    }
+    if (!this.#alive(run)) return;
+    this.#report(run.hiveId, {
+      type: "worker.task_done",
+      plan_id: run.planId,
+      task_id: run.taskId,
+      worker_id: run.workerId,
+      diff_summary: summary,
+      ...(artifacts ? { artifacts } : {}),
+      exit_code: 0,
+    });
+    useWorkerOutputStore.getState().setStatus(run.taskId, "done");
+    this.#cleanUp(run);
+  }
+
+  #onTimeout(taskId: string): void {
+    const run = this.#runs.get(taskId);
+    if (run) this.#fail(run, "timeout", "no DONE sentinel within timeout");
+  }
+
+  #fail(run: WorkerRun, reason: WorkerFailureReason, details: string): void {
+    this.#reportFailure(run, reason, details);
+    this.#cleanUp(run);
+  }
+
+  #reportFailure(run: { planId: string; taskId: string; workerId: string; hiveId: string }, reason: WorkerFailureReason, details: string): void {
+    this.#report(run.hiveId, {
+      type: "worker.task_failed",
+      plan_id: run.planId,
+      task_id: run.taskId,
+      worker_id: run.workerId,
+      reason,
+      details,
+    });
+    useWorkerOutputStore.getState().setStatus(run.taskId, "failed");
+  }
+
+  #report(hiveId: string, message: WorkerMessage): void {
+    if (!this.#deps.send(hiveId, message)) this.#deps.notice(hiveId, LOST_CONNECTION_NOTICE);
+  }
+
+  #cleanUp(run: WorkerRun): void {
+    if (!this.#alive(run)) return;
+    if (run.timeout !== null) clearTimeout(run.timeout);
+    if (run.settle !== null) clearTimeout(run.settle);
+    run.unlisten?.();
+    this.#deps.release(run.ptyId);
+    this.#runs.delete(run.taskId);
+  }
+}
