@@ -6,6 +6,7 @@ import { useSessionStore } from "../account-billing/sessionStore";
 import { serviceConfig } from "../config/service";
 import { useOpenHivesStore } from "../shell/hives/openHivesStore";
 import { useWorkerOutputStore } from "../workers-terminals/runs/workerOutputStore";
+import { installPlannerAutomationHooks } from "./automationHooks";
 import { hiveSockets, setPlanStreamOpener } from "./hiveSockets";
 import { PlanStream } from "./planStream";
 import { restorePlanOfHive } from "./queenApi";
@@ -19,6 +20,8 @@ import { usePlanStore } from "./stores/planStore";
 import { useThoughtLog } from "./stores/thoughtLog";
 import { useWorkerStore } from "./stores/workerStore";
 import { useWorkerRuns } from "./workerRuns";
+
+installPlannerAutomationHooks();
 
 const FOCUSED_STORES = [usePlanStore, useThoughtLog, useAssignmentStore, useClarificationStore, useWorkerStore, useActivityFeed];
 

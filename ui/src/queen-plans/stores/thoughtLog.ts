@@ -23,12 +23,12 @@ function nextId(nowMs: number): string {
 
 export const useThoughtLog = createPerHiveStore(
   (): { entries: ThoughtEntry[] } => ({ entries: [] }),
-  ({ change }) => {
+  ({ replace }) => {
     const append = (hiveId: string, entry: Omit<ThoughtEntry, "id" | "timestamp">) => {
       const now = Date.now();
-      change(hiveId, (s) => {
-        s.entries.push({ ...entry, id: nextId(now), timestamp: new Date(now).toISOString() });
-        if (s.entries.length > THOUGHT_LOG_CAP) s.entries.splice(0, TRIM_BY);
+      replace(hiveId, (s) => {
+        const entries = [...s.entries, { ...entry, id: nextId(now), timestamp: new Date(now).toISOString() }];
+        return { entries: entries.length > THOUGHT_LOG_CAP ? entries.slice(TRIM_BY) : entries };
       });
     };
     return {

@@ -1,0 +1,195 @@
+// The planner in the real program against the service stand-in: a request submitted for
+// the current hive is asked about, answered and planned; running the plan hands its task to
+// a (fake) agent CLI running in the hive's worker terminal, which reads the task file,
+// edits a file and says DONE; the diff reaches the service and the drones' review and the
+// charge reach the page's stores.
+import { test, before, after, describe } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { createService } from '../../../service/src/server.js';
+import { makeHome, startApp } from '../lib/app.js';
+import { installFakeClis, waitForCliDetected } from '../lib/fake-clis.js';
+import { openHiveTab, openPalette, paneTitles, testId } from '../lib/page.js';
+import { startSecretService } from '../lib/secrets.js';
+import { signIn } from '../lib/signed-in.js';
+import { waitForText } from '../lib/terminals.js';
+
+const EMAIL = 'planner@example.com';
+const PASSWORD = 'a long enough password';
+const HIVE = '5d0c3a52-6f1e-4b7a-9c2d-8e4f1a0b3c7d';
+const serviceUrl = new URL(process.env.QUELLORN_SERVICE_URL ?? 'http://127.0.0.1:47810');
+
+// A fake agent: it waits for a line, and when the line points at a task file it reads the
+// file's first line into notes/greeting.txt (a new file of the hive) and says it is done.
+const AGENT_SESSION = [
+  'while IFS= read -r line; do',
+  '  file=$(printf "%s" "$line" | sed -n "s/.*file \\(\\.quellorn\\/tasks\\/T[0-9]*\\.md\\).*/\\1/p")',
+  '  [ -n "$file" ] || continue',
+  '  echo "agent: reading $file"',
+  '  mkdir -p notes && head -n 1 "$file" > notes/greeting.txt',
+  '  echo "DONE: wrote notes/greeting.txt"',
+  'done',
+].join('\n');
+
+async function startPlannerService() {
+  const dataDir = mkdtempSync(path.join(os.tmpdir(), 'quellorn-e2e-planner-'));
+  const service = createService({ dataDir, log: () => {} });
+  const base = await service.listen(Number(serviceUrl.port));
+  const json = { 'Content-Type': 'application/json' };
+  const signUp = await fetch(`${base}/v1/auth/sign-up/email`, {
+    method: 'POST',
+    headers: json,
+    body: JSON.stringify({ email: EMAIL, password: PASSWORD, name: 'Plan Runner' }),
+  });
+  assert.equal(signUp.status, 200);
+  const { token } = await signUp.json();
+  // Zidoz for the planner to charge: a top-up paid on the stand-in's checkout page.
+  const topup = await fetch(`${base}/v1/billing/honey-topup`, {
+    method: 'POST',
+    headers: { ...json, Authorization: `Bearer ${token}` },
+    body: JSON.stringify({ amount_usd: 10 }),
+  });
+  const { url } = await topup.json();
+  const paid = await fetch(url, { method: 'POST', headers: { 'Content-Type': 'application/x-www-form-urlencoded' }, body: '' });
+  assert.equal(paid.status, 200);
+  return {
+    dataDir,
+    async close() {
+      await service.close();
+      rmSync(dataDir, { recursive: true, force: true });
+    },
+  };
+}
+
+const plannerState = (browser) => browser.execute((id) => window.__quellornPlanner.state(id), HIVE);
+
+async function waitForState(browser, check, what, timeout = 30000) {
+  let last;
+  try {
+    await browser.waitUntil(
+      async () => {
+        last = await plannerState(browser);
+        return check(last);
+      },
+      { timeout, interval: 250 },
+    );
+  } catch (error) {
+    throw new Error(`${what}; the planner state was ${JSON.stringify(last, null, 1)}`, { cause: error });
+  }
+  return last;
+}
+
+describe('the planner drives a worker in the real program', () => {
+  let service;
+  let home;
+  let secrets;
+  let app;
+  let hiveFolder;
+
+  before(async () => {
+    service = await startPlannerService();
+    home = makeHome();
+    secrets = await startSecretService(home);
+    hiveFolder = path.join(home.root, 'projects', 'planned');
+    mkdirSync(hiveFolder, { recursive: true });
+    const { env } = installFakeClis(home.root, [{ name: 'claude', version: '1.4.2', banner: 'fake claude agent: ready', session: AGENT_SESSION }], {
+      profiles: ['.profile', '.bashrc'],
+    });
+    app = await startApp({ home, secretService: secrets, env });
+    const made = await app.invoke('hive_create', { input: { id: HIVE, name: 'Planned', path: hiveFolder, color: 'jade' } });
+    assert.equal(made.ok, true, JSON.stringify(made));
+    await signIn(app.browser, EMAIL);
+    await openHiveTab(app.browser, HIVE);
+  });
+
+  after(async () => {
+    await app?.close();
+    await secrets?.stop();
+    await service?.close();
+  });
+
+  test('a request is clarified, planned and run; the worker edits a file and its review and cost reach the stores', async () => {
+    const { browser } = app;
+    // A worker terminal running the fake agent, added as the user adds one.
+    await openPalette(browser, 'add cli worker', 'hive.add-cli-worker');
+    await browser.keys(['Enter']);
+    await testId(browser, 'add-worker-dialog').waitForDisplayed({ timeout: 10000 });
+    await waitForCliDetected(browser, 'claude');
+    await testId(browser, 'cli-card-claude').click();
+    await testId(browser, 'add-worker-dialog').$('button=Spawn').click();
+    await browser.waitUntil(async () => (await paneTitles(browser, HIVE)).includes('Claude 1'), { timeout: 15000, timeoutMsg: 'no Claude pane' });
+    const worker = await browser.waitUntil(
+      async () => {
+        const terminals = await browser.execute((id) => window.__quellornTerminals.list().filter((t) => t.hiveId === id), HIVE);
+        for (const t of terminals) {
+          const text = await browser.execute((ptyId) => window.__quellornTerminals.text(ptyId), t.ptyId);
+          if (text?.includes('fake claude agent: ready')) return t;
+        }
+        return false;
+      },
+      { timeout: 20000, timeoutMsg: 'the fake agent never started in a worker terminal' },
+    );
+    await waitForState(browser, (s) => s.connection.wsStatus === 'connected', 'the planner socket did not connect');
+
+    // A short request gets a clarifying question first.
+    const submitted = await browser.executeAsync((done) => {
+      window.__quellornPlanner.submitSpec('Write a greeting.').then(done, (e) => done({ thrown: String(e) }));
+    });
+    assert.deepEqual(submitted, { ok: true });
+    const asked = await waitForState(browser, (s) => s.clarification !== null, 'no clarifying question arrived');
+    assert.equal(asked.clarification.questions[0].id, 'Q1');
+    assert.equal(asked.plan.status, 'planning');
+
+    const answered = await browser.executeAsync(
+      (planId, done) => window.__quellornPlanner.answer(planId, [{ id: 'Q1', value: 'Then put it in notes/greeting.txt for every visitor.' }]).then(() => done('ok'), (e) => done(String(e))),
+      asked.clarification.plan_id,
+    );
+    assert.equal(answered, 'ok');
+    const planned = await waitForState(browser, (s) => s.plan?.status === 'ready', 'the plan did not arrive');
+    assert.equal(planned.clarification, null);
+    assert.deepEqual(planned.plan.tasks.map((t) => [t.id, t.title, t.runtime.status]), [
+      ['T1', 'Write a greeting', 'pending'],
+      ['T2', 'Then put it in notes/greeting.txt for every visitor', 'pending'],
+    ]);
+    assert.ok(planned.feed.includes('ready|needs_input'), planned.feed.join(', '));
+    await app.screenshot('planner-plan-ready');
+
+    const ran = await browser.executeAsync((id, done) => window.__quellornPlanner.run(id).then(() => done('ok'), (e) => done(String(e))), HIVE);
+    assert.equal(ran, 'ok');
+
+    // The agent gets each task through the terminal, edits the file and says it is done;
+    // the second task waits for the first.
+    const finished = await waitForState(browser, (s) => s.plan.status === 'succeeded', 'the plan did not succeed', 60000);
+    await waitForText(browser, worker.ptyId, /DONE: wrote notes\/greeting\.txt/, 'the agent never said it was done');
+    assert.match(readFileSync(path.join(hiveFolder, '.quellorn', 'tasks', 'T1.md'), 'utf8'), /^Write a greeting\n\nWrite a greeting\.\n\nAcceptance criteria:/);
+    assert.equal(readFileSync(path.join(hiveFolder, 'notes', 'greeting.txt'), 'utf8'), 'Then put it in notes/greeting.txt for every visitor\n');
+    await app.screenshot('planner-worker-done');
+
+    assert.deepEqual(
+      finished.plan.tasks.map((t) => [t.id, t.runtime.status, t.runtime.diffSummary]),
+      [
+        ['T1', 'done', { files: 1, additions: 1, deletions: 0 }],
+        ['T2', 'done', { files: 1, additions: 1, deletions: 1 }],
+      ],
+    );
+    assert.deepEqual(finished.outputs.map((o) => o.status), ['done', 'done']);
+    const reviewed = await waitForState(browser, (s) => s.reviews.T1?.length === 1 && s.reviews.T2?.length === 1, 'the reviews did not arrive');
+    assert.deepEqual(reviewed.reviews.T1[0].drones, ['security', 'style']);
+    assert.ok(reviewed.feed.includes('review|done'), reviewed.feed.join(', '));
+    // Each task costs 1, one per added and removed line, and one per drone.
+    const charged = await waitForState(browser, (s) => s.workers.filter((w) => w.honey > 0).length === 2, 'the charges did not reach the workers');
+    assert.deepEqual(charged.workers.map((w) => [w.taskId, w.status, w.honey]).sort(), [['T1', 'done', 4], ['T2', 'done', 5]]);
+    assert.equal(charged.wallet.lastDeduction.amount, 5);
+    assert.equal(charged.wallet.balance, 10_000 - 9);
+
+    // The uploaded diffs are what the worker changed, kept by the service.
+    const stored = path.join(service.dataDir, 'artifacts');
+    const diffs = readdirSync(stored).map((dir) => readFileSync(path.join(stored, dir, 'diff'), 'utf8')).sort();
+    assert.deepEqual(diffs, [
+      'diff --git a/notes/greeting.txt b/notes/greeting.txt\n--- a/notes/greeting.txt\n+++ b/notes/greeting.txt\n@@ -1,1 +1,1 @@\n-Write a greeting\n+Then put it in notes/greeting.txt for every visitor\n',
+      'diff --git a/notes/greeting.txt b/notes/greeting.txt\nnew file mode 100644\n--- /dev/null\n+++ b/notes/greeting.txt\n@@ -0,0 +1,1 @@\n+Write a greeting\n',
+    ]);
+  });
+});
