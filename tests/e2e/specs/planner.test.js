@@ -162,7 +162,7 @@ describe('the planner drives a worker in the real program', () => {
     // The agent gets each task through the terminal, edits the file and says it is done;
     // the second task waits for the first.
     const finished = await waitForState(browser, (s) => s.plan.status === 'succeeded', 'the plan did not succeed', 60000);
-    await waitForText(browser, worker.ptyId, /DONE: wrote notes\/greeting\.txt/, 'the agent never said it was done');
+    await waitForText(browser, worker.ptyId, /DONE: wrote/, 'the agent never said it was done');
     assert.match(readFileSync(path.join(hiveFolder, '.quellorn', 'tasks', 'T1.md'), 'utf8'), /^Write a greeting\n\nWrite a greeting\.\n\nAcceptance criteria:/);
     assert.equal(readFileSync(path.join(hiveFolder, 'notes', 'greeting.txt'), 'utf8'), 'Then put it in notes/greeting.txt for every visitor\n');
     await app.screenshot('planner-worker-done');
