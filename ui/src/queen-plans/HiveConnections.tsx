@@ -7,6 +7,7 @@ import { serviceConfig } from "../config/service";
 import { useOpenHivesStore } from "../shell/hives/openHivesStore";
 import { useWorkerOutputStore } from "../workers-terminals/runs/workerOutputStore";
 import { installPlannerAutomationHooks } from "./automationHooks";
+import { createEventBatcher } from "./eventBatch";
 import { hiveSockets, setPlanStreamOpener } from "./hiveSockets";
 import { PlanStream } from "./planStream";
 import { restorePlanOfHive } from "./queenApi";
@@ -30,10 +31,11 @@ const isCurrent = (hiveId: string) => useOpenHivesStore.getState().currentHiveId
 /** Sets up hive H's planner connection; answers the function that tears it down. */
 export function connectHive(hiveId: string): () => void {
   void restorePlanOfHive(hiveId);
+  const batch = createEventBatcher((event) => routeEvent(event, hiveId));
   const socket = new QueenSocket({
     url: serviceConfig.queenWsUrl,
     token: () => useSessionStore.getState().token ?? "",
-    onEvent: (event) => routeEvent(event, hiveId),
+    onEvent: (event) => batch.push(event),
     onStatus: (wsStatus) => {
       if (isCurrent(hiveId)) useConnectionStatus.setState({ wsStatus });
     },
@@ -58,6 +60,7 @@ export function connectHive(hiveId: string): () => void {
   });
 
   return () => {
+    batch.cancel();
     socket.destroy();
     hiveSockets.unregister(hiveId, socket);
     stream.close();

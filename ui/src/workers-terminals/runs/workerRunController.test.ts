@@ -94,6 +94,20 @@ describe("the worker run controller", () => {
     expect(controller.activeTaskIds).toEqual([]);
   });
 
+  it("counts a DONE line that arrives before the Enter key's write has answered", async () => {
+    const f = fakeDeps();
+    let answerEnter: () => void = () => {};
+    const write = f.deps.write;
+    f.deps.write = (id, data) => (data === "\r" ? new Promise((resolve) => (answerEnter = () => resolve(null))) : write(id, data));
+    await new WorkerRunController(f.deps).onSpawn(spawnEvent("T1"), H);
+    await vi.advanceTimersByTimeAsync(350);
+    f.output("DONE: quick\n");
+    answerEnter();
+    await vi.advanceTimersByTimeAsync(1500);
+    await settle();
+    expect(f.sent).toEqual([expect.objectContaining({ type: "worker.task_done", task_id: "T1" })]);
+  });
+
   it.each([
     ["a CLI this machine does not know", { assignment: { ...spawnEvent().assignment, cli: "goose" as const } }, "unknown_cli"],
     ["a working folder outside the hive", { assignment: { ...spawnEvent().assignment, working_dir: "../other" } }, "path_traversal"],

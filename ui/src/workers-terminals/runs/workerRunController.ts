@@ -267,15 +267,16 @@ export class WorkerRunController {
   async #sendEnter(run: WorkerRun): Promise<void> {
     if (!this.#alive(run)) return;
     if (!(await this.#agentHasTerminal(run))) return;
+    // Counted from before the key goes out: a quick agent can answer Enter before the
+    // write's own answer comes back, and its DONE line must not be lost in between.
+    run.buffer = "";
+    run.promptSent = true;
     try {
       await this.#deps.write(run.ptyId, "\r");
     } catch {
       // Without the Enter key the run can only end by its time-out.
-      return;
+      run.promptSent = false;
     }
-    if (!this.#alive(run)) return;
-    run.buffer = "";
-    run.promptSent = true;
   }
 
   #onOutput(run: WorkerRun, payload: unknown): void {
