@@ -141,8 +141,8 @@ try {
   await probeStart(browser);
   const routed = await pump(HIVE);
   await browser.waitUntil(
-    () => browser.execute((id, last) => window.__quellornPlanner.state(id).thoughts.at(-1)?.startsWith(`#${last} `), HIVE, routed - 1),
-    { timeout: 60000, timeoutMsg: 'not every event was routed' },
+    () => browser.execute((id, last) => window.__quellornPlanner.lastThought(id)?.startsWith(`#${last} `) ?? false, HIVE, routed - 1),
+    { timeout: 60000, interval: 100, timeoutMsg: 'not every event was routed' },
   );
   const app1 = await probeStop(browser);
 
@@ -167,7 +167,11 @@ try {
   await new Promise((r) => setTimeout(r, 500));
   await probeStart(browser);
   const bareSent = await pump(BARE_HIVE);
-  await browser.waitUntil(() => browser.execute((n) => window.__bareSocket.count >= n, bareSent), { timeout: 60000, timeoutMsg: 'the bare socket missed events' });
+  await browser.waitUntil(() => browser.execute((n) => window.__bareSocket.count >= n, bareSent), {
+    timeout: 60000,
+    interval: 100,
+    timeoutMsg: 'the bare socket missed events',
+  });
   const bare = await probeStop(browser);
   await browser.execute(() => window.__bareSocket.socket.close());
 

@@ -20,6 +20,8 @@ export interface PlannerAutomationHooks {
   /** Runs the hive's current plan, as the plan view's Run does. */
   run(hiveId: string): Promise<void>;
   state(hiveId: string): unknown;
+  /** The text of the hive's newest thought-log entry: a cheap look for a benchmark's polling. */
+  lastThought(hiveId: string): string | null;
 }
 
 declare global {
@@ -69,5 +71,6 @@ export function installPlannerAutomationHooks(): void {
       usePlanStore.getState().setRunning(hiveId);
     },
     state,
+    lastThought: (hiveId) => useThoughtLog.getState().byHive[hiveId]?.entries.at(-1)?.text ?? null,
   };
 }
