@@ -11,6 +11,7 @@ import path from 'node:path';
 import { makeHome, startApp } from '../lib/app.js';
 import { clickInPage, openHiveTab, settle, testId } from '../lib/page.js';
 import { startSecretService } from '../lib/secrets.js';
+import { terminalsOf, typeInto } from '../lib/terminals.js';
 import { signIn, useSignedInService, waitForMainScreen } from '../lib/signed-in.js';
 
 const EMAIL = 'files@example.com';
@@ -59,6 +60,25 @@ async function typeAtEnd(browser, text) {
   await focusEditor(browser);
   await browser.keys(['Control', 'End']);
   await type(browser, text);
+}
+
+// Clicks a tree row. The list draws its rows again as entries change, so a row found a
+// moment ago may be gone by the click: it is looked up again until the click lands.
+async function clickRow(browser, p) {
+  await waitFor(
+    browser,
+    async () => {
+      try {
+        await row(browser, p).click();
+        return true;
+      } catch (error) {
+        if (/stale element/i.test(String(error?.message))) return false;
+        throw error;
+      }
+    },
+    `the row of ${p} never took a click`,
+    10000,
+  );
 }
 
 async function rightClick(browser, element) {
@@ -139,9 +159,9 @@ describe('file tree and editor', () => {
     );
     assert.deepEqual(names, ['docs', 'src', 'README.md']);
 
-    await row(browser, path.join(root, 'src')).click();
+    await clickRow(browser, path.join(root, 'src'));
     await row(browser, path.join(root, 'src', 'app.ts')).waitForDisplayed({ timeout: 10000 });
-    await row(browser, path.join(root, 'src', 'lib')).click();
+    await clickRow(browser, path.join(root, 'src', 'lib'));
     await row(browser, path.join(root, 'src', 'lib', 'util.ts')).waitForDisplayed({ timeout: 10000 });
     const folds = await app.invoke('file_tree_state_list', { hiveId: HIVE });
     assert.deepEqual(folds.value.map((f) => f.path).sort(), [path.join(root, 'src'), path.join(root, 'src', 'lib')]);
@@ -184,7 +204,7 @@ describe('file tree and editor', () => {
     assert.equal(existsSync(readme), false);
     assert.equal(readFileSync(intro, 'utf8'), '# Bees\n');
 
-    await row(browser, intro).click();
+    await clickRow(browser, intro);
     await browser.keys(['Delete']);
     const dialog = browser.$('[role="dialog"]');
     await dialog.waitForDisplayed({ timeout: 5000 });
@@ -194,7 +214,7 @@ describe('file tree and editor', () => {
     await dialog.waitForDisplayed({ reverse: true, timeout: 5000 });
     assert.equal(existsSync(intro), true);
 
-    await row(browser, intro).click();
+    await clickRow(browser, intro);
     await browser.keys(['Delete']);
     await clickText(browser, '[role="dialog"]', 'Move to Trash');
     await row(browser, intro).waitForDisplayed({ reverse: true, timeout: 10000 });
@@ -297,5 +317,31 @@ describe('file tree and editor', () => {
     );
     await settle(browser);
     await app.screenshot('editor-files-after-restart');
+  });
+
+  test('"Open in Terminal" on a folder starts a shell in that folder', async () => {
+    const { browser } = app;
+    const folder = path.join(root, 'src', 'lib');
+    const before = new Set((await terminalsOf(browser, HIVE)).map((t) => t.ptyId));
+    if (!(await browser.$('[data-testid="file-tree"]').isDisplayed())) {
+      await browser.$('nav[aria-label="Feature panels"] button[aria-label="Explorer"]').click();
+    }
+    await row(browser, path.join(root, 'src')).waitForDisplayed({ timeout: 10000 });
+    if (!(await row(browser, folder).isDisplayed())) await clickRow(browser, path.join(root, 'src'));
+    await row(browser, folder).waitForDisplayed({ timeout: 10000 });
+    await rightClick(browser, await row(browser, folder));
+    await menuItem(browser, 'Open in Terminal');
+    let opened;
+    await waitFor(
+      browser,
+      async () => {
+        opened = (await terminalsOf(browser, HIVE)).find((t) => !before.has(t.ptyId));
+        return opened !== undefined;
+      },
+      'no new terminal started',
+    );
+    // A relative name lands where the shell runs (typed keys get no Shift, so no redirection).
+    await typeInto(browser, opened.ptyId, 'touch opened-here');
+    await waitFor(browser, async () => existsSync(path.join(folder, 'opened-here')), 'the shell did not start in the folder');
   });
 });

@@ -16,7 +16,7 @@ import { useOpenHivesStore } from "../hives/openHivesStore";
 import { registerHiveGridApi, unregisterHiveGridApi } from "./gridRegistry";
 import { restoreLayout } from "./layoutRestore";
 import { createDebouncedSave, trackLayoutSave } from "./layoutSaver";
-import { addPane, openDiff, splitPane } from "./paneCommands";
+import { addPane, openDiff, openTerminalAt, splitPane } from "./paneCommands";
 import { widgetRegistry } from "./widgetRegistry";
 
 function useDockviewComponents(): Record<string, React.FunctionComponent<IDockviewPanelProps>> {
@@ -96,6 +96,10 @@ export function PaneGridHost({ hiveId, layoutJson, visible }: { hiveId: string; 
       appBus.on("dockview.add-pane", ({ kind, hiveId: target, filePath }) => {
         const a = api();
         if (a && (!target || target === hiveId)) addPane(a, hiveId, kind, filePath);
+      }),
+      appBus.on("terminal.open-at-path", ({ cwd }) => {
+        const a = api();
+        if (a) openTerminalAt(a, hiveId, cwd);
       }),
       appBus.on("dockview.split", (p) => {
         const a = api();

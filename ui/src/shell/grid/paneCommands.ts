@@ -34,6 +34,12 @@ export function addPane(api: DockviewApi, hiveId: string, kind: string, filePath
   api.addPanel({ id, component: kind, params, ...(title ? { title } : {}) });
 }
 
+/** A plain shell started in `cwd`, a folder inside the hive (the file tree's "Open in Terminal"). */
+export function openTerminalAt(api: DockviewApi, hiveId: string, cwd: string, now = Date.now()): void {
+  const base = plainTerminal(hiveId);
+  api.addPanel({ id: freshTerminalId(api, hiveId, "new", now), ...base, params: { ...base.params, workingDir: cwd } });
+}
+
 export function splitPane(api: DockviewApi, hiveId: string, dir: "right" | "down", now = Date.now()): void {
   const active = api.activePanel;
   api.addPanel({

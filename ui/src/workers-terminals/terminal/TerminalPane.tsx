@@ -63,7 +63,8 @@ export function TerminalPane({ params, createEmulator, isMac }: TerminalPaneProp
           ? await slotOfPane(hiveId, paneIndex)
           : null;
       if (gone) return;
-      const folder = resolveWorkingFolder(hiveFolder, found?.workingDir);
+      // A plain terminal may be asked to start in a folder of the hive ("Open in Terminal").
+      const folder = resolveWorkingFolder(hiveFolder, found ? found.workingDir : workingDir);
       if (!folder.ok) {
         fail(folder.error);
         return;
