@@ -303,6 +303,11 @@ const Fixture kFixtures[] = {
     {"git-branches.json", [] { return result_to_json(git_branches()); }},
     {"git-blame.json", [] { return result_to_json(git_blame()); }},
     {"diff-prefs.json", [] { return result_to_json(store::DiffPrefs{"h-1", "side-by-side"}); }},
+    {"search-state.json",
+     [] {
+         return result_to_json(store::SearchState{"h-1", "fn \"bee\"", "$1 ü", R"({"caseInsensitive":false,"regex":true,"wholeWord":false,"include":["src/**"],"exclude":[],"context":2})",
+                                                  R"(["src/main.rs","notes/a b.txt"])"});
+     }},
     {"source-control-prefs.json",
      [] {
          return result_to_json(std::vector<store::SourceControlPrefs>{{"h-1", true, text("Fix the \"bee\" count")},

@@ -22,7 +22,7 @@ import {
   MEMORY_EVENTS, MEMORY_TOOLS, McpCallResultSchema, MemoryBulkIndexedEventSchema, MemoryChangeEventSchema,
   SupervisorStatusSchema, type MemoryToolName,
 } from "./memory";
-import { SearchDoneSchema, SearchErrorPayloadSchema, SearchHitSchema, SearchStartedSchema } from "./search";
+import { SearchDoneSchema, SearchErrorPayloadSchema, SearchHitSchema, SearchStartedSchema, SearchStateSchema } from "./search";
 import { TaskSchema } from "../tasks/schemas";
 import { TaskAttachmentSchema } from "../tasks/attachmentsApi";
 
@@ -83,6 +83,7 @@ describe.each([
   ["search-done.json", list(SearchDoneSchema), []],
   ["search-started.json", SearchStartedSchema, []],
   ["search-errors.json", list(SearchErrorPayloadSchema), []],
+  ["search-state.json", SearchStateSchema, []],
   ["goto-definitions.json", list(GotoDefinitionResultSchema), []],
   ["keybindings.json", KeybindingListSchema, []],
   ["mcp-call-results.json", list(McpCallResultSchema), []],

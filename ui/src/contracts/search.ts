@@ -67,3 +67,13 @@ export const SEARCH_EVENTS = {
   done: (searchId: string) => `rg:done:${searchId}`,
   fallback: (searchId: string) => `rg:fallback:${searchId}`,
 } as const;
+
+/** The search panel's stored state of a hive (`search_state_get`, null when none is stored). */
+export const SearchStateSchema = z.object({
+  hive_id: z.string(),
+  query: z.string(),
+  replace: z.string(),
+  opts_json: z.string(),
+  expanded_json: z.string(),
+});
+export type SearchState = z.infer<typeof SearchStateSchema>;

@@ -5,6 +5,7 @@ import { useShallow } from "zustand/react/shallow";
 import { useWalletPolling } from "../account-billing/walletPolling";
 import { SettingsDialog } from "../account-billing/settings/SettingsDialog";
 import { registerSourceControlPanes, useSourceControlCommands } from "../git-search/scm/scmCommands";
+import { registerSearchPane, useSearchCommands } from "../git-search/search/searchCommands";
 import { HomeScreen } from "../hives-home/HomeScreen";
 import { WizardDialog } from "../hives-home/wizard/WizardDialog";
 import { useWizardStore } from "../hives-home/wizard/wizardStore";
@@ -36,6 +37,7 @@ import { useToast } from "./toast/Toaster";
 registerTasksPane();
 registerEditorFilesPanes();
 registerSourceControlPanes();
+registerSearchPane();
 
 const openWizard = () => void useWizardStore.getState().openWizard();
 
@@ -81,6 +83,7 @@ export function MainScreen() {
   useAddWorkerCommand();
   useHomeBoardCommands();
   useSourceControlCommands();
+  useSearchCommands();
   useFocusedTaskAutoStart();
   useWalletPolling();
   // Only the main screen has terminals; elsewhere the window closes without a question.

@@ -1,0 +1,95 @@
+// The search panel receiving 100,000 hits in the real program: a hive of 1,000 files of
+// 100 matching lines each; the query is typed into the panel and the page's frames are
+// timed until the panel shows the last hit's count, beside as many frames of the idle
+// page. The same search is also run from the page through `streamSearch` alone (hits
+// taken and dropped), so both sides pay the same road through the web view.
+// It starts the service stand-in on the port the page was built against (47810 for a
+// build by scripts/test.sh; QUELLORN_SERVICE_URL names another).
+// Usage: cd tests/e2e && QUELLORN_BIN=../../build/bin/quellorn xvfb-run -a -s "-screen 0 1920x1080x24" node bench/search-panel.mjs
+import { mkdirSync, realpathSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { startSignedInApp } from '../lib/signed-in.js';
+import { must, openHiveTab, runFromPalette } from '../lib/page.js';
+
+const FILES = 1000;
+const LINES = 100;
+const HIVE = 'bench-search';
+
+const quantile = (xs, q) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * q))];
+const fmt = (ms) => `${ms.toFixed(1)} ms`;
+
+function makeTree(home) {
+  const root = path.join(home.root, 'projects', 'hits');
+  for (let f = 0; f < FILES; f++) {
+    const dir = path.join(root, `pkg${f % 20}`);
+    mkdirSync(dir, { recursive: true });
+    writeFileSync(path.join(dir, `file${f}.ts`), Array.from({ length: LINES }, (_, i) => `const needle${i} = compute(${f}, ${i}); // needle`).join('\n') + '\n');
+  }
+  return realpathSync(root);
+}
+
+// Frame gaps measured in the page until `done()` holds (polled each frame).
+const FRAMES_UNTIL = `
+  const [selector, expected, limitMs] = arguments;
+  return new Promise((resolve) => {
+    const gaps = [];
+    let last = performance.now();
+    const start = last;
+    const tick = (now) => {
+      gaps.push(now - last);
+      last = now;
+      const text = document.querySelector(selector)?.textContent ?? '';
+      if ((expected !== null && text.startsWith(expected)) || now - start > limitMs) resolve({ gaps, total: now - start, text });
+      else requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
+`;
+
+const { app, close } = await startSignedInApp('bench-search@example.com', 'Bench');
+try {
+  const { browser } = app;
+  await browser.setTimeout({ script: 600000 });
+  const root = makeTree(app.home);
+  await must(app, 'hive_create', { input: { id: HIVE, name: 'Hits', path: root, color: 'jade' } });
+  await browser.refresh();
+  await browser.$('header.titlebar').waitForDisplayed({ timeout: 30000 });
+  await openHiveTab(browser, HIVE);
+  await runFromPalette(browser, 'find in hive', 'search.find');
+  const panel = `[data-dockview-host][data-hive-id="${HIVE}"] .search-panel`;
+  await browser.$(`${panel} input[aria-label="Search"]`).waitForDisplayed({ timeout: 20000 });
+
+  // The same search from the page, without the panel: hits taken and dropped.
+  const bare = await browser.executeAsync((rootPath, done) => {
+    const id = `bench-${Date.now()}`;
+    const bridge = window.__QUELLORN__;
+    const start = performance.now();
+    let hits = 0;
+    let offs = [];
+    Promise.all([
+      bridge.listen(`rg:hit:${id}`, () => { hits += 1; }),
+      bridge.listen(`rg:done:${id}`, () => {
+        const ms = performance.now() - start;
+        Promise.all(offs.map((off) => off())).then(() => done({ ms, hits }));
+      }),
+    ]).then((o) => {
+      offs = o;
+      return bridge.invoke('rg_search', { opts: { searchId: id, pattern: 'needle', root: rootPath, caseInsensitive: true } });
+    });
+  }, root);
+
+  const idle = await browser.execute(FRAMES_UNTIL, '#never', null, 2000);
+  const input = browser.$(`${panel} input[aria-label="Search"]`);
+  await input.click();
+  const measuring = browser.execute(FRAMES_UNTIL, `${panel} [aria-live="polite"]`, '100,000 results in', 300000);
+  await browser.keys(['n', 'e', 'e', 'd', 'l', 'e', 'Enter']);
+  const panelRun = await measuring;
+
+  console.log(`hits: ${bare.hits} (page alone), panel shows "${panelRun.text}"`);
+  console.log(`search to its done event from the page alone: ${fmt(bare.ms)}`);
+  console.log(`panel, keys to the last count shown:          ${fmt(panelRun.total)} (${(panelRun.total / bare.ms).toFixed(2)}x)`);
+  console.log(`frames while hits arrive: ${panelRun.gaps.length}, median ${fmt(quantile(panelRun.gaps, 0.5))}, p99 ${fmt(quantile(panelRun.gaps, 0.99))}, max ${fmt(Math.max(...panelRun.gaps))} (goal: every frame under 50 ms)`);
+  console.log(`idle page frames:         ${idle.gaps.length}, median ${fmt(quantile(idle.gaps, 0.5))}, p99 ${fmt(quantile(idle.gaps, 0.99))}, max ${fmt(Math.max(...idle.gaps))}`);
+} finally {
+  await close();
+}
