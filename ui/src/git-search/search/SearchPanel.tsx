@@ -49,7 +49,8 @@ export function SearchPanel({ hiveId, root }: { hiveId: string; root: string }) 
     return appBus.on("search.focus", ({ focusReplace, folderRelPath }) => {
       if (folderRelPath !== undefined) {
         const folder = folderRelPath.replace(/\\/g, "/").replace(/\/$/, "");
-        useSearchStore.getState().setOpts({ include: [`${folder}/**`] });
+        // The hive's own folder is the whole search.
+        useSearchStore.getState().setOpts({ include: folder === "" ? [] : [`${folder}/**`] });
       }
       requestAnimationFrame(() => (focusReplace ? replaceInput.current : searchInput.current)?.focus());
     });
