@@ -28,23 +28,34 @@ function makeTree(home) {
   return realpathSync(root);
 }
 
-// Frame gaps measured in the page until `done()` holds (polled each frame).
-const FRAMES_UNTIL = `
-  const [selector, expected, limitMs] = arguments;
-  return new Promise((resolve) => {
-    const gaps = [];
-    let last = performance.now();
-    const start = last;
-    const tick = (now) => {
-      gaps.push(now - last);
-      last = now;
-      const text = document.querySelector(selector)?.textContent ?? '';
-      if ((expected !== null && text.startsWith(expected)) || now - start > limitMs) resolve({ gaps, total: now - start, text });
-      else requestAnimationFrame(tick);
-    };
-    requestAnimationFrame(tick);
-  });
-`;
+// Starts recording frame gaps in the page until the text of `selector` starts with
+// `expected` (or `limitMs` passes); the record lands in window.__frames.
+function startFrames(browser, selector, expected, limitMs) {
+  return browser.execute(
+    (sel, exp, limit) => {
+      const gaps = [];
+      let last = performance.now();
+      const start = last;
+      window.__frames = null;
+      const tick = (now) => {
+        gaps.push(now - last);
+        last = now;
+        const text = document.querySelector(sel)?.textContent ?? '';
+        if ((exp !== null && text.startsWith(exp)) || now - start > limit) window.__frames = { gaps, total: now - start, text };
+        else requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+    },
+    selector,
+    expected,
+    limitMs,
+  );
+}
+
+async function framesRecorded(browser, limitMs) {
+  await browser.waitUntil(() => browser.execute(() => window.__frames !== null), { timeout: limitMs + 10000, interval: 250 });
+  return browser.execute(() => window.__frames);
+}
 
 const { app, close } = await startSignedInApp('bench-search@example.com', 'Bench');
 try {
@@ -78,16 +89,16 @@ try {
     });
   }, root);
 
-  const idle = await browser.execute(FRAMES_UNTIL, '#never', null, 2000);
+  await startFrames(browser, '#never', null, 2000);
+  const idle = await framesRecorded(browser, 2000);
   const input = browser.$(`${panel} input[aria-label="Search"]`);
-  await input.click();
-  const measuring = browser.execute(FRAMES_UNTIL, `${panel} [aria-live="polite"]`, '100,000 results in', 300000);
-  await browser.keys(['n', 'e', 'e', 'd', 'l', 'e', 'Enter']);
-  const panelRun = await measuring;
+  await startFrames(browser, `${panel} [aria-live="polite"]`, '100,000 results in', 300000);
+  await input.setValue('needle');  // the search starts 250 ms after the last key
+  const panelRun = await framesRecorded(browser, 300000);
 
   console.log(`hits: ${bare.hits} (page alone), panel shows "${panelRun.text}"`);
   console.log(`search to its done event from the page alone: ${fmt(bare.ms)}`);
-  console.log(`panel, keys to the last count shown:          ${fmt(panelRun.total)} (${(panelRun.total / bare.ms).toFixed(2)}x)`);
+  console.log(`panel, typing to the last count shown:       ${fmt(panelRun.total)} (${(panelRun.total / bare.ms).toFixed(2)}x)`);
   console.log(`frames while hits arrive: ${panelRun.gaps.length}, median ${fmt(quantile(panelRun.gaps, 0.5))}, p99 ${fmt(quantile(panelRun.gaps, 0.99))}, max ${fmt(Math.max(...panelRun.gaps))} (goal: every frame under 50 ms)`);
   console.log(`idle page frames:         ${idle.gaps.length}, median ${fmt(quantile(idle.gaps, 0.5))}, p99 ${fmt(quantile(idle.gaps, 0.99))}, max ${fmt(Math.max(...idle.gaps))}`);
 } finally {
