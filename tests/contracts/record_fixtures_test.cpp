@@ -318,6 +318,11 @@ const Fixture kFixtures[] = {
          return result_to_json(store::EditorState{"h-1", "/home/ada/bees/src/main \"hive\".ts", 1204, 1180, 360,
                                                   1700003000});
      }},
+    {"graph-layout-points.json",
+     [] {
+         return result_to_json(std::vector<store::GraphLayoutPoint>{{"m-0123456789abcdef", 12.5, -3.25},
+                                                                    {"m-fedcba9876543210", 0.0, 1e21}});
+     }},
     {"editor-tabs.json",
      [] {
          return result_to_json(std::vector<store::EditorTab>{{"h-1:editor:0", "/home/ada/bees/README.md", 0, false},

@@ -20,7 +20,7 @@ import { EditorOpenAtSchema, EditorStateSchema, EditorTabSchema, FileTreeStateSc
 import { GotoDefinitionResultSchema, OutlineResultSchema, TsErrorPayloadSchema } from "./codeNav";
 import {
   MEMORY_EVENTS, MEMORY_TOOLS, McpCallResultSchema, MemoryBulkIndexedEventSchema, MemoryChangeEventSchema,
-  SupervisorStatusSchema, type MemoryToolName,
+  GraphLayoutPointSchema, SupervisorStatusSchema, type MemoryToolName,
 } from "./memory";
 import { SearchDoneSchema, SearchErrorPayloadSchema, SearchHitSchema, SearchStartedSchema, SearchStateSchema } from "./search";
 import { TaskSchema } from "../tasks/schemas";
@@ -88,6 +88,7 @@ describe.each([
   ["keybindings.json", KeybindingListSchema, []],
   ["mcp-call-results.json", list(McpCallResultSchema), []],
   ["memory-subprocess-failed.json", SupervisorStatusSchema, []],
+  ["graph-layout-points.json", list(GraphLayoutPointSchema), []],
 ] as [string, z.ZodType, string[]][])("%s", (file, schema, ignored) => {
   it("is read whole, keeping every member the page knows", () => {
     const raw = fixture(file);

@@ -149,3 +149,9 @@ export const MEMORY_TOOLS = {
   hub_status: { input: HubStatusInputSchema, result: HubStatusSchema },
 } as const;
 export type MemoryToolName = keyof typeof MEMORY_TOOLS;
+
+// ---- Memory graph layout cache ----
+
+/** A cached node position; a coordinate the store could not keep as a number comes back null. */
+export const GraphLayoutPointSchema = z.object({ file_id: z.string(), x: z.number().nullable(), y: z.number().nullable() });
+export type GraphLayoutPoint = z.infer<typeof GraphLayoutPointSchema>;

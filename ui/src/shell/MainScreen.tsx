@@ -13,6 +13,7 @@ import { TaskBoard } from "../tasks/TaskBoard";
 import { TaskDetailDrawer } from "../tasks/TaskDetailDrawer";
 import { registerTasksPane } from "../tasks/tasksPane";
 import { registerEditorFilesPanes } from "../editor-files/registerPanes";
+import { registerMemoryPanes } from "../memory/memoryWidgets";
 import { useEditorCommands } from "../editor-files/editorRouting";
 import { useHomeBoardCommands } from "../tasks/taskCommands";
 import { useFocusedTaskAutoStart } from "../tasks/autoStart";
@@ -38,6 +39,7 @@ registerTasksPane();
 registerEditorFilesPanes();
 registerSourceControlPanes();
 registerSearchPane();
+registerMemoryPanes();
 
 const openWizard = () => void useWizardStore.getState().openWizard();
 

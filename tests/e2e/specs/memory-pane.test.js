@@ -1,0 +1,195 @@
+// The memory pane, the note editor and the memory graph in the real program with the
+// program's own memory server: a note is created, edited with automatic saves (the file
+// on disk changes), a [[link]] resolves and is followed with Ctrl+click, backlinks show,
+// search finds the note, the graph draws its nodes on the canvas, and a server that keeps
+// dying shows the failure banner until "Restart subprocess" brings it back.
+import { test, before, after, describe } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync, readdirSync, realpathSync } from 'node:fs';
+import path from 'node:path';
+import { makeHome, startApp } from '../lib/app.js';
+import { clickInPage, openHiveTab, runFromPalette, settle } from '../lib/page.js';
+import { startSecretService } from '../lib/secrets.js';
+import { signIn, useSignedInService } from '../lib/signed-in.js';
+
+const EMAIL = 'notes@example.com';
+const HIVE = 'memory-hive';
+
+useSignedInService(EMAIL, 'Note Keeper');
+
+const inGrid = (selector) => `[data-dockview-host][data-hive-id="${HIVE}"] ${selector}`;
+
+// Types into the focused element, each key down and up before the next. WebKit's driver
+// presses no Shift for capitals: the texts here are lower case.
+async function type(browser, text) {
+  const keys = browser.action('key');
+  for (const key of text) keys.down(key).up(key);
+  await keys.perform();
+}
+
+describe('memory pane, note editor and graph', () => {
+  let home;
+  let secrets;
+  let app;
+  let root;
+  let memories;
+
+  const waitFor = (what, check, timeout = 20000) => app.browser.waitUntil(check, { timeout, interval: 150, timeoutMsg: `gave up waiting for ${what}` });
+  const textIn = (selector) => app.browser.execute((s) => document.querySelector(s)?.textContent ?? null, selector);
+  const click = async (selector) => {
+    await app.browser.$(selector).waitForExist({ timeout: 20000 });
+    await clickInPage(app.browser, app.browser.$(selector));
+  };
+  const memoryServerPids = () => {
+    const pids = [];
+    for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+      try {
+        const args = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+        if (args.some((a) => a.endsWith('memory-server/src/main.js')) && args.includes(root)) pids.push(Number(pid));
+      } catch {
+        // it ended while we looked
+      }
+    }
+    return pids;
+  };
+  const cards = () =>
+    app.browser.execute((s) => [...document.querySelectorAll(s)].map((b) => b.getAttribute('aria-label')), inGrid('[data-testid="memory-pane"] button[aria-label^="memory "]'));
+
+  async function createNote(name, description) {
+    await click(inGrid('button[aria-label="Create memory"]'));
+    const nameBox = app.browser.$('[role="dialog"] input[placeholder="Vidov Architecture"]');
+    await nameBox.waitForDisplayed({ timeout: 10000 });
+    await nameBox.setValue(name);
+    await app.browser.$('[role="dialog"] textarea').setValue(description);
+    await click('[role="dialog"] button[type="submit"]:not([disabled])');
+    await app.browser.$('[role="dialog"]').waitForExist({ reverse: true, timeout: 10000 });
+  }
+
+  const editorSelector = (slug) => inGrid(`.cm-content[aria-label="Editor body for ${slug}"]`);
+  const focusEditor = (slug) => app.browser.execute((s) => document.querySelector(s)?.focus(), editorSelector(slug));
+
+  before(async () => {
+    home = makeHome();
+    secrets = await startSecretService(home);
+    root = path.join(home.root, 'projects', 'notes');
+    mkdirSync(root, { recursive: true });
+    root = realpathSync(root);
+    memories = path.join(root, '.quellorn', 'memories');
+    app = await startApp({ home, secretService: secrets });
+    const made = await app.invoke('hive_create', { input: { id: HIVE, name: 'Notes', path: root, color: 'jade' } });
+    assert.equal(made.ok, true, JSON.stringify(made));
+    await signIn(app.browser, EMAIL);
+    await openHiveTab(app.browser, HIVE);
+  });
+
+  after(async () => {
+    await app?.close();
+    await secrets?.stop();
+  });
+
+  test('a note is created and edited; the file changes on disk as it autosaves', async () => {
+    await runFromPalette(app.browser, 'open memory pane', 'panes.memory.open');
+    await app.browser.$(inGrid('[data-testid="memory-pane"]')).waitForDisplayed({ timeout: 20000 });
+    // The server is started before the first load: no failure ever shows.
+    await waitFor('the empty state', async () => (await textIn(inGrid('[data-testid="memory-pane"]')))?.includes('No memories yet'));
+    assert.equal(await app.browser.$(inGrid('[data-testid="memory-pane"] [role="alert"]')).isExisting(), false);
+
+    await createNote('token store', 'where session tokens live');
+    await app.browser.$(editorSelector('token-store')).waitForDisplayed({ timeout: 20000 });
+    await click(inGrid('button[aria-label="Back to memory list"]'));
+    await createNote('sign in flow', 'how signing in works');
+    await app.browser.$(editorSelector('sign-in-flow')).waitForDisplayed({ timeout: 20000 });
+
+    await focusEditor('sign-in-flow');
+    await type(app.browser, 'tokens live in [[token-store');
+    await app.browser.keys(['Escape']);
+    await app.browser.keys(['End']);
+    await type(app.browser, ' for now');
+    const file = path.join(memories, 'sign-in-flow.md');
+    await waitFor('the autosave on disk', () => readFileSync(file, 'utf8').endsWith('tokens live in [[token-store]] for now'));
+    await waitFor('the saved mark', async () => !(await app.browser.$(inGrid('[aria-label="Unsaved changes"]')).isExisting()));
+    await waitFor(
+      'the resolved link',
+      async () => (await textIn(inGrid('.cm-wikilink-resolved[data-target-slug="token-store"]'))) === '[[token-store]]',
+    );
+    await settle(app.browser);
+    await app.screenshot('memory-note-editor');
+  });
+
+  test('Ctrl+click follows the link, whose note shows the backlink', async () => {
+    const link = await app.browser.$(inGrid('.cm-wikilink-resolved[data-target-slug="token-store"]'));
+    await app.browser.performActions([
+      { type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: '\uE009' }, { type: 'pause', duration: 0 }, { type: 'pause', duration: 0 }, { type: 'keyUp', value: '\uE009' }] },
+      {
+        type: 'pointer',
+        id: 'mouse',
+        parameters: { pointerType: 'mouse' },
+        actions: [
+          { type: 'pointerMove', origin: link, x: 0, y: 0 },
+          { type: 'pointerDown', button: 0 },
+          { type: 'pointerUp', button: 0 },
+          { type: 'pause', duration: 0 },
+        ],
+      },
+    ]);
+    await app.browser.releaseActions();
+    await app.browser.$(editorSelector('token-store')).waitForDisplayed({ timeout: 20000 });
+    await waitFor('the backlink', async () => (await textIn(inGrid('section[aria-label="Backlinks"]')))?.includes('sign-in-flow'));
+    await settle(app.browser);
+    await app.screenshot('memory-backlinks');
+  });
+
+  test('the list shows both notes, and search finds the edited one', async () => {
+    await click(inGrid('button[aria-label="Back to memory list"]'));
+    await waitFor('both cards', async () => (await cards()).length === 2);
+    assert.deepEqual((await cards()).sort(), ['memory sign-in-flow', 'memory token-store']);
+    await settle(app.browser);
+    await app.screenshot('memory-pane');
+    const search = app.browser.$(inGrid('input[aria-label="Search memories"]'));
+    await search.setValue('for now');
+    await waitFor('the search hit', async () => JSON.stringify(await cards()) === JSON.stringify(['memory sign-in-flow']));
+    assert.match(await textIn(inGrid('[data-testid="memory-pane"] mark')), /for|now/i);
+    await search.setValue('');
+    await waitFor('the list again', async () => (await cards()).length === 2);
+  });
+
+  test('the graph draws its nodes and the link between them on the canvas', async () => {
+    await click(inGrid('button[aria-label="Open Graph view"]'));
+    const graph = inGrid('[data-testid="memory-graph"]');
+    await app.browser.$(graph).waitForDisplayed({ timeout: 20000 });
+    await waitFor('the nodes', async () => (await textIn(inGrid('[data-testid="memory-graph-nodes"]'))) === '2 nodes');
+    assert.equal(await textIn(inGrid('[data-testid="memory-graph-edges"]')), '1 edges');
+    assert.equal(await app.browser.$(graph).getAttribute('data-renderer'), 'canvas');
+    await app.browser.$(inGrid('[data-testid="memory-graph-canvas"] canvas')).waitForExist({ timeout: 20000 });
+    // Once the layout settles the positions are stored for the next opening.
+    const { createHash } = await import('node:crypto');
+    const hubHash = createHash('sha256').update(root).digest('hex');
+    await waitFor('the cached layout', async () => (await app.invoke('graph_layout_cache_list', { hubHash })).value?.length === 2);
+    await settle(app.browser);
+    await app.screenshot('memory-graph');
+  });
+
+  test('a server that keeps dying shows the banner, and "Restart subprocess" recovers', async () => {
+    await app.browser.execute((s) => document.querySelector(s)?.closest('.dv-groupview')?.click(), inGrid('[data-testid="memory-pane"]'));
+    const killed = new Set();
+    await waitFor(
+      'the failure banner',
+      async () => {
+        for (const pid of memoryServerPids()) {
+          if (killed.has(pid)) continue;
+          killed.add(pid);
+          process.kill(pid, 'SIGKILL');
+        }
+        return (await textIn(inGrid('[data-testid="memory-pane"] [role="alert"]')))?.includes('Memory subprocess failed; try restart.');
+      },
+      90000,
+    );
+    assert.ok(killed.size >= 6, `killed ${killed.size} servers`);
+    await settle(app.browser);
+    await app.screenshot('memory-failure-banner');
+    await click(inGrid('[data-testid="memory-pane"] [role="alert"] button'));
+    await waitFor('the banner to go', async () => !(await app.browser.$(inGrid('[data-testid="memory-pane"] [role="alert"]')).isExisting()));
+    await waitFor('the notes again', async () => (await cards()).length === 2);
+    assert.equal(memoryServerPids().length, 1);
+  });
+});
