@@ -149,7 +149,9 @@ describe('memory pane, note editor and graph', () => {
     await search.setValue('for now');
     await waitFor('the search hit', async () => JSON.stringify(await cards()) === JSON.stringify(['memory sign-in-flow']));
     assert.match(await textIn(inGrid('[data-testid="memory-pane"] mark')), /for|now/i);
-    await search.setValue('');
+    await search.click();
+    await app.browser.keys(['Control', 'a']);
+    await app.browser.keys(['Backspace']);
     await waitFor('the list again', async () => (await cards()).length === 2);
   });
 
@@ -159,9 +161,10 @@ describe('memory pane, note editor and graph', () => {
     await app.browser.$(graph).waitForDisplayed({ timeout: 20000 });
     await waitFor('the nodes', async () => (await textIn(inGrid('[data-testid="memory-graph-nodes"]'))) === '2 nodes');
     assert.equal(await textIn(inGrid('[data-testid="memory-graph-edges"]')), '1 edges');
-    assert.equal(await app.browser.$(graph).getAttribute('data-renderer'), 'canvas');
+    assert.equal(await app.browser.$(graph).getAttribute('data-renderer'), 'small');
     await app.browser.$(inGrid('[data-testid="memory-graph-canvas"] canvas')).waitForExist({ timeout: 20000 });
     // Once the layout settles the positions are stored for the next opening.
+    await app.browser.$(inGrid('[data-testid="memory-graph-canvas"][data-settled="true"]')).waitForExist({ timeout: 30000 });
     const { createHash } = await import('node:crypto');
     const hubHash = createHash('sha256').update(root).digest('hex');
     await waitFor('the cached layout', async () => (await app.invoke('graph_layout_cache_list', { hubHash })).value?.length === 2);
@@ -171,18 +174,23 @@ describe('memory pane, note editor and graph', () => {
 
   test('a server that keeps dying shows the banner, and "Restart subprocess" recovers', async () => {
     await app.browser.execute((s) => document.querySelector(s)?.closest('.dv-groupview')?.click(), inGrid('[data-testid="memory-pane"]'));
+    // Each server is killed once it answers: one killed while it starts up is a failed
+    // start, which the supervisor does not count towards giving up.
     const killed = new Set();
+    const answers = async () => (await app.invoke('memory_mcp_call', { hiveRoot: root, tool: 'hub_status', input: {} })).value?.ok === true;
     await waitFor(
       'the failure banner',
       async () => {
-        for (const pid of memoryServerPids()) {
-          if (killed.has(pid)) continue;
-          killed.add(pid);
-          process.kill(pid, 'SIGKILL');
+        const fresh = memoryServerPids().filter((pid) => !killed.has(pid));
+        if (fresh.length > 0 && (await answers())) {
+          for (const pid of fresh) {
+            killed.add(pid);
+            process.kill(pid, 'SIGKILL');
+          }
         }
         return (await textIn(inGrid('[data-testid="memory-pane"] [role="alert"]')))?.includes('Memory subprocess failed; try restart.');
       },
-      90000,
+      120000,
     );
     assert.ok(killed.size >= 6, `killed ${killed.size} servers`);
     await settle(app.browser);

@@ -182,7 +182,10 @@ function LoadedNoteEditor({
           setBodyDirty(true);
           schedule();
         }
-        if (update.focusChanged && !update.view.hasFocus && (latest.current.bodyDirty || update.docChanged)) void save();
+        if (update.focusChanged && !update.view.hasFocus) {
+          const { doc: current, meta: form, bodyDirty: typed } = latest.current;
+          if (typed || update.docChanged || form.type !== current.type || form.description !== current.description) void save();
+        }
       }),
     ];
     const view = new EditorView({ state: EditorState.create({ doc: initial.body, extensions }), parent: host.current });
@@ -241,8 +244,7 @@ function LoadedNoteEditor({
       <form aria-label="Memory metadata" className="memory-editor__meta" onSubmit={(e) => e.preventDefault()}>
         <label className="flex flex-col gap-1">
           <span className="text-xs text-neutral-400">Name</span>
-          <input className="memory-input" value={doc.name} readOnly />
-          <span className="text-[11px] text-neutral-500">Slug is fixed. Renaming will be a separate command (sprint 8).</span>
+          <input className="memory-input" value={doc.name} readOnly aria-describedby={`memory-slug-hint-${doc.id}`} />
         </label>
         <label className="flex flex-col gap-1">
           <span className="text-xs text-neutral-400">Type</span>
@@ -254,10 +256,13 @@ function LoadedNoteEditor({
             ))}
           </select>
         </label>
-        <label className="flex min-w-0 flex-1 flex-col gap-1">
+        <label className="flex min-w-0 flex-col gap-1">
           <span className="text-xs text-neutral-400">Description</span>
           <textarea className="memory-input" rows={2} value={meta.description} onChange={(e) => setForm({ description: e.target.value })} onBlur={schedule} />
         </label>
+        <span id={`memory-slug-hint-${doc.id}`} className="memory-editor__hint">
+          Slug is fixed. Renaming will be a separate command (sprint 8).
+        </span>
       </form>
       <div className="memory-editor__layout">
         <div className="memory-editor__body memory-note-editor" ref={host} />

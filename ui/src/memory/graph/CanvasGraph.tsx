@@ -137,9 +137,12 @@ export function CanvasGraph({ data, colours, clusterByTag, showTagEdges, positio
         }
         persistRef.current(points);
         fg.zoomToFit(FIT_MS, FIT_PADDING);
+        // Tests and the benchmark wait for this rather than for a time.
+        host.current?.setAttribute("data-settled", "true");
       });
     const link = fg.d3Force("link");
     link?.strength?.((l: CanvasLink) => (l.kind === "tag" && clusterByTag ? 0.6 : 0.1));
+    host.current?.removeAttribute("data-settled");
     fg.graphData({ nodes, links });
     // The dimming follows the hover without a new graph.
     return useGraphViewStore.subscribe((s, old) => {

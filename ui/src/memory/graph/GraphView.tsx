@@ -8,7 +8,6 @@ import { CanvasGraph } from "./CanvasGraph";
 import { useGraphColours } from "./graphColours";
 import { useGraphLayoutCache, useMemoryGraphData } from "./graphHooks";
 import { chooseRenderer, hasWebgl2, useGraphViewStore, type RendererChoice } from "./graphViewStore";
-import { WebglGraph } from "./WebglGraph";
 import "../memory.css";
 
 const LEGEND: [string, string][] = [
@@ -17,6 +16,30 @@ const LEGEND: [string, string][] = [
   ["user", "user"],
   ["feedback", "feedback"],
 ];
+
+type WebglModule = typeof import("./WebglGraph");
+
+/** The WebGL renderer's code, fetched only when it is first wanted; a failed load falls back for good. */
+function useWebglRenderer(want: "wanted" | "unwanted", onFailed: () => void): WebglModule | null {
+  const [module, setModule] = useState<WebglModule | null>(null);
+  const failed = useRef(onFailed);
+  failed.current = onFailed;
+  useEffect(() => {
+    if (want !== "wanted" || module) return;
+    let current = true;
+    import("./WebglGraph").then(
+      (loaded) => current && setModule(loaded),
+      (error: unknown) => {
+        console.warn("[memory] the WebGL renderer could not load", error);
+        if (current) failed.current();
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [want, module]);
+  return module;
+}
 
 export function GraphView({ hiveRoot }: { hiveRoot: string }) {
   const client = useMemoryClient(hiveRoot);
@@ -33,6 +56,8 @@ export function GraphView({ hiveRoot }: { hiveRoot: string }) {
 
   const nodeCount = data?.nodes.length ?? 0;
   const renderer: RendererChoice = webglLost ? "small" : chooseRenderer(view.renderOverride, webgl2, nodeCount);
+  const webglModule = useWebglRenderer(renderer === "large" ? "wanted" : "unwanted", () => setWebglLost(true));
+
   const firstBuild = status === "loading" && data === null;
   const built = status === "loading" ? "…" : buildMs === null ? "—" : `${Math.round(buildMs)}ms`;
   const store = useGraphViewStore.getState;
@@ -48,7 +73,13 @@ export function GraphView({ hiveRoot }: { hiveRoot: string }) {
     const props = { data, colours, clusterByTag: view.clusterByTag, showTagEdges: view.showTagEdges, positions: cache.positions, persist: cache.persist, recenterRef };
     viewport = (
       <>
-        {renderer === "large" ? <WebglGraph {...props} onContextLost={() => setWebglLost(true)} /> : <CanvasGraph {...props} />}
+        {renderer === "small" ? (
+          <CanvasGraph {...props} />
+        ) : webglModule ? (
+          <webglModule.WebglGraph {...props} onContextLost={() => setWebglLost(true)} />
+        ) : (
+          <p className="memory-note">loading WebGL renderer…</p>
+        )}
         <div className="memory-graph__legend" aria-label="Graph legend">
           <span className="memory-graph__legend-title">Nodes</span>
           {LEGEND.map(([type, label]) => (
