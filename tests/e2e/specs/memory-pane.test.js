@@ -5,9 +5,10 @@
 // dying shows the failure banner until "Restart subprocess" brings it back.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, readdirSync, realpathSync } from 'node:fs';
+import { mkdirSync, readFileSync, realpathSync } from 'node:fs';
 import path from 'node:path';
 import { makeHome, startApp } from '../lib/app.js';
+import { memoryServerPids as serverPids } from '../lib/memory-servers.js';
 import { clickInPage, openHiveTab, runFromPalette, settle } from '../lib/page.js';
 import { startSecretService } from '../lib/secrets.js';
 import { signIn, useSignedInService } from '../lib/signed-in.js';
@@ -40,18 +41,7 @@ describe('memory pane, note editor and graph', () => {
     await app.browser.$(selector).waitForExist({ timeout: 20000 });
     await clickInPage(app.browser, app.browser.$(selector));
   };
-  const memoryServerPids = () => {
-    const pids = [];
-    for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
-      try {
-        const args = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
-        if (args.some((a) => a.endsWith('memory-server/src/main.js')) && args.includes(root)) pids.push(Number(pid));
-      } catch {
-        // it ended while we looked
-      }
-    }
-    return pids;
-  };
+  const memoryServerPids = () => serverPids(root);
   const cards = () =>
     app.browser.execute((s) => [...document.querySelectorAll(s)].map((b) => b.getAttribute('aria-label')), inGrid('[data-testid="memory-pane"] button[aria-label^="memory "]'));
 

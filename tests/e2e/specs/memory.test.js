@@ -4,9 +4,10 @@
 // hears the change events, and sees the server started again after it was killed.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, readdirSync, realpathSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, realpathSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { startApp, collectEvents } from '../lib/app.js';
+import { memoryServerPids as serverPids } from '../lib/memory-servers.js';
 
 let app;
 let root;
@@ -22,18 +23,7 @@ after(async () => {
 });
 
 // The memory servers running for this test's hive.
-function memoryServerPids() {
-  const pids = [];
-  for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
-    try {
-      const args = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
-      if (args.some((a) => a.endsWith('memory-server/src/main.js')) && args.includes(root)) pids.push(Number(pid));
-    } catch {
-      // it ended while we looked
-    }
-  }
-  return pids;
-}
+const memoryServerPids = () => serverPids(root);
 
 // Calls a tool; the parsed JSON text of its answer, or the failure.
 async function tool(name, input) {

@@ -1,39 +1,15 @@
 // The memories nothing links to and that link nowhere, in a section closed by default.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useState } from "react";
 import type { MemorySummary } from "../contracts/memory";
-import { errorText } from "../contracts/errorText";
 import { ContextMenu } from "../shell/ContextMenu";
 import type { ConnectionsClient } from "./memoryApi";
-import { useMemoryEvents } from "./memoryEvents";
 import { TypeChip } from "./MemoryCards";
+import { useIndexedLoad } from "./useIndexedLoad";
 
 export function OrphansSidebar({ connections, onSelect }: { connections: ConnectionsClient; onSelect: (id: string) => void }) {
-  const [orphans, setOrphans] = useState<MemorySummary[] | null>(null);
-  const [loading, setLoading] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const fetch = useCallback(() => connections.listOrphans({}).then((answer) => answer.orphans), [connections]);
+  const { value: orphans, loading, error, load } = useIndexedLoad<MemorySummary[]>(fetch);
   const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
-  const sequence = useRef(0);
-
-  const load = useCallback(() => {
-    const mine = ++sequence.current;
-    setLoading(true);
-    connections.listOrphans({}).then(
-      (answer) => {
-        if (mine !== sequence.current) return;
-        setOrphans(answer.orphans);
-        setError(null);
-        setLoading(false);
-      },
-      (failure: unknown) => {
-        if (mine !== sequence.current) return;
-        setError(errorText(failure));
-        setLoading(false);
-      },
-    );
-  }, [connections]);
-
-  useEffect(load, [load]);
-  useMemoryEvents({ onIndexed: load, onDeleted: load, onBulkIndexed: load });
 
   const count = orphans?.length ?? 0;
   let body;

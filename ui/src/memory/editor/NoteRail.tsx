@@ -1,38 +1,9 @@
 // The rail beside a note: the memories that link to it, and suggested connections.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import type { MemoryType } from "../../contracts/memory";
-import { errorText } from "../../contracts/errorText";
 import type { ConnectionsClient } from "../memoryApi";
-import { useMemoryEvents } from "../memoryEvents";
 import { TypeChip } from "../MemoryCards";
-
-/** Calls `fetch` at opening and on every index notice; an answer to an earlier call is dropped. */
-function useReloaded<T>(fetch: () => Promise<T>) {
-  const [value, setValue] = useState<T | null>(null);
-  const [loading, setLoading] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  const sequence = useRef(0);
-  const load = useCallback(() => {
-    const mine = ++sequence.current;
-    setLoading(true);
-    fetch().then(
-      (answer) => {
-        if (mine !== sequence.current) return;
-        setValue(answer);
-        setError(null);
-        setLoading(false);
-      },
-      (failure: unknown) => {
-        if (mine !== sequence.current) return;
-        setError(errorText(failure));
-        setLoading(false);
-      },
-    );
-  }, [fetch]);
-  useEffect(load, [load]);
-  useMemoryEvents({ onIndexed: load, onDeleted: load, onBulkIndexed: load });
-  return { value, loading, error, load };
-}
+import { useIndexedLoad } from "../useIndexedLoad";
 
 function Skeletons({ count }: { count: number }) {
   return (
@@ -64,7 +35,7 @@ interface Backlink {
 
 export function BacklinksPanel({ connections, memoryId, slug, onSelect }: { connections: ConnectionsClient; memoryId: string; slug: string; onSelect: (id: string) => void }) {
   const fetch = useCallback(() => connections.findBacklinks({ name_or_id: memoryId }).then((a) => a.backlinks as Backlink[]), [connections, memoryId]);
-  const { value, loading, error, load } = useReloaded(fetch);
+  const { value, loading, error, load } = useIndexedLoad(fetch);
   let body;
   if (loading && value === null) body = <Skeletons count={3} />;
   else if (error !== null) body = <Failure what="backlinks" message={error} retry={load} />;
@@ -134,7 +105,7 @@ export function SuggestionsPanel({
     () => connections.suggestConnections({ name_or_id: memoryId, top_n: 5 }).then((a) => a.suggestions as Suggestion[]),
     [connections, memoryId],
   );
-  const { value, loading, error, load } = useReloaded(fetch);
+  const { value, loading, error, load } = useIndexedLoad(fetch);
   useEffect(() => {
     let current = true;
     connections.hubStatus().then(

@@ -1,23 +1,14 @@
 // The memories a note can link to, by lower-cased name: loaded once and again on every
 // index notice.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useMemo } from "react";
 import type { MemoryClient } from "../memoryApi";
-import { useMemoryEvents } from "../memoryEvents";
+import { useIndexedLoad } from "../useIndexedLoad";
 import type { SlugMap } from "./wikilinkExtensions";
 
+const EMPTY: SlugMap = new Map();
+
 export function useSlugMap(client: MemoryClient): SlugMap {
-  const [map, setMap] = useState<SlugMap>(new Map());
-  const sequence = useRef(0);
-  const load = useCallback(() => {
-    const mine = ++sequence.current;
-    client.list({ limit: 500, order_by: "updated_at" }).then(
-      (answer) => {
-        if (mine === sequence.current) setMap(new Map(answer.items.map((m) => [m.name.toLowerCase(), m])));
-      },
-      (failure: unknown) => console.warn("[memory] the note editor could not list the memories", failure),
-    );
-  }, [client]);
-  useEffect(load, [load]);
-  useMemoryEvents({ onIndexed: load, onDeleted: load, onBulkIndexed: load });
-  return map;
+  const fetch = useCallback(() => client.list({ limit: 500, order_by: "updated_at" }), [client]);
+  const { value } = useIndexedLoad(fetch);
+  return useMemo(() => (value ? new Map(value.items.map((m) => [m.name.toLowerCase(), m])) : EMPTY), [value]);
 }
