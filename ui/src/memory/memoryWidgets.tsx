@@ -7,48 +7,48 @@ import { useOpenHivesStore } from "../shell/hives/openHivesStore";
 const MemoryPane = lazy(() => import("./MemoryPane").then((m) => ({ default: m.MemoryPane })));
 const GraphView = lazy(() => import("./graph/GraphView").then((m) => ({ default: m.GraphView })));
 
-function useHiveFolder(params: Record<string, unknown>) {
-  const hiveId = typeof params.hiveId === "string" && params.hiveId !== "" ? params.hiveId : null;
-  const hive = useOpenHivesStore((s) => (hiveId ? s.hives.find((h) => h.id === hiveId) : undefined));
-  return { hiveId, root: hive && hive.path !== "" ? hive.path : null };
-}
-
 const note = (text: string) => <p className="p-4 text-sm text-neutral-400">{text}</p>;
 
-function MemoryPaneHost({ params }: PaneProps) {
-  const { hiveId, root } = useHiveFolder(params);
-  if (hiveId === null) {
-    return (
-      <p role="alert" className="p-4 text-sm text-red-300">
-        Memory pane is missing required param (hiveId).
-      </p>
-    );
-  }
-  if (root === null) return note("Hive has no path yet — open a folder to enable memory.");
-  const script = typeof params.memoryScriptPath === "string" ? params.memoryScriptPath : undefined;
-  return (
-    <Suspense fallback={note("loading memory…")}>
-      <MemoryPane hiveId={hiveId} hiveRoot={root} {...(script !== undefined ? { memoryScriptPath: script } : {})} />
-    </Suspense>
-  );
+/**
+ * A pane kind that shows a hive's memory: it needs the `hiveId` parameter and a hive with
+ * a folder, and says which of the two is missing.
+ */
+function hiveFolderPane(texts: { missing: string; noFolder: string; loading: string }, body: (hiveId: string, root: string, params: Record<string, unknown>) => JSX.Element) {
+  return function HiveFolderPane({ params }: PaneProps) {
+    const hiveId = typeof params.hiveId === "string" && params.hiveId !== "" ? params.hiveId : null;
+    const hive = useOpenHivesStore((s) => (hiveId ? s.hives.find((h) => h.id === hiveId) : undefined));
+    if (hiveId === null) {
+      return (
+        <p role="alert" className="p-4 text-sm text-red-300">
+          {texts.missing}
+        </p>
+      );
+    }
+    if (!hive || hive.path === "") return note(texts.noFolder);
+    return <Suspense fallback={note(texts.loading)}>{body(hiveId, hive.path, params)}</Suspense>;
+  };
 }
 
-function MemoryGraphHost({ params }: PaneProps) {
-  const { hiveId, root } = useHiveFolder(params);
-  if (hiveId === null) {
-    return (
-      <p role="alert" className="p-4 text-sm text-red-300">
-        Memory Graph is missing required param (hiveId).
-      </p>
-    );
-  }
-  if (root === null) return note("Hive has no path yet — open a folder to enable memory graph.");
-  return (
-    <Suspense fallback={note("loading graph…")}>
-      <GraphView hiveRoot={root} />
-    </Suspense>
-  );
-}
+const MemoryPaneHost = hiveFolderPane(
+  {
+    missing: "Memory pane is missing required param (hiveId).",
+    noFolder: "Hive has no path yet — open a folder to enable memory.",
+    loading: "loading memory…",
+  },
+  (hiveId, root, params) => {
+    const script = typeof params.memoryScriptPath === "string" ? params.memoryScriptPath : undefined;
+    return <MemoryPane hiveId={hiveId} hiveRoot={root} {...(script !== undefined ? { memoryScriptPath: script } : {})} />;
+  },
+);
+
+const MemoryGraphHost = hiveFolderPane(
+  {
+    missing: "Memory Graph is missing required param (hiveId).",
+    noFolder: "Hive has no path yet — open a folder to enable memory graph.",
+    loading: "loading graph…",
+  },
+  (_hiveId, root) => <GraphView hiveRoot={root} />,
+);
 
 export function registerMemoryPanes(): void {
   widgetRegistry.upsert("memory", MemoryPaneHost);
