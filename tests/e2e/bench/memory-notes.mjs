@@ -66,7 +66,7 @@ try {
   await runFromPalette(browser, 'open memory pane', 'panes.memory.open');
   const grid = (id, sel) => `[data-dockview-host][data-hive-id="${id}"] ${sel}`;
   await browser.waitUntil(
-    () => browser.execute((s) => document.querySelector(s)?.textContent.includes(`${GRAPH_NOTES} memories`) ?? false, grid('bench-graph', '[role="toolbar"]')),
+    () => browser.execute((s, n) => document.querySelector(s)?.textContent.includes(`${n} memories`) ?? false, grid('bench-graph', '[role="toolbar"]'), GRAPH_NOTES),
     { timeout: 120000, timeoutMsg: 'the memory list never held the notes' },
   );
   const bare = await browser.execute(async (root, runs, count) => {
@@ -125,12 +125,12 @@ try {
   await openHiveTab(browser, 'bench-list');
   await runFromPalette(browser, 'open memory pane', 'panes.memory.open');
   await browser.waitUntil(
-    () => browser.execute((s) => (document.querySelectorAll(s).length >= LIST_TAGS), grid('bench-list', '[role="group"][aria-label="Filter by tag"] button')),
+    () => browser.execute((s, n) => document.querySelectorAll(s).length >= n, grid('bench-list', '[role="group"][aria-label="Filter by tag"] button'), LIST_TAGS),
     { timeout: 300000, timeoutMsg: 'the list never showed its tags' },
   );
   await browser.execute((s) => { for (const b of document.querySelectorAll(s)) b.click(); }, grid('bench-list', '[role="group"][aria-label="Filter by tag"] button'));
   await browser.waitUntil(
-    () => browser.execute((s) => document.querySelector(s)?.textContent.includes(`${LIST_NOTES} memories`) ?? false, grid('bench-list', '[role="toolbar"]')),
+    () => browser.execute((s, n) => document.querySelector(s)?.textContent.includes(`${n} memories`) ?? false, grid('bench-list', '[role="toolbar"]'), LIST_NOTES),
     { timeout: 300000, timeoutMsg: 'the merged list never held 10,000 notes' },
   );
   const listIdle = await idleFrames(browser, 300);
