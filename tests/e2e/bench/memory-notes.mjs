@@ -121,6 +121,10 @@ try {
   await drag.up().perform();
   const dragFrames = await stopFrames(browser);
 
+  console.log(`memory graph of ${GRAPH_NOTES} notes, click to settled layout: median ${fmt(median(opened))} (opening ${fmt(opened[0])}, after Reset cache ${opened.slice(1).map(fmt).join(', ')})`);
+  console.log(`  its build's requests alone from the page: median ${fmt(median(bare))}; ratio ${(median(opened) / median(bare)).toFixed(2)}`);
+  console.log(frameLine('  dragging a node', dragFrames, idle));
+
   // ---- The list of 10,000 notes ----
   await openHiveTab(browser, 'bench-list');
   await runFromPalette(browser, 'open memory pane', 'panes.memory.open');
@@ -146,11 +150,8 @@ try {
       last = now;
     }
     return frames;
-  }, grid('bench-list', '[data-testid="memory-virtual-list"]'));
+  }, grid('bench-list', '[data-virtuoso-scroller]'));
 
-  console.log(`memory graph of ${GRAPH_NOTES} notes, click to settled layout: median ${fmt(median(opened))} (opening ${fmt(opened[0])}, after Reset cache ${opened.slice(1).map(fmt).join(', ')})`);
-  console.log(`  its build's requests alone from the page: median ${fmt(median(bare))}; ratio ${(median(opened) / median(bare)).toFixed(2)}`);
-  console.log(frameLine('  dragging a node', dragFrames, idle));
   console.log(frameLine(`memory list of ${LIST_NOTES} notes scrolled a screen per frame`, scrollFrames, listIdle));
   console.log(`  frames over 50 ms: ${scrollFrames.filter((f) => f > 50).length} of ${scrollFrames.length}`);
 } finally {
