@@ -44,16 +44,17 @@ export const editorTheme = EditorView.theme(
   { dark: true },
 );
 
-export const editorHighlighting = syntaxHighlighting(
-  HighlightStyle.define([
-    { tag: tags.keyword, color: "var(--color-jade-300)" },
-    { tag: [tags.string, tags.special(tags.string)], color: "var(--color-cream-200)" },
-    { tag: tags.number, color: "var(--color-queen-300)" },
-    { tag: tags.comment, color: "var(--fg-tertiary)", fontStyle: "italic" },
-    { tag: [tags.function(tags.variableName), tags.function(tags.propertyName)], color: "var(--color-sky-300)" },
-    { tag: [tags.typeName, tags.className], color: "var(--color-yellow-300)" },
-    { tag: [tags.constant(tags.name), tags.bool, tags.null], color: "var(--color-queen-200)" },
-    { tag: tags.operator, color: "var(--fg-secondary)" },
-    { tag: tags.invalid, color: "var(--color-red-400)" },
-  ]),
-);
+/** The colours of the syntax tags, also used outside the editor (the diff viewer's lines). */
+export const editorHighlightStyle = HighlightStyle.define([
+  { tag: tags.keyword, color: "var(--color-jade-300)" },
+  { tag: [tags.string, tags.special(tags.string)], color: "var(--color-cream-200)" },
+  { tag: tags.number, color: "var(--color-queen-300)" },
+  { tag: tags.comment, color: "var(--fg-tertiary)", fontStyle: "italic" },
+  { tag: [tags.function(tags.variableName), tags.function(tags.propertyName)], color: "var(--color-sky-300)" },
+  { tag: [tags.typeName, tags.className], color: "var(--color-yellow-300)" },
+  { tag: [tags.constant(tags.name), tags.bool, tags.null], color: "var(--color-queen-200)" },
+  { tag: tags.operator, color: "var(--fg-secondary)" },
+  { tag: tags.invalid, color: "var(--color-red-400)" },
+]);
+
+export const editorHighlighting = syntaxHighlighting(editorHighlightStyle);

@@ -1,7 +1,8 @@
 // One group of the panel's changes (Staged, Changes or Untracked) and its rows.
 import { memo, useState, type KeyboardEvent, type MouseEvent } from "react";
-import { ChevronDown, ChevronRight, FileText, Minus, Plus, Undo2 } from "lucide-react";
+import { ChevronDown, ChevronRight, Minus, Plus, Undo2 } from "lucide-react";
 import type { GitStatusEntry } from "../../contracts/git";
+import { EntryIcon } from "../../editor-files/fileIcons";
 import { cn } from "../../shell/cn";
 import { BADGES, rowLabel, splitPath, type GroupKind, type StatusGroupView } from "./statusGroups";
 
@@ -39,7 +40,9 @@ const StatusRow = memo(function StatusRow({ entry, kind, handlers }: { entry: Gi
       onClick={() => handlers.open(entry, kind)}
       onKeyDown={onKeyDown}
     >
-      <FileText className="h-3.5 w-3.5 shrink-0 text-neutral-500" aria-hidden />
+      <span className="flex shrink-0 text-neutral-400">
+        <EntryIcon path={entry.path} folder={false} />
+      </span>
       <span className="min-w-0 flex-1 truncate">
         <span className="text-neutral-100">{name}</span>
         {folder !== "" && <span className="ml-1.5 text-xs text-neutral-500">{folder}</span>}

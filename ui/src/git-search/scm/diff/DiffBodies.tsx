@@ -1,10 +1,11 @@
 // The two bodies of a diff, inline and side by side, as virtualised lists of rows, so a
 // diff of tens of thousands of lines paints and scrolls only what is on screen.
-import { memo, useMemo } from "react";
+import { memo, useCallback, useMemo, useState } from "react";
 import { Virtuoso } from "react-virtuoso";
 import type { GitDiffHunk } from "../../../contracts/git";
 import { cn } from "../../../shell/cn";
 import { bodyItems, hunkTitle, inlineRows, sideBySideRows, type InlineRow, type ShownHunk, type SideCell, type SideRow } from "./diffRows";
+import { highlightLine, type HighlightedLine } from "./highlightLine";
 import { HUNK_ACTION_LABELS, type HunkAction } from "./hunkActions";
 import { wordDiff, type WordSegment } from "./wordDiff";
 
@@ -60,13 +61,33 @@ function Segments({ segments, side }: { segments: WordSegment[]; side: "old" | "
   );
 }
 
-/** A line's text, with its changed words marked when it has a partner of the other side. */
-function LineText({ text, partner, kind }: { text: string; partner: string | null; kind: "ctx" | "add" | "del" }) {
+/** Colours a line of the shown file, or leaves it plain (null). */
+type Colouring = (text: string) => HighlightedLine | null;
+
+/** The colouring of the file's lines; it changes (and the rows draw again) once its language has loaded. */
+function useColouring(path: string): Colouring {
+  const [loads, setLoads] = useState(0);
+  // A new function after each load is what makes the memoised rows draw again.
+  return useCallback((text: string) => highlightLine(path, text, () => setLoads((n) => n + 1)), [path, loads]);
+}
+
+function Coloured({ text, colouring }: { text: string; colouring: Colouring }) {
+  const pieces = colouring(text);
+  if (pieces === null) return <>{text}</>;
+  return (
+    <>
+      {pieces.map((piece, i) => (piece.className === null ? piece.text : <span key={i} className={piece.className}>{piece.text}</span>))}
+    </>
+  );
+}
+
+/** A line's text: its changed words marked when it has a partner of the other side, else syntax-coloured. */
+function LineText({ text, partner, kind, colouring }: { text: string; partner: string | null; kind: "ctx" | "add" | "del"; colouring: Colouring }) {
   const segments = useMemo(() => {
     if (partner === null || kind === "ctx") return null;
     return kind === "del" ? wordDiff(text, partner) : wordDiff(partner, text);
   }, [text, partner, kind]);
-  if (segments === null) return <>{text}</>;
+  if (segments === null) return <Coloured text={text} colouring={colouring} />;
   return <Segments segments={segments} side={kind === "del" ? "old" : "new"} />;
 }
 
@@ -79,7 +100,7 @@ const NoNewline = () => (
   </span>
 );
 
-const InlineLine = memo(function InlineLine({ row }: { row: InlineRow }) {
+const InlineLine = memo(function InlineLine({ row, colouring }: { row: InlineRow; colouring: Colouring }) {
   const sign = row.kind === "add" ? "+" : row.kind === "del" ? "-" : " ";
   return (
     <div className={rowClass(row.kind)} data-kind={row.kind}>
@@ -90,7 +111,7 @@ const InlineLine = memo(function InlineLine({ row }: { row: InlineRow }) {
       </span>
       <span className="diff-viewer__sign">{sign}</span>
       <span className="diff-viewer__text">
-        <LineText text={row.text} partner={row.partner} kind={row.kind} />
+        <LineText text={row.text} partner={row.partner} kind={row.kind} colouring={colouring} />
         {row.noNewline && <NoNewline />}
       </span>
     </div>
@@ -134,37 +155,45 @@ function RowsList<Row>({
   );
 }
 
-export function InlineBody({ shown, buttons }: { shown: readonly ShownHunk[]; buttons: HunkButtonsProps }) {
+interface BodyProps {
+  /** The file whose lines are shown, for their syntax colouring. */
+  path: string;
+  shown: readonly ShownHunk[];
+  buttons: HunkButtonsProps;
+}
+
+export function InlineBody({ path, shown, buttons }: BodyProps) {
+  const colouring = useColouring(path);
   return (
     <RowsList
       layout="inline"
       shown={shown}
       rowsOf={inlineRows}
       header={(index, hunk) => <InlineHunkHeader index={index} hunk={hunk} buttons={buttons} />}
-      line={(row) => <InlineLine row={row} />}
+      line={(row) => <InlineLine row={row} colouring={colouring} />}
     />
   );
 }
 
-function SideHalf({ cell, partner, side }: { cell: SideCell | null; partner: SideCell | null; side: "old" | "new" }) {
+function SideHalf({ cell, partner, side, colouring }: { cell: SideCell | null; partner: SideCell | null; side: "old" | "new"; colouring: Colouring }) {
   if (cell === null) return <div className="diff-viewer__half diff-viewer__half--empty" />;
   const segments = partner && cell.kind !== "ctx" ? (side === "old" ? wordDiff(cell.text, partner.text) : wordDiff(partner.text, cell.text)) : null;
   return (
     <div className={cn("diff-viewer__half", rowClass(cell.kind))} data-kind={cell.kind}>
       <span className="diff-viewer__gutter">{cell.no}</span>
       <span className="diff-viewer__text">
-        {segments ? <Segments segments={segments} side={side} /> : cell.text}
+        {segments ? <Segments segments={segments} side={side} /> : <Coloured text={cell.text} colouring={colouring} />}
         {cell.noNewline && <NoNewline />}
       </span>
     </div>
   );
 }
 
-const SideLine = memo(function SideLine({ row }: { row: SideRow }) {
+const SideLine = memo(function SideLine({ row, colouring }: { row: SideRow; colouring: Colouring }) {
   return (
     <div className="diff-viewer__pair">
-      <SideHalf cell={row.left} partner={row.words ? row.right : null} side="old" />
-      <SideHalf cell={row.right} partner={row.words ? row.left : null} side="new" />
+      <SideHalf cell={row.left} partner={row.words ? row.right : null} side="old" colouring={colouring} />
+      <SideHalf cell={row.right} partner={row.words ? row.left : null} side="new" colouring={colouring} />
     </div>
   );
 });
@@ -181,14 +210,15 @@ function SideHunkHeader({ index, hunk, buttons }: { index: number; hunk: GitDiff
   );
 }
 
-export function SideBySideBody({ shown, buttons }: { shown: readonly ShownHunk[]; buttons: HunkButtonsProps }) {
+export function SideBySideBody({ path, shown, buttons }: BodyProps) {
+  const colouring = useColouring(path);
   return (
     <RowsList
       layout="side-by-side"
       shown={shown}
       rowsOf={sideBySideRows}
       header={(index, hunk) => <SideHunkHeader index={index} hunk={hunk} buttons={buttons} />}
-      line={(row) => <SideLine row={row} />}
+      line={(row) => <SideLine row={row} colouring={colouring} />}
     />
   );
 }

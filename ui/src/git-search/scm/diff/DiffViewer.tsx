@@ -204,7 +204,11 @@ export function DiffViewer(props: DiffParams) {
           <p className="p-4 text-sm text-neutral-500">Binary file changed (cannot preview)</p>
         ) : (
           <div className="min-h-0 flex-1">
-            {layout === "inline" ? <InlineBody shown={limited.shown} buttons={buttons} /> : <SideBySideBody shown={limited.shown} buttons={buttons} />}
+            {layout === "inline" ? (
+              <InlineBody path={file} shown={limited.shown} buttons={buttons} />
+            ) : (
+              <SideBySideBody path={file} shown={limited.shown} buttons={buttons} />
+            )}
           </div>
         )}
       </div>
