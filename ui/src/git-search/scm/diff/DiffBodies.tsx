@@ -175,14 +175,13 @@ export function InlineBody({ path, shown, buttons }: BodyProps) {
   );
 }
 
-function SideHalf({ cell, partner, side, colouring }: { cell: SideCell | null; partner: SideCell | null; side: "old" | "new"; colouring: Colouring }) {
+function SideHalf({ cell, words, side, colouring }: { cell: SideCell | null; words: WordSegment[] | null; side: "old" | "new"; colouring: Colouring }) {
   if (cell === null) return <div className="diff-viewer__half diff-viewer__half--empty" />;
-  const segments = partner && cell.kind !== "ctx" ? (side === "old" ? wordDiff(cell.text, partner.text) : wordDiff(partner.text, cell.text)) : null;
   return (
     <div className={cn("diff-viewer__half", rowClass(cell.kind))} data-kind={cell.kind}>
       <span className="diff-viewer__gutter">{cell.no}</span>
       <span className="diff-viewer__text">
-        {segments ? <Segments segments={segments} side={side} /> : <Coloured text={cell.text} colouring={colouring} />}
+        {words ? <Segments segments={words} side={side} /> : <Coloured text={cell.text} colouring={colouring} />}
         {cell.noNewline && <NoNewline />}
       </span>
     </div>
@@ -190,10 +189,12 @@ function SideHalf({ cell, partner, side, colouring }: { cell: SideCell | null; p
 }
 
 const SideLine = memo(function SideLine({ row, colouring }: { row: SideRow; colouring: Colouring }) {
+  // One character diff serves both halves of the pair.
+  const words = row.words && row.left && row.right ? wordDiff(row.left.text, row.right.text) : null;
   return (
     <div className="diff-viewer__pair">
-      <SideHalf cell={row.left} partner={row.words ? row.right : null} side="old" colouring={colouring} />
-      <SideHalf cell={row.right} partner={row.words ? row.left : null} side="new" colouring={colouring} />
+      <SideHalf cell={row.left} words={words} side="old" colouring={colouring} />
+      <SideHalf cell={row.right} words={words} side="new" colouring={colouring} />
     </div>
   );
 });
