@@ -127,10 +127,15 @@ describe('terminal panes', () => {
     const { browser } = app;
     const stats = async () => (await app.invoke('read_pty_pool_stats')).value.per_hive[SHELLS] ?? 0;
     assert.equal(await stats(), 4);
-    for (let i = 0; i < 2; i++) {
+    // Closing asks the backend first whether the pane runs a program, so each close is
+    // awaited before the next: a second one sent at once would find the same pane active.
+    for (const left of [3, 2]) {
       await browser.execute(() => window.__quellornTest.appBus.emit('dockview.close-active'));
+      await browser.waitUntil(async () => (await terminalsOf(browser, SHELLS)).length === left, {
+        timeout: 10000,
+        timeoutMsg: `the closed pane's terminal stayed (wanted ${left} left)`,
+      });
     }
-    await browser.waitUntil(async () => (await terminalsOf(browser, SHELLS)).length === 2, { timeout: 10000 });
     await browser.waitUntil(async () => (await stats()) === 2, { timeout: 10000, timeoutMsg: 'closed panes left their sessions running' });
     for (const t of await terminalsOf(browser, SHELLS)) await waitForText(browser, t.ptyId, /[$#] ?$/m, 'no prompt');
     await browser.pause(300);
