@@ -48,7 +48,7 @@ class ChildProcess {
 public:
     // Starts `spec.program` (a path; the search path is not consulted) in
     // `spec.cwd` with its argument vector as given (no shell), new pipes or
-    // /dev/null for its standard streams as the spec says and every other
+    // /dev/null for its standard streams as `spec` asks and every other
     // descriptor closed, in a process group of its own, with default signal
     // handling. Fails with the system's error text.
     [[nodiscard]] static std::expected<std::unique_ptr<ChildProcess>, std::string> spawn(const ChildSpec& spec);

@@ -12,7 +12,7 @@ import { usePlanStore } from "./stores/planStore";
 import { useReviewStore } from "./stores/reviewStore";
 import { useThoughtLog } from "./stores/thoughtLog";
 import { useWorkerStore } from "./stores/workerStore";
-import { submitSpec } from "./submitSpec";
+import { submitSpec } from "./submitRequest";
 
 export interface PlannerAutomationHooks {
   submitSpec: typeof submitSpec;

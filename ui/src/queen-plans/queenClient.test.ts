@@ -3,7 +3,7 @@ import { serviceConfig } from "../config/service";
 import { uploadTaskArtifacts } from "./artifacts";
 import { PlanStream } from "./planStream";
 import { QueenApiError, queenApi } from "./queenApi";
-import { classifySubmitError } from "./submitSpec";
+import { classifySubmitError } from "./submitRequest";
 import { PLAN_ID, plannerEvent } from "./testing/plannerFixtures";
 
 function streamOf(chunks: string[]): ReadableStream<Uint8Array> {

@@ -24,7 +24,7 @@ beforeEach(() => {
 });
 
 describe("the activity feed", () => {
-  it("follows a whole planning round from the spec to the plan", () => {
+  it("follows a whole planning round from the request to the plan", () => {
     apply(
       started(),
       thought("Let me "),
@@ -39,7 +39,7 @@ describe("the activity feed", () => {
       "understood|Understood your spec|done",
       "thinking|Thought for a while|done",
       "model-reasoning|Model reasoning|done",
-      "decompose|Decomposed the spec|done",
+      "decompose|Decomposed the request|done",
       "phase:validator|Checking the graph|done",
       "ready|Plan ready — 2 tasks|needs_input",
     ]);
