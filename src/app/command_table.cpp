@@ -83,6 +83,7 @@ using Maybe = std::optional<T>;
 
 // Commands of one lane answer in their arrival order; lanes run side by side.
 constexpr Lane kShell{"shell"};
+constexpr Lane kAtOnce{"at-once", {}, true};  // answered on the thread that took the call
 constexpr Lane kDesktop{"desktop"};  // waits on other programs (browser, file manager)
 constexpr Lane kKeyBindings{"keybindings"};
 constexpr Lane kStore{"store"};
@@ -102,7 +103,7 @@ constexpr CommandEntry kShellCommands[] = {
           Arg<Maybe<std::uint32_t>, "column">>,
      kShell},
     {"open_external", Synchronous, bind<open_in_browser, Arg<Text, "url">>, kDesktop},
-    {"ping", Synchronous, bind<shell::ping>, kShell},
+    {"ping", Synchronous, bind<shell::ping>, kAtOnce},
     {"read_self_memory", Synchronous, bind<shell::sample_self_memory>, kShell},
     {"reveal_in_file_manager", Synchronous, bind<show_in_file_manager, Arg<Text, "path">>, kDesktop},
 };
@@ -270,7 +271,7 @@ constexpr CommandEntry kCliCommands[] = {
 constexpr CommandEntry kPtyCommands[] = {
     {"detect_shells", Synchronous, bind<installed_shells>, kTerminals},
     {"pty_ack", Synchronous,
-     bind<&PtyPool::acknowledge, State<PtyPool>, Arg<Text, "id">, Arg<std::uint64_t, "units">>, kTerminalSession},
+     bind<&PtyPool::acknowledge, State<PtyPool>, Arg<Text, "id">, Arg<std::uint64_t, "units">>, kAtOnce},
     {"pty_foreground", Synchronous, bind<&PtyPool::foreground, State<PtyPool>, Arg<Text, "id">>, kTerminalSession},
     {"pty_kill", Synchronous, bind<&PtyPool::kill, State<PtyPool>, Arg<Text, "id">>, kTerminalSession},
     {"pty_kill_hive", Synchronous, bind<&PtyPool::kill_hive, State<PtyPool>, Arg<Text, "hiveId">>, kTerminals},

@@ -37,6 +37,10 @@ bool Dispatcher::invoke_handler(runtime::CommandCall call) {
         });
         return true;
     }
+    if (entry->lane.on_caller_thread) {
+        entry->run(std::move(call), CommandEnv{states_, runtime_, *entry});
+        return true;
+    }
     std::string lane = lane_of(*entry, call);
     lanes_.post(std::move(lane), [this, entry, call = std::move(call)]() mutable {
         entry->run(std::move(call), CommandEnv{states_, runtime_, *entry});

@@ -27,6 +27,10 @@ enum class RunMode { Synchronous, Asynchronous, Inline };
 struct Lane {
     std::string_view area;
     std::string_view per_argument = {};
+    // The body never waits (no lock held by others, no file, no other program): it
+    // runs on the calling thread, so no queue anywhere stands between the call and
+    // its answer.
+    bool on_caller_thread = false;
 };
 
 struct CommandEntry;

@@ -84,6 +84,27 @@ TEST(Dispatcher, SynchronousCallsAnswerInArrivalOrderWhileAsyncOnesOvertake) {
     EXPECT_EQ(async_answer.get().json, "\"done\"");
 }
 
+// Commands whose bodies never wait are answered on the thread that took the call
+// (nothing queued can hold them up); the others in their lanes.
+TEST(Dispatcher, CommandsThatNeverWaitAreAnsweredOnTheCallingThread) {
+    DispatchHarness h(app::command_table());
+    const struct {
+        const char* name;
+        const char* args;
+        bool at_once;
+    } cases[] = {
+        {"ping", "{}", true},
+        {"pty_ack", R"({"id":"none","units":1})", true},  // answered with its error: no terminal pool here
+        {"read_self_memory", "{}", false},
+        {"pty_write", R"({"id":"none","data":[]})", false},
+    };
+    for (const auto& c : cases) {
+        const Answer answer = h.call(c.name, c.args);
+        EXPECT_EQ(answer.answered_on == std::this_thread::get_id(), c.at_once) << c.name << ": " << answer.json;
+    }
+    EXPECT_TRUE(h.call("ping").ok);
+}
+
 // The protocol's full list of names and run modes; every command the program has
 // built must appear there with the same mode.
 std::map<std::string, std::string> protocol_names() {

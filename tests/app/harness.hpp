@@ -6,6 +6,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,7 @@ private:
 struct Answer {
     bool ok = false;
     std::string json;
+    std::thread::id answered_on;  // the thread that sent the reply
 };
 
 class DispatchHarness {
@@ -86,7 +88,9 @@ public:
         auto promise = std::make_shared<std::promise<Answer>>();
         auto future = promise->get_future();
         runtime::ReplyChannel reply([promise](runtime::Reply r) {
-            promise->set_value(r.ok ? Answer{true, std::move(r.success_json)} : Answer{false, json::to_string(r.failure)});
+            const auto here = std::this_thread::get_id();
+            promise->set_value(r.ok ? Answer{true, std::move(r.success_json), here}
+                                    : Answer{false, json::to_string(r.failure), here});
         });
         bool found = dispatcher_.invoke_handler(runtime::CommandCall{std::move(name), std::move(args), app, std::move(reply)});
         if (handled) *handled = found;
