@@ -18,6 +18,11 @@ namespace quellorn::host {
 inline constexpr std::string_view kArgumentsJson = "json";
 inline constexpr std::string_view kArgumentsBytes = "bytes";
 
+// A call of this name is answered null by the bridge itself, before any routing or
+// dispatch, when the program runs under automation: the benchmarks measure the
+// bridge's own round trip with it, beside the same trip through the dispatcher.
+inline constexpr std::string_view kBridgeProbeName = "__bridge_probe";
+
 // The arguments of a call of `command` as the dispatcher takes them. JSON text
 // goes through our reader, so its limits and error texts are the ones every
 // command sees, and must hold an object; bytes come as standard Base64.

@@ -53,8 +53,13 @@ void reply_now(JSCValue* message, WebKitScriptMessageReply* reply, const std::st
 }  // namespace
 
 CommandBridge::CommandBridge(WebKitUserContentManager* content, WebKitWebView* view,
-                             std::shared_ptr<MainLoopQueue> queue, std::function<void()> before_reply)
-    : content_(content), view_(view), queue_(std::move(queue)), before_reply_(std::move(before_reply)) {
+                             std::shared_ptr<MainLoopQueue> queue, std::function<void()> before_reply,
+                             bool answer_probe)
+    : content_(content),
+      view_(view),
+      queue_(std::move(queue)),
+      before_reply_(std::move(before_reply)),
+      answer_probe_(answer_probe) {
     const std::string signal = std::string("script-message-with-reply-received::") + kMessageHandlerName;
     g_signal_connect(content_, signal.c_str(), G_CALLBACK(&CommandBridge::on_message), this);
 }
@@ -83,6 +88,10 @@ void CommandBridge::receive(JSCValue* message, WebKitScriptMessageReply* reply) 
     auto call = read_call(message);
     if (!call) {
         reply_now(message, reply, encode_failure_text("malformed command bridge message"));
+        return;
+    }
+    if (answer_probe_ && call->name == kBridgeProbeName) {
+        reply_now(message, reply, "1null");
         return;
     }
     const CallId id = next_id_++;

@@ -34,9 +34,10 @@ public:
 
     // Listens on `content`'s message handler for calls from `view`. `before_reply`
     // runs on the main thread before each answer goes out. `queue` must be closed
-    // before the bridge is destroyed.
+    // before the bridge is destroyed. With `answer_probe`, calls of kBridgeProbeName
+    // are answered at once in the message handler.
     CommandBridge(WebKitUserContentManager* content, WebKitWebView* view, std::shared_ptr<MainLoopQueue> queue,
-                  std::function<void()> before_reply);
+                  std::function<void()> before_reply, bool answer_probe = false);
     ~CommandBridge();
     CommandBridge(const CommandBridge&) = delete;
     CommandBridge& operator=(const CommandBridge&) = delete;
@@ -63,6 +64,7 @@ private:
     WebKitWebView* view_;
     std::shared_ptr<MainLoopQueue> queue_;
     std::function<void()> before_reply_;
+    const bool answer_probe_;
     Handler handler_;
     std::unordered_map<CallId, Pending> pending_;
     std::deque<std::pair<CallId, BridgeCall>> early_;

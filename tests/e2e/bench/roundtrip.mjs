@@ -1,11 +1,17 @@
 // Benchmarks of the real program in its window (run under a virtual display):
-//  - page -> backend -> page round trip of "ping": median and 99th percentile of 1,000 calls;
-//  - time from the process start to the page's first answered command.
-// Usage: QUELLORN_BIN=build/bin/quellorn xvfb-run -a -s "-screen 0 1920x1080x24" node bench/roundtrip.mjs
+//  - page -> backend -> page round trip of "ping" beside its floor, measured in the same
+//    run: a call that the bridge's message handler answers at once, with no routing and
+//    no dispatch (the program answers it only under automation). The two alternate in
+//    blocks, so a change of the machine's load falls on both;
+//  - time from the process start to the first screen drawn (the page's first contentful
+//    paint) and to the page's first answered command.
+// Usage: QUELLORN_BIN=build/bin/quellorn xvfb-run -a -s "-screen 0 1920x1080x24" node bench/roundtrip.mjs [rounds]
 import { readFileSync, readdirSync } from 'node:fs';
 import { startApp } from '../lib/app.js';
 
-const CALLS = 1000;
+const ROUNDS = Number(process.argv[2] ?? 200);
+const BLOCK = 10;  // calls per timed block: the page's clock is too coarse for one call
+const PROBE = '__bridge_probe';
 
 // Start time of our program's process, from /proc, in milliseconds since the epoch.
 function programStartEpochMs() {
@@ -24,27 +30,58 @@ function programStartEpochMs() {
 
 const app = await startApp();
 try {
+  const startedAt = programStartEpochMs();
   // The first command the page gets answered: the harness waits for the bridge, then asks.
   const firstAnsweredAt = await app.browser.execute(() =>
     window.__QUELLORN__.invoke('ping').then(() => performance.timeOrigin + performance.now()));
-  const startedAt = programStartEpochMs();
+  // The paint entries are only handed to an observer that asks for the buffered ones.
+  const firstPaintAt = await app.browser.execute(() => new Promise((resolve) => {
+    const settle = (entries) => {
+      const paint = entries.find((e) => e.name === 'first-contentful-paint') ?? entries.find((e) => e.name === 'first-paint');
+      resolve(paint ? performance.timeOrigin + paint.startTime : null);
+    };
+    const observer = new PerformanceObserver((list) => { observer.disconnect(); settle(list.getEntries()); });
+    observer.observe({ type: 'paint', buffered: true });
+    setTimeout(() => { observer.disconnect(); settle(performance.getEntriesByType('paint')); }, 2000);
+  }));
+  const probe = await app.invoke(PROBE);
+  if (!probe.ok) throw new Error(`the bridge does not answer its probe: ${JSON.stringify(probe)}`);
 
-  const samples = await app.browser.execute(async (n) => {
-    const times = [];
-    const start = performance.now();
-    for (let i = 0; i < n; i++) {
-      const t0 = performance.now();
-      await window.__QUELLORN__.invoke('ping');
-      times.push(performance.now() - t0);
+  const samples = await app.browser.execute(async (rounds, block, probeName) => {
+    const out = { ping: { blocks: [], calls: [] }, floor: { blocks: [], calls: [] } };
+    const run = async (name, into) => {
+      const start = performance.now();
+      for (let i = 0; i < block; i++) {
+        const t0 = performance.now();
+        await window.__QUELLORN__.invoke(name);
+        into.calls.push(performance.now() - t0);
+      }
+      into.blocks.push((performance.now() - start) / block);
+    };
+    for (let r = 0; r < rounds; r++) {
+      // Alternate which goes first, so neither always follows the other.
+      if (r % 2 === 0) { await run(probeName, out.floor); await run('ping', out.ping); }
+      else { await run('ping', out.ping); await run(probeName, out.floor); }
     }
-    return { times, total: performance.now() - start };
-  }, CALLS);
-  const mean = samples.total / CALLS;
-  samples.times.sort((a, b) => a - b);
-  const pick = (q) => samples.times[Math.min(samples.times.length - 1, Math.floor(q * samples.times.length))];
-  // The page's clock is coarsened to whole milliseconds, so the mean over all calls
-  // is the finer figure; median and p99 are reported at the clock's resolution.
-  console.log(`ping round trip through the webview over ${CALLS} calls: mean ${mean.toFixed(3)} ms, median ${pick(0.5)} ms, p99 ${pick(0.99)} ms`);
+    return out;
+  }, ROUNDS, BLOCK, PROBE);
+
+  const quantile = (values, q) => {
+    const sorted = [...values].sort((a, b) => a - b);
+    return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+  };
+  const mean = (values) => values.reduce((a, b) => a + b, 0) / values.length;
+  const describe = (s) =>
+    `median ${quantile(s.blocks, 0.5).toFixed(3)} ms, mean ${mean(s.blocks).toFixed(3)} ms, ` +
+    `p99 ${quantile(s.calls, 0.99)} ms, max ${quantile(s.calls, 1)} ms`;
+  const calls = ROUNDS * BLOCK;
+  console.log(`load average: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
+  console.log(`ping through the dispatcher, ${calls} calls: ${describe(samples.ping)}`);
+  console.log(`floor (answered in the message handler), ${calls} calls: ${describe(samples.floor)}`);
+  console.log(`ratio ping / floor: median ${(quantile(samples.ping.blocks, 0.5) / quantile(samples.floor.blocks, 0.5)).toFixed(2)}, ` +
+    `mean ${(mean(samples.ping.blocks) / mean(samples.floor.blocks)).toFixed(2)}`);
+  console.log('(medians and means are of blocks of ' + BLOCK + ' calls; p99 and max are of single calls, at the page clock\'s whole milliseconds)');
+  console.log(`process start to first screen drawn: ${firstPaintAt === null ? 'not reported by the page' : `${(firstPaintAt - startedAt).toFixed(0)} ms`}`);
   console.log(`process start to first answered command: ${(firstAnsweredAt - startedAt).toFixed(0)} ms (includes the WebDriver session set-up; /proc start time has 10 ms resolution)`);
 } finally {
   await app.close();
