@@ -138,6 +138,9 @@ std::expected<int, std::string> HostRuntime::run() {
         }, this));
     }
 
+    // The web process starts and asks for the page while setup runs; the page's
+    // calls wait in the bridge until setup has returned.
+    webkit_web_view_load_uri(web_.view.get(), asset_url(context_.config.main_window.url).c_str());
     window_->show();
     // Setup runs once the loop turns, ahead of anything else that is waiting.
     setup_source_ = SourceId(g_idle_add_full(G_PRIORITY_HIGH, [](gpointer self) -> gboolean {
@@ -205,7 +208,6 @@ void HostRuntime::run_setup() {
     bridge_->open([this](CommandBridge::CallId id, BridgeCall call, runtime::ReplyChannel reply) {
         on_call(id, std::move(call), std::move(reply));
     });
-    webkit_web_view_load_uri(web_.view.get(), asset_url(context_.config.main_window.url).c_str());
 }
 
 void HostRuntime::on_call(CommandBridge::CallId id, BridgeCall call, runtime::ReplyChannel reply) {
