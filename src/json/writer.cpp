@@ -3,6 +3,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 
 namespace quellorn::json {
@@ -23,6 +25,17 @@ constexpr std::array<char, 256> kEscape = [] {
     return t;
 }();
 
+// True when one of the eight bytes of `word` needs an escape: below 0x20, '"' or
+// '\\'. Long texts (terminal output above all) are mostly plain, so they are
+// scanned a word at a time.
+constexpr bool word_needs_escape(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    const auto has_zero_byte = [](std::uint64_t w) { return ((w - kOnes) & ~w & kHighBits) != 0; };
+    const bool below_space = ((word - kOnes * 0x20) & ~word & kHighBits) != 0;
+    return below_space || has_zero_byte(word ^ (kOnes * '"')) || has_zero_byte(word ^ (kOnes * '\\'));
+}
+
 void indent(std::string& out, int depth) { out.append(static_cast<std::size_t>(depth) * 2, ' '); }
 
 }  // namespace
@@ -31,6 +44,14 @@ void escape_text(std::string& out, std::string_view text) {
     out += '"';
     std::size_t run = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i + 8 <= text.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, sizeof word);
+            if (!word_needs_escape(word)) {
+                i += 7;
+                continue;
+            }
+        }
         const auto c = static_cast<unsigned char>(text[i]);
         const char e = kEscape[c];
         if (e == 0) continue;

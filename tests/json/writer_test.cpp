@@ -40,6 +40,28 @@ TEST(WriterTest, EscapesOnlyQuoteBackslashAndControlBytes) {
     EXPECT_EQ(parse(escaped(all))->as_string(), all);
 }
 
+// Long plain runs are skipped a word at a time: a byte that needs an escape must
+// be found wherever it falls within or after such a word.
+TEST(WriterTest, EscapesAByteAtEveryPositionOfALongText) {
+    const std::string filler = "abcdefghijklmnopqrstuvwxyz";
+    for (std::size_t at = 0; at < filler.size(); ++at) {
+        for (int c = 0; c < 0x100; ++c) {
+            std::string text = filler;
+            text[at] = static_cast<char>(c);
+            const std::string out = escaped(text);
+            const bool needs_escape = c < 0x20 || c == '"' || c == '\\';
+            if (!needs_escape) {
+                EXPECT_EQ(out, '"' + text + '"') << "byte " << c << " at " << at;
+                continue;
+            }
+            EXPECT_GT(out.size(), text.size() + 2) << "byte " << c << " at " << at;
+            auto back = parse(out);
+            ASSERT_TRUE(back.has_value()) << "byte " << c << " at " << at;
+            EXPECT_EQ(back->as_string(), text) << "byte " << c << " at " << at;
+        }
+    }
+}
+
 TEST(WriterTest, FloatLayout) {
     const std::pair<double, const char*> cases[] = {
         {1024.0, "1024.0"},

@@ -10,7 +10,12 @@ namespace {
 std::string data_payload(std::string_view bytes) {
     std::string payload;
     payload.reserve(bytes.size() + bytes.size() / 8 + 2);
-    json::escape_text(payload, util::utf8_lossy(bytes));
+    // Output is nearly always well-formed: it is escaped where it lies, and only
+    // output that is not gets copied into its mended form first.
+    if (util::is_valid_utf8(bytes))
+        json::escape_text(payload, bytes);
+    else
+        json::escape_text(payload, util::utf8_lossy(bytes));
     return payload;
 }
 
