@@ -73,7 +73,7 @@ try {
   const mean = (values) => values.reduce((a, b) => a + b, 0) / values.length;
   const describe = (s) =>
     `median ${quantile(s.blocks, 0.5).toFixed(3)} ms, mean ${mean(s.blocks).toFixed(3)} ms, ` +
-    `p99 ${quantile(s.calls, 0.99)} ms, max ${quantile(s.calls, 1)} ms`;
+    `p99 ${quantile(s.calls, 0.99).toFixed(0)} ms, max ${quantile(s.calls, 1).toFixed(0)} ms`;
   const calls = ROUNDS * BLOCK;
   console.log(`load average: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
   console.log(`ping through the dispatcher, ${calls} calls: ${describe(samples.ping)}`);
