@@ -67,6 +67,12 @@ void OutputChannel::send_exit_if_due_locked() {
     send_held_back_locked();
     sink_->on_exit(session_id_, *exit_status_);
     exit_sent_ = true;
+    exit_sent_changed_.notify_all();
+}
+
+bool OutputChannel::wait_until_exit_sent(std::chrono::milliseconds limit) {
+    std::unique_lock delivery(delivery_mutex_);
+    return exit_sent_changed_.wait_for(delivery, limit, [this] { return exit_sent_; });
 }
 
 void OutputChannel::take_and_deliver() {

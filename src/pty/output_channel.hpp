@@ -55,6 +55,10 @@ public:
     void child_exited(const PtyExitStatus& status);
     // Reader: readable once child_exited was called.
     const EventFlag& child_exit_flag() const { return child_exited_; }
+    // Exit watcher: waits, at most `limit`, until the exit went to the sink; true
+    // when it did. The session stays reachable until then, so the page's
+    // acknowledgements of the last output never meet a session that is gone.
+    [[nodiscard]] bool wait_until_exit_sent(std::chrono::milliseconds limit);
 
 private:
     // Takes the whole pile and sends it. Batches go out in the order they were
@@ -86,6 +90,7 @@ private:
     std::optional<PtyExitStatus> exit_status_;
     bool reader_past_exit_ = false;
     bool exit_sent_ = false;
+    std::condition_variable exit_sent_changed_;
 
     EventFlag child_exited_;
 };

@@ -28,6 +28,8 @@ namespace {
 
 // The pool's end waits this long for sessions to go after their kill.
 constexpr std::chrono::milliseconds kShutdownWait = kKillGrace + std::chrono::milliseconds(3000);
+// How long an ended session stays in the pool at most while its exit is on its way.
+constexpr std::chrono::milliseconds kExitDeliveryWait{1000};
 
 std::string new_session_id() {
     uuid_t raw;
@@ -156,6 +158,9 @@ std::expected<std::string, errors::PtyError> PtyPool::spawn(const SpawnOpts& opt
             // The channel sends the exit once the reader has taken what the child left.
             channel->child_exited(session->wait_for_exit());
             session->finish();
+            // The reader takes what the child left without waiting for the page, so
+            // this is short; the bound only keeps a stuck sink from pinning the session.
+            (void)channel->wait_until_exit_sent(kExitDeliveryWait);
             map->remove(session->id());
             session->ended()->raise();
         });
