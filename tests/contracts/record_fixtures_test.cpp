@@ -271,6 +271,11 @@ const Fixture kFixtures[] = {
     {"detected-shells.json", [] { return result_to_json(detected_shells()); }},
     {"folder-validations.json", [] { return result_to_json(folder_validations()); }},
     {"recent-hives.json", [] { return result_to_json(recent_hives()); }},
+    {"recent-files.json",
+     [] {
+         return result_to_json(std::vector<store::RecentFile>{{"src/main \"hive\".ts", 1700000000123},
+                                                              {"docs/ü/notes.md", 1700000000000}});
+     }},
     {"bookmarks.json",
      [] { return result_to_json(std::vector<store::Bookmark>{{"b-1", "h-1", 1700002000}, {"b-2", "h-2", 1}}); }},
     {"bookmarks-with-meta.json", [] { return result_to_json(bookmarks_with_meta()); }},

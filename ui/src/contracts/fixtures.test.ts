@@ -6,7 +6,7 @@ import { z } from "./zodSetup";
 import { BookmarkSchema, DetectedShellSchema, FolderValidationSchema, HiveRecordSchema } from "./hives";
 import { readList } from "./listReading";
 import { CliDetectionSchema, CliRegistryEntrySchema, CliRegistryFileSchema } from "./cliRegistry";
-import { BookmarkWithMetaSchema, LayoutPresetSchema, RecentHiveSchema, RecentLayoutSchema } from "./recents";
+import { BookmarkWithMetaSchema, LayoutPresetSchema, RecentFileSchema, RecentHiveSchema, RecentLayoutSchema } from "./recents";
 import { KeybindingListSchema } from "./keybinding";
 import { RoomPresetSchema } from "./roomPresets";
 import { WorkerSlotSchema } from "./workers";
@@ -53,6 +53,7 @@ describe.each([
   ["bookmarks.json", list(BookmarkSchema), []],
   ["bookmarks-with-meta.json", list(BookmarkWithMetaSchema), []],
   ["recent-hives.json", list(RecentHiveSchema), []],
+  ["recent-files.json", list(RecentFileSchema), []],
   ["folder-validations.json", list(FolderValidationSchema), []],
   ["layout-presets.json", list(LayoutPresetSchema), []],
   ["recent-layouts.json", list(RecentLayoutSchema), []],

@@ -35,3 +35,7 @@ export type LayoutPreset = z.infer<typeof LayoutPresetSchema>;
 /** An element of `recent_layouts_list`. */
 export const RecentLayoutSchema = z.object({ id: z.string(), layout_json: z.string(), used_at: z.int() });
 export type RecentLayout = z.infer<typeof RecentLayoutSchema>;
+
+/** An element of `recent_files_list`: a path relative to the hive folder, opened at `opened_at` (milliseconds). */
+export const RecentFileSchema = z.object({ file_path: z.string(), opened_at: z.int() });
+export type RecentFile = z.infer<typeof RecentFileSchema>;

@@ -6,6 +6,9 @@ import { useWalletPolling } from "../account-billing/walletPolling";
 import { SettingsDialog } from "../account-billing/settings/SettingsDialog";
 import { registerSourceControlPanes, useSourceControlCommands } from "../git-search/scm/scmCommands";
 import { registerSearchPane, useSearchCommands } from "../git-search/search/searchCommands";
+import { useNavigationCommands } from "../git-search/navigation/navigationCommands";
+import { QuickOpenDialog } from "../git-search/navigation/QuickOpenDialog";
+import { useQuickOpenIndexing } from "../git-search/navigation/quickOpenIndexing";
 import { HomeScreen } from "../hives-home/HomeScreen";
 import { WizardDialog } from "../hives-home/wizard/WizardDialog";
 import { useWizardStore } from "../hives-home/wizard/wizardStore";
@@ -86,6 +89,8 @@ export function MainScreen() {
   useHomeBoardCommands();
   useSourceControlCommands();
   useSearchCommands();
+  useNavigationCommands();
+  useQuickOpenIndexing();
   useFocusedTaskAutoStart();
   useWalletPolling();
   // Only the main screen has terminals; elsewhere the window closes without a question.
@@ -102,6 +107,7 @@ export function MainScreen() {
       </div>
       <SettingsDialog />
       <CommandPalette />
+      <QuickOpenDialog />
       <WizardDialog />
       <TaskDetailDrawer />
       <HotAddWorkerHost />

@@ -3,7 +3,12 @@ import { KeybindingListSchema, type Keybinding } from "../../contracts/keybindin
 import { BUILTIN_BINDINGS } from "./builtins";
 import { canonicalChord, detectMac, strokesOfEvent } from "./chords";
 import { loadBindings, mergeBindings } from "./merge";
-import { installKeyResolver, PENDING_MS } from "./resolver";
+import { closeBracketsKeymap } from "@codemirror/autocomplete";
+import { defaultKeymap, historyKeymap } from "@codemirror/commands";
+import { foldKeymap } from "@codemirror/language";
+import { searchKeymap } from "@codemirror/search";
+import type { KeyBinding } from "@codemirror/view";
+import { FIELD_OWNED_STROKES, installKeyResolver, passesFieldsByKind, PENDING_MS } from "./resolver";
 import fixtureText from "../../contracts/fixtures/keybindings.json?raw";
 // The README tells users how to give keys back to the shell; its example must keep working.
 import readme from "../../../../README.md?raw";
@@ -110,7 +115,7 @@ describe("key resolver", () => {
     run = vi.fn();
     document.body.innerHTML = `
       <div data-keymap-context="terminal.focused"><button id="t">t</button><textarea id="ta"></textarea><textarea id="xt" class="xterm-helper-textarea"></textarea></div>
-      <div data-keymap-context="editor.focused"><button id="e">e</button></div>
+      <div data-keymap-context="editor.focused"><button id="e">e</button><div id="ed" contenteditable="true"></div></div>
       <div data-keymap-context="hive.focused"><button id="h">h</button></div>
       <div data-keymap-context="search.focused"><button id="s">s</button></div>
       <button id="g">g</button>`;
@@ -148,6 +153,32 @@ describe("key resolver", () => {
     press("k", { ctrlKey: true }, ta);
     press("Q", { ctrlKey: true, shiftKey: true }, ta);
     expect(run.mock.calls).toEqual([["palette.open"], ["queen.toggle"]]);
+  });
+
+  // The editor's text area is a text field: what it types and edits with stays there,
+  // while the finds, quick open and go to definition still reach the app.
+  it.each([
+    ["F12", { key: "F12" }, "editor.gotoDefinition"],
+    ["Ctrl+Shift+F", { key: "F", ctrlKey: true, shiftKey: true, code: "KeyF" }, "search.find"],
+    ["Ctrl+Shift+H", { key: "H", ctrlKey: true, shiftKey: true, code: "KeyH" }, "search.replace"],
+    ["Ctrl+Shift+O", { key: "O", ctrlKey: true, shiftKey: true, code: "KeyO" }, "quickOpen.symbols"],
+    ["Ctrl+P", { key: "p", ctrlKey: true, code: "KeyP" }, "quickOpen.files"],
+    ["Ctrl+Shift+T", { key: "T", ctrlKey: true, shiftKey: true, code: "KeyT" }, "editor.tab.reopenClosed"],
+    ["Ctrl+Shift+K (delete line)", { key: "K", ctrlKey: true, shiftKey: true, code: "KeyK" }, null],
+    ["Ctrl+Shift+\\ (matching bracket)", { key: "|", ctrlKey: true, shiftKey: true, code: "Backslash" }, null],
+    ["Ctrl+Shift+Z (redo)", { key: "Z", ctrlKey: true, shiftKey: true, code: "KeyZ" }, null],
+    ["Ctrl+W", { key: "w", ctrlKey: true, code: "KeyW" }, null],
+    ["Ctrl+N", { key: "n", ctrlKey: true, code: "KeyN" }, null],
+    ["Shift+A", { key: "A", shiftKey: true, code: "KeyA" }, null],
+  ] as const)("in the editor's text, %s runs %s", (_name, init, command) => {
+    const ed = document.getElementById("ed") as HTMLElement;
+    // jsdom has no content-editable focus: the field is told by the event's target.
+    Object.defineProperty(ed, "isContentEditable", { value: true });
+    (document.getElementById("e") as HTMLElement).focus();
+    const { key, ...mods } = init;
+    const event = press(key, mods, ed);
+    expect(run.mock.calls).toEqual(command === null ? [] : [[command]]);
+    expect(event.defaultPrevented).toBe(command !== null);
   });
 
   it("gives the terminal's own input area the terminal's and the global bindings", () => {
@@ -216,5 +247,24 @@ describe("key resolver", () => {
     install([{ id: "late", command: "mine", chord: "Mod+N" }]);
     press("n", { ctrlKey: true });
     expect(run.mock.calls).toEqual([["hive.new"]]);
+  });
+});
+
+describe("keys the code editor keeps", () => {
+  // CodeMirror writes "Shift-Mod-k"; "Mod" is Ctrl on Linux and Cmd on a Mac.
+  function strokesOf(binding: KeyBinding, isMac: boolean): string[] {
+    const key = (isMac ? binding.mac : binding.linux) ?? binding.key;
+    if (!key) return [];
+    const chord = key.replace(/-(?!$)/g, "+");
+    return [chord, ...(binding.shift ? [`Shift+${chord}`] : [])].map((c) => canonicalChord(c, isMac));
+  }
+
+  it.each([false, true])("lets through from the editor no Ctrl+Shift or function key of its own (Mac %s)", (isMac) => {
+    const keymaps = [defaultKeymap, historyKeymap, closeBracketsKeymap, searchKeymap, foldKeymap].flat();
+    const reaching = keymaps
+      .flatMap((b) => strokesOf(b, isMac))
+      .filter((s) => passesFieldsByKind(s, isMac));
+    expect(reaching.length).toBeGreaterThan(5);
+    expect(reaching.filter((s) => !FIELD_OWNED_STROKES.has(s))).toEqual([]);
   });
 });

@@ -5,8 +5,31 @@ import { canonicalChord, strokesOfEvent } from "./chords";
 
 export const PENDING_MS = 1200;
 
-// Presses typed into a text field stay with the field, except these.
-const TEXT_FIELD_STROKES = new Set(["meta+k", "ctrl+k", "meta+shift+q", "ctrl+shift+q"]);
+// Presses typed into a text field stay with the field, except these, and the function
+// keys and Mod+Shift presses (Ctrl+Shift, Cmd+Shift on a Mac) that neither a field nor
+// the code editor uses itself: a find in the hive or a jump to a definition must work
+// from the editor.
+const TEXT_FIELD_STROKES = new Set(["meta+k", "ctrl+k", "meta+p", "ctrl+p", "meta+shift+q", "ctrl+shift+q"]);
+const bothMods = (keys: string[]) => keys.flatMap((k) => [`ctrl+shift+${k}`, `meta+shift+${k}`]);
+// Delete line, matching bracket, fold and unfold, select all matches, find previous,
+// redo, redo selection, and the selection moves by word, line and document.
+export const FIELD_OWNED_STROKES = new Set([
+  ...bothMods(["k", "\\", "[", "]", "l", "g", "z", "u", "arrowleft", "arrowright", "arrowup", "arrowdown", "home", "end"]),
+  "f3",
+  "shift+f3",
+]);
+
+/** Whether a stroke is of the kinds that reach the app from a text field when the field does not own it. */
+export function passesFieldsByKind(stroke: string, isMac: boolean): boolean {
+  const mod = isMac ? "meta" : "ctrl";
+  return stroke.startsWith(`${mod}+shift+`) || stroke.startsWith(`${mod}+alt+shift+`) || /(^|\+)f\d{1,2}$/.test(stroke);
+}
+
+/** Whether a press in a text field goes to the app; a press that stands for a field's own stroke never does. */
+function reachesAppFromField(strokes: readonly string[], isMac: boolean): boolean {
+  if (strokes.some((s) => FIELD_OWNED_STROKES.has(s))) return false;
+  return strokes.some((s) => TEXT_FIELD_STROKES.has(s) || passesFieldsByKind(s, isMac));
+}
 
 export function focusContext(doc: Document): KeymapContext {
   const el = doc.activeElement?.closest("[data-keymap-context]");
@@ -44,7 +67,7 @@ export function installKeyResolver(deps: ResolverDeps): () => void {
 
   const onKeyDown = (e: KeyboardEvent) => {
     const strokes = strokesOfEvent(e);
-    if (isTextField(e.target) && !strokes.some((s) => TEXT_FIELD_STROKES.has(s))) return;
+    if (isTextField(e.target) && !reachesAppFromField(strokes, deps.isMac)) return;
     const context = focusContext(deps.document);
     const applying = compiled.filter((c) => !c.binding.when || c.binding.when === "global" || c.binding.when === context);
     const candidates = strokes.map((s) => (pending ? `${pending.stroke} ${s}` : s));

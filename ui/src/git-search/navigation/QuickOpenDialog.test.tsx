@@ -1,0 +1,100 @@
+// The quick-open dialog driven from the keyboard: what it lists, and what it asks the
+// editor to open.
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { appBus, type AppBusEvents } from "../../shell/appBus";
+import { useOpenHivesStore } from "../../shell/hives/openHivesStore";
+import { useEditorTabsStore } from "../../editor-files/editorTabsStore";
+import { installFakeHost } from "../../testing/fakeHost";
+import { QuickOpenDialog } from "./QuickOpenDialog";
+import { useQuickOpenIndexStore, useQuickOpenStore, useRecentFilesStore } from "./quickOpenStores";
+
+const PATHS = ["src/main.ts", "src/domain.ts", "README.md", "docs/guide/intro.md"];
+let opened: AppBusEvents["editor.openFile"][];
+let offBus: () => void;
+
+beforeEach(() => {
+  installFakeHost({ editor_tabs_replace_pane: () => null, tree_sitter_outline: () => ({ file: "/h/src/main.ts", language: "typescript", items: [], parsed_ms: 0 }) });
+  useOpenHivesStore.setState({ currentHiveId: "h" });
+  useQuickOpenIndexStore.setState({
+    byHive: { h: { paths: PATHS, bases: PATHS.map((p) => p.slice(p.lastIndexOf("/") + 1)), ready: true, progress: { done: 4, total: 4 }, root: "/h" } },
+  });
+  useRecentFilesStore.setState({ byHive: { h: ["docs/guide/intro.md"] }, hydrated: new Set(["h"]) });
+  opened = [];
+  offBus = appBus.on("editor.openFile", (e) => opened.push(e));
+  document.body.innerHTML = "";
+});
+afterEach(() => {
+  cleanup();
+  offBus();
+  act(() => useQuickOpenStore.getState().close());
+  delete window.__QUELLORN__;
+});
+
+function openDialog(initialQuery?: string) {
+  render(<QuickOpenDialog />);
+  act(() => useQuickOpenStore.getState().open(initialQuery === undefined ? {} : { initialQuery }));
+  return screen.getByRole("combobox");
+}
+
+const optionTexts = () => screen.queryAllByRole("option").map((o) => o.querySelector(".quick-open__primary")?.textContent);
+
+describe("QuickOpenDialog", () => {
+  it("shows the recent files first, and opens the file chosen with the arrows", () => {
+    const input = openDialog();
+    expect(document.activeElement).toBe(input);
+    expect(optionTexts()).toEqual(["intro.md"]);
+    expect(screen.getByRole("option").textContent).toContain("recent");
+    fireEvent.change(input, { target: { value: "main" } });
+    expect(optionTexts()).toEqual(["main.ts", "domain.ts"]);
+    fireEvent.keyDown(input, { key: "ArrowDown" });
+    fireEvent.keyDown(input, { key: "ArrowDown" });
+    expect(input.getAttribute("aria-activedescendant")).toBe("qo-match::src/domain.ts");
+    fireEvent.keyDown(input, { key: "Home" });
+    fireEvent.keyDown(input, { key: "Enter" });
+    expect(opened).toEqual([{ filePath: "/h/src/main.ts", openInSplit: false }]);
+    expect(useQuickOpenStore.getState().isOpen).toBe(false);
+  });
+
+  it("opens in a new split with Ctrl held, and closes on Escape without opening", () => {
+    let input = openDialog();
+    fireEvent.change(input, { target: { value: "readme" } });
+    fireEvent.keyDown(input, { key: "Enter", ctrlKey: true });
+    expect(opened).toEqual([{ filePath: "/h/README.md", openInSplit: true }]);
+    cleanup();
+    input = openDialog();
+    fireEvent.keyDown(input, { key: "Escape" });
+    expect(useQuickOpenStore.getState().isOpen).toBe(false);
+    expect(opened).toHaveLength(1);
+  });
+
+  it("goes to a line of the focused editor's file", () => {
+    document.body.innerHTML = `<div data-keymap-context="editor.focused" data-pane-id="h:editor:0"><button id="in-editor">x</button></div>`;
+    useEditorTabsStore.setState({ byPane: { "h:editor:0": { tabs: ["/h/src/main.ts"], active: "/h/src/main.ts", recentlyClosed: [] } } });
+    (document.getElementById("in-editor") as HTMLElement).focus();
+    const input = openDialog(":");
+    expect(screen.getByText("Type a line number, e.g. 42 or 42:10.")).toBeTruthy();
+    fireEvent.change(input, { target: { value: ": 12:3" } });
+    expect(optionTexts()).toEqual(["Go to line 12:3 in /h/src/main.ts"]);
+    fireEvent.keyDown(input, { key: "Enter" });
+    expect(opened).toEqual([{ filePath: "/h/src/main.ts", cursor: { line: 12, column: 3 } }]);
+  });
+
+  it.each([
+    ["zzz", 'No files match "zzz".'],
+    ["@", "Focus an editor pane to search symbols"],
+  ])("says why %j lists nothing to open", (query, text) => {
+    const input = openDialog();
+    fireEvent.change(input, { target: { value: query } });
+    expect(screen.getByText(text)).toBeTruthy();
+    fireEvent.keyDown(input, { key: "Enter" });
+    expect(opened).toEqual([]);
+  });
+
+  it("says the hive is being indexed until its index is ready", () => {
+    useQuickOpenIndexStore.setState({ byHive: { h: { paths: [], bases: [], ready: false, progress: { done: 1500, total: 52000 }, root: "/h" } } });
+    openDialog();
+    expect(screen.getByText("Indexing the current Hive…")).toBeTruthy();
+    expect(screen.getByText("Indexing… 1,500 / 52,000")).toBeTruthy();
+  });
+});

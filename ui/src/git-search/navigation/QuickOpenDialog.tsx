@@ -1,0 +1,195 @@
+// The quick-open dialog: type to find a file of the hive, "@" for a symbol of the
+// current file, ":" for a line of it; the keyboard alone moves and opens.
+import * as Dialog from "@radix-ui/react-dialog";
+import { FileSearch, Hash, Search, type LucideIcon } from "lucide-react";
+import { useEffect, useMemo, useRef, useState } from "react";
+import { fileIcon } from "../../editor-files/fileIcons";
+import { openFileInEditor } from "../../editor-files/openFile";
+import { platformShortcut } from "../../shell/commands/shortcutDisplay";
+import { useOpenHivesStore } from "../../shell/hives/openHivesStore";
+import { cursorOfParserPosition, currentOrLastEditorFile } from "./editorContext";
+import { toAbsoluteHivePath } from "./hivePaths";
+import { HighlightedText, useFocusReturn, useRowSelection, useSelectedInView } from "./jumpList";
+import {
+  parseQuickOpenQuery, quickOpenFileResults, quickOpenLineResults, quickOpenSymbolResults,
+  type QuickOpenMode, type QuickOpenQuery, type QuickOpenRow,
+} from "./quickOpenRows";
+import { useQuickOpenIndexStore, useQuickOpenStore, useRecentFilesStore, type QuickOpenIndex } from "./quickOpenStores";
+import { useOutline } from "./useOutline";
+import "./quickOpen.css";
+
+const MODE_ICONS: Record<QuickOpenMode, LucideIcon> = { files: Search, symbols: FileSearch, lines: Hash };
+const MODE_LABELS: Record<QuickOpenMode, string> = { files: "Files", symbols: "@ Symbols", lines: ": Lines" };
+const NO_RECENTS: readonly string[] = [];
+// "Cmd+Enter" on a Mac, "Ctrl+Enter" elsewhere.
+const SPLIT_KEYS = platformShortcut("Cmd+Enter").replace("↵", "Enter");
+
+function emptyText(query: QuickOpenQuery, index: QuickOpenIndex | undefined, recents: readonly string[]): string {
+  if (query.mode === "lines") return "Type a line number, e.g. 42 or 42:10.";
+  if (query.mode === "symbols") return "Type to filter symbols.";
+  if (query.inner.trim() !== "") return `No files match "${query.inner}".`;
+  if (!index?.ready) return "Indexing the current Hive…";
+  return recents.length === 0 ? "No recently opened files yet. Start typing to search." : "No matches";
+}
+
+function RowView({ row }: { row: QuickOpenRow }) {
+  let Icon: LucideIcon;
+  let primary: React.ReactNode;
+  let secondary: React.ReactNode = null;
+  let badge: string | null = null;
+  switch (row.kind) {
+    case "file":
+      Icon = fileIcon(row.path);
+      primary = <strong><HighlightedText text={row.base} ranges={row.rangeSource === "base" ? row.ranges : []} /></strong>;
+      secondary = row.rangeSource === "path" ? <HighlightedText text={row.path} ranges={row.ranges} /> : row.dir || "/";
+      if (row.id.startsWith("recent::")) badge = "recent";
+      break;
+    case "symbol":
+      Icon = FileSearch;
+      primary = row.name;
+      secondary = `${row.symbolKind} · line ${row.line}`;
+      badge = row.symbolKind;
+      break;
+    case "line":
+      Icon = Hash;
+      primary = row.label;
+      secondary = `line ${row.line}${row.column > 1 ? `:${row.column}` : ""}`;
+      break;
+    case "info":
+      Icon = Search;
+      primary = row.message;
+      break;
+  }
+  return (
+    <>
+      <Icon aria-hidden className="quick-open__item-icon" />
+      <span className="quick-open__item-body">
+        <span className="quick-open__primary">{primary}</span>
+        {secondary !== null && <span className="quick-open__secondary">{secondary}</span>}
+      </span>
+      {badge !== null && (
+        <span className="quick-open__meta">
+          <span className="quick-open__badge">{badge}</span>
+        </span>
+      )}
+    </>
+  );
+}
+
+export function QuickOpenDialog() {
+  const { isOpen, initialQuery, close } = useQuickOpenStore();
+  const hiveId = useOpenHivesStore((s) => s.currentHiveId);
+  const index = useQuickOpenIndexStore((s) => (hiveId === null ? undefined : s.byHive[hiveId]));
+  const recents = useRecentFilesStore((s) => (hiveId === null ? undefined : s.byHive[hiveId])) ?? NO_RECENTS;
+  const [input, setInput] = useState("");
+  const [currentFile, setCurrentFile] = useState<string | null>(null);
+  const inputRef = useRef<HTMLInputElement>(null);
+  useFocusReturn(isOpen);
+
+  useEffect(() => {
+    if (!isOpen) return;
+    setCurrentFile(currentOrLastEditorFile());
+    setInput(initialQuery);
+  }, [isOpen, initialQuery]);
+
+  const query = useMemo(() => parseQuickOpenQuery(input), [input]);
+  const { outline } = useOutline(isOpen && query.mode === "symbols" ? currentFile : null);
+  const rows: QuickOpenRow[] = useMemo(() => {
+    if (query.mode === "lines") return quickOpenLineResults(query.inner, currentFile);
+    if (query.mode === "symbols") return quickOpenSymbolResults(query.inner, currentFile, outline?.items ?? null);
+    return quickOpenFileResults(query.inner, index, recents);
+  }, [query, currentFile, outline, index, recents]);
+
+  const openRow = (row: QuickOpenRow, inSplit: boolean) => {
+    if (row.kind === "info") return;
+    if (row.kind === "file") {
+      const root = index?.root ?? null;
+      openFileInEditor(toAbsoluteHivePath(root, row.path) ?? row.path, undefined, { openInSplit: inSplit });
+    } else if (currentFile !== null) {
+      const filePath = toAbsoluteHivePath(index?.root ?? null, currentFile) ?? currentFile;
+      const cursor = row.kind === "symbol" ? cursorOfParserPosition(currentFile, row.line, row.column) : { line: row.line, column: row.column };
+      openFileInEditor(filePath, cursor);
+    }
+    close();
+  };
+
+  const { selected, setSelected, onKeyDown } = useRowSelection(rows.length, (i, withModifier) => openRow(rows[i]!, withModifier));
+  const selectedId = rows[selected] ? `qo-${rows[selected]!.id}` : undefined;
+  useSelectedInView("quick-open-list", selectedId);
+  const ModeIcon = MODE_ICONS[query.mode];
+  const indexing = index !== undefined && !index.ready && index.progress.total > 0;
+
+  return (
+    <Dialog.Root open={isOpen} onOpenChange={(open) => !open && close()}>
+      <Dialog.Portal>
+        <Dialog.Overlay className="quick-open__overlay" />
+        <Dialog.Content
+          className="quick-open"
+          aria-label="Quick Open"
+          data-testid="quick-open"
+          onOpenAutoFocus={(e) => {
+            e.preventDefault();
+            inputRef.current?.focus();
+          }}
+          onCloseAutoFocus={(e) => e.preventDefault()}
+        >
+          <Dialog.Title className="sr-only">Quick Open</Dialog.Title>
+          <Dialog.Description className="sr-only">
+            Type to search files. Prefix with @ for symbols, : for lines. Arrow keys navigate, Enter opens, {SPLIT_KEYS} opens in a new split, Escape closes.
+          </Dialog.Description>
+          <div className="quick-open__input-row">
+            <ModeIcon aria-hidden className="quick-open__search-icon" />
+            <input
+              ref={inputRef}
+              className="quick-open__input"
+              role="combobox"
+              aria-expanded
+              aria-controls="quick-open-list"
+              aria-label={query.placeholder}
+              aria-activedescendant={selectedId}
+              aria-autocomplete="none"
+              autoComplete="off"
+              spellCheck={false}
+              placeholder={query.placeholder}
+              value={input}
+              onChange={(e) => {
+                setInput(e.target.value);
+                setSelected(0);
+              }}
+              onKeyDown={onKeyDown}
+            />
+            {indexing && (
+              <span className="quick-open__progress" aria-live="polite">
+                Indexing… {index.progress.done.toLocaleString("en-US")} / {index.progress.total.toLocaleString("en-US")}
+              </span>
+            )}
+          </div>
+          {rows.length === 0 ? (
+            <p className="quick-open__empty">{emptyText(query, index, recents)}</p>
+          ) : (
+            <ul id="quick-open-list" role="listbox" aria-label="Quick Open results" className="quick-open__list">
+              {rows.map((row, i) => (
+                <li
+                  key={row.id}
+                  id={`qo-${row.id}`}
+                  role="option"
+                  aria-selected={i === selected}
+                  className="quick-open__item"
+                  onMouseMove={() => setSelected(i)}
+                  onMouseDown={(e) => e.preventDefault()}
+                  onClick={(e) => openRow(row, e.ctrlKey || e.metaKey)}
+                >
+                  <RowView row={row} />
+                </li>
+              ))}
+            </ul>
+          )}
+          <div className="quick-open__hint">
+            <span>↑↓ navigate · Enter open · {SPLIT_KEYS} split · Esc close</span>
+            <span>{MODE_LABELS[query.mode]}</span>
+          </div>
+        </Dialog.Content>
+      </Dialog.Portal>
+    </Dialog.Root>
+  );
+}

@@ -1,0 +1,81 @@
+// Pieces the two jump dialogs (quick open, the symbol navigator) share: the keyboard
+// selection over their rows, and highlighted text.
+import { useEffect, useRef, useState, type ReactNode } from "react";
+
+/** The text with the `ranges` (start and end offsets in pairs) wrapped in mark elements. */
+export function HighlightedText({ text, ranges }: { text: string; ranges: readonly number[] }) {
+  if (ranges.length < 2) return <>{text}</>;
+  const parts: ReactNode[] = [];
+  let at = 0;
+  for (let i = 0; i + 1 < ranges.length; i += 2) {
+    const start = Math.max(ranges[i]!, at);
+    const end = Math.min(ranges[i + 1]!, text.length);
+    if (end <= start) continue;
+    if (start > at) parts.push(text.slice(at, start));
+    parts.push(<mark key={start}>{text.slice(start, end)}</mark>);
+    at = end;
+  }
+  if (at < text.length) parts.push(text.slice(at));
+  return <>{parts}</>;
+}
+
+/**
+ * The selected row of a list of `count` rows: moved by the arrow keys, Home and End,
+ * kept within the rows when they shrink. `onEnter` gets the selected index and whether
+ * Ctrl or Cmd was held.
+ */
+export function useRowSelection(count: number, onEnter: (index: number, withModifier: boolean) => void) {
+  const [selected, setSelected] = useState(0);
+  const current = count === 0 ? 0 : Math.min(selected, count - 1);
+  useEffect(() => {
+    if (selected !== current) setSelected(current);
+  }, [selected, current]);
+
+  const onKeyDown = (e: React.KeyboardEvent) => {
+    const last = Math.max(count - 1, 0);
+    const moves: Record<string, number> = {
+      ArrowDown: Math.min(current + 1, last),
+      ArrowUp: Math.max(current - 1, 0),
+      Home: 0,
+      End: last,
+    };
+    if (e.key in moves) {
+      e.preventDefault();
+      setSelected(moves[e.key]!);
+    } else if (e.key === "Enter") {
+      e.preventDefault();
+      if (count > 0) onEnter(current, e.ctrlKey || e.metaKey);
+    }
+  };
+  return { selected: current, setSelected, onKeyDown };
+}
+
+/**
+ * Remembers the focused element while `open`, and gives the focus back when it closes,
+ * unless what the dialog did moved it on (an editor that opened a file).
+ */
+export function useFocusReturn(open: boolean): void {
+  const returnTo = useRef<Element | null>(null);
+  useEffect(() => {
+    if (!open) return;
+    returnTo.current = document.activeElement;
+    return () => {
+      const el = returnTo.current;
+      returnTo.current = null;
+      if (!(el instanceof HTMLElement)) return;
+      requestAnimationFrame(() => {
+        const active = document.activeElement;
+        if (el.isConnected && (active === null || active === document.body)) el.focus();
+      });
+    };
+  }, [open]);
+}
+
+/** Keeps the selected row of the list `listId` in view. */
+export function useSelectedInView(listId: string, rowId: string | undefined): void {
+  useEffect(() => {
+    if (rowId === undefined) return;
+    // Test pages without layout have no scrolling.
+    document.getElementById(rowId)?.scrollIntoView?.({ block: "nearest" });
+  }, [listId, rowId]);
+}

@@ -1,0 +1,120 @@
+// What quick open lists for an input: files of the hive, "@" symbols of the current
+// file, or ":" a line of it.
+import type { OutlineItem } from "../../contracts/codeNav";
+import { baseName, parentOf } from "../../editor-files/treePaths";
+import { rankFileMatches } from "./fuzzyRanking";
+import type { QuickOpenIndex } from "./quickOpenStores";
+
+export const QUICK_OPEN_ROW_LIMIT = 50;
+
+export type QuickOpenMode = "files" | "symbols" | "lines";
+
+export interface QuickOpenQuery {
+  mode: QuickOpenMode;
+  inner: string;
+  placeholder: string;
+}
+
+export interface FileRow {
+  kind: "file";
+  id: string;
+  path: string;
+  base: string;
+  dir: string;
+  ranges: number[];
+  rangeSource: "base" | "path";
+  score: number;
+}
+export interface LineRow {
+  kind: "line";
+  id: string;
+  line: number;
+  column: number;
+  label: string;
+}
+export interface SymbolRow {
+  kind: "symbol";
+  id: string;
+  name: string;
+  line: number;
+  column: number;
+  symbolKind: OutlineItem["kind"];
+}
+export interface InfoRow {
+  kind: "info";
+  id: string;
+  message: string;
+}
+export type QuickOpenRow = FileRow | LineRow | SymbolRow | InfoRow;
+
+export function parseQuickOpenQuery(raw: string): QuickOpenQuery {
+  const text = raw.trimStart();
+  if (text.startsWith("@")) return { mode: "symbols", inner: text.slice(1).trimStart(), placeholder: "Go to symbol in current file…" };
+  if (text.startsWith(":")) return { mode: "lines", inner: text.slice(1).trim(), placeholder: "Go to line in current file…" };
+  return { mode: "files", inner: text, placeholder: "Go to file…" };
+}
+
+const positiveWhole = (text: string): number | null => (/^\d+$/.test(text) && Number(text) > 0 ? Number(text) : null);
+
+/** "42" or "42:10"; a missing, zero or unreadable column is 1; anything else before the ":" gives null. */
+export function parseLineTarget(inner: string): { line: number; column: number } | null {
+  const text = inner.trim();
+  const colon = text.indexOf(":");
+  const line = positiveWhole(colon < 0 ? text : text.slice(0, colon));
+  if (line === null) return null;
+  const column = colon < 0 ? null : positiveWhole(text.slice(colon + 1));
+  return { line, column: column ?? 1 };
+}
+
+function fileRow(id: string, path: string, ranges: number[], rangeSource: "base" | "path", score: number): FileRow {
+  return { kind: "file", id: id + path, path, base: baseName(path), dir: parentOf(path) ?? "", ranges, rangeSource, score };
+}
+
+export function quickOpenFileResults(inner: string, index: QuickOpenIndex | undefined, recents: readonly string[]): FileRow[] {
+  if (!index) return [];
+  if (inner.trim() === "") {
+    const present = new Set(index.paths);
+    return recents
+      .filter((p) => present.has(p))
+      .slice(0, QUICK_OPEN_ROW_LIMIT)
+      .map((p) => fileRow("recent::", p, [], "base", 0));
+  }
+  const recency = new Map(recents.map((p, i) => [p, i] as const));
+  return rankFileMatches(inner, index, recency, QUICK_OPEN_ROW_LIMIT).map((m) => fileRow("match::", m.path, m.ranges, m.rangeSource, m.score));
+}
+
+export function quickOpenLineResults(inner: string, currentFile: string | null): LineRow[] {
+  const target = parseLineTarget(inner);
+  if (!target) return [];
+  const at = target.column > 1 ? `${target.line}:${target.column}` : `${target.line}`;
+  return [
+    {
+      kind: "line",
+      id: `line::${target.line}::${target.column}`,
+      line: target.line,
+      column: target.column,
+      label: `Go to line ${at} in ${currentFile ?? "current file"}`,
+    },
+  ];
+}
+
+export function quickOpenSymbolResults(inner: string, currentFile: string | null, items: readonly OutlineItem[] | null): (SymbolRow | InfoRow)[] {
+  if (currentFile === null) return [infoRow("Focus an editor pane to search symbols")];
+  if (!items || items.length === 0) return [infoRow("No symbols in the current file")];
+  const needle = inner.trim().toLowerCase();
+  return items
+    .filter((item) => item.name.toLowerCase().includes(needle))
+    .slice(0, QUICK_OPEN_ROW_LIMIT)
+    .map((item) => ({
+      kind: "symbol",
+      id: `symbol::${item.line}::${item.column}::${item.name}`,
+      name: item.name,
+      line: item.line,
+      column: item.column,
+      symbolKind: item.kind,
+    }));
+}
+
+function infoRow(message: string): InfoRow {
+  return { kind: "info", id: `info::${message}`, message };
+}
