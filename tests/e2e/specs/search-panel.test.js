@@ -87,8 +87,10 @@ describe('search panel', () => {
 
   test('Replace All rewrites the files on disk after its prompt', async () => {
     const { browser } = app;
-    // Find and Replace brings the search pane back in front of the editor, with the focus on the replacement.
-    await runFromPalette(browser, 'find and replace', 'search.replace');
+    // Ctrl+Shift+H, pressed while typing in the editor the hit opened, brings the search
+    // pane back in front of the editor, with the focus on the replacement.
+    await waitFor('the focus in the editor', () => browser.execute(() => document.activeElement?.classList.contains('cm-content') ?? false));
+    await browser.keys(['Control', 'Shift', 'h']);
     const replace = browser.$(inGrid('.search-panel input[aria-label="Replace"]'));
     await replace.waitForDisplayed({ timeout: 20000 });
     await waitFor('the focus on the replacement', () =>

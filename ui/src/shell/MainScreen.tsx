@@ -8,6 +8,7 @@ import { registerSourceControlPanes, useSourceControlCommands } from "../git-sea
 import { registerSearchPane, useSearchCommands } from "../git-search/search/searchCommands";
 import { useNavigationCommands } from "../git-search/navigation/navigationCommands";
 import { QuickOpenDialog } from "../git-search/navigation/QuickOpenDialog";
+import { SymbolNavigatorHost } from "../git-search/navigation/SymbolNavigator";
 import { useQuickOpenIndexing } from "../git-search/navigation/quickOpenIndexing";
 import { HomeScreen } from "../hives-home/HomeScreen";
 import { WizardDialog } from "../hives-home/wizard/WizardDialog";
@@ -108,6 +109,7 @@ export function MainScreen() {
       <SettingsDialog />
       <CommandPalette />
       <QuickOpenDialog />
+      <SymbolNavigatorHost />
       <WizardDialog />
       <TaskDetailDrawer />
       <HotAddWorkerHost />

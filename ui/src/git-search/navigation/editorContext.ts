@@ -26,7 +26,7 @@ export function currentOrLastEditorFile(doc: Document = document): string | null
 }
 
 function editorViewOf(filePath: string, doc: Document): EditorView | null {
-  const root = doc.querySelector(`.quellorn-editor-root[data-file-path="${CSS.escape(filePath)}"]`);
+  const root = [...doc.querySelectorAll<HTMLElement>(".quellorn-editor-root")].find((el) => el.dataset.filePath === filePath);
   const dom = root?.querySelector(".cm-editor");
   return dom instanceof HTMLElement ? EditorView.findFromDOM(dom) : null;
 }
