@@ -142,9 +142,30 @@ std::expected<Value, ParseError> TextReader::read_value() {
 }
 
 std::expected<void, ParseError> TextReader::skip_value() {
-    Value ignored;
-    if (!value_into(ignored)) return std::unexpected(std::move(error_));
-    return {};
+    // Containers are walked rather than built: readers skip whole objects they do
+    // not know (a child's statistics on every line), and building them cost more
+    // than the rest of the reading. The walk takes the steps value_into takes, so
+    // the errors and their places are the same.
+    const int c = peek();
+    if (c != '{' && c != '[') {
+        Value ignored;
+        if (!value_into(ignored)) return std::unexpected(std::move(error_));
+        return {};
+    }
+    if (!open()) return std::unexpected(std::move(error_));
+    std::string key;  // reused: keys are read only to check them
+    for (bool first = true;;) {
+        auto more = c == '{' ? next_member(first) : next_element(first);
+        if (!more) return std::unexpected(std::move(more.error()));
+        if (!*more) return {};
+        if (c == '{') {
+            ++pos_;  // the key's opening quote
+            key.clear();
+            if (!string_into(key)) return std::unexpected(std::move(error_));
+            if (auto colon = expect_colon(); !colon) return std::unexpected(std::move(colon.error()));
+        }
+        if (auto skipped = skip_value(); !skipped) return skipped;
+    }
 }
 
 std::expected<std::string, ParseError> TextReader::read_string() {

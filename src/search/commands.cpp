@@ -11,6 +11,8 @@
 namespace quellorn::search {
 namespace {
 
+constexpr int kRgPipeBytes = 1 << 20;  // the most an unprivileged process may ask for by default
+
 // Registers `run`; a search it replaced that had not begun is ended here.
 void register_run(const SearchServices& services, const std::string& id, const std::shared_ptr<SearchRun>& run) {
     auto abandoned = services.searches->insert(id, run);
@@ -32,6 +34,11 @@ bool start_rg(const std::filesystem::path& rg, const RgOpts& opts, const std::st
         if (warn) warn("rg spawn failed", {{"error", "rg stdout pipe missing"}});
         return false;  // the process is killed and reaped as it goes
     }
+    // rg writes each file's results as it finishes the file; while the reader
+    // waits for a processor, a pipe of the default 64 KiB fills in a moment and
+    // every search thread of rg stops at its output lock. A larger pipe lets rg
+    // run on; where the system refuses, the default pipe still works.
+    (void)::fcntl(output.get(), F_SETPIPE_SZ, kRgPipeBytes);
     auto run = SearchRun::for_rg(std::move(*process));
     register_run(services, opts.id(), run);
     rg_stdout_reader(services.runtime.workers(),

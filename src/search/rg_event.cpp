@@ -135,11 +135,36 @@ std::expected<search::TextOrBytes, std::string> Codec<search::TextOrBytes>::from
 }
 
 std::expected<search::TextOrBytes, ParseError> Codec<search::TextOrBytes>::from_text(TextReader& r) {
-    auto value = r.read_value();
-    if (!value) return std::unexpected(std::move(value.error()));
-    auto read = from_value(*value);
-    if (!read) return std::unexpected(r.error(std::move(read.error())));
-    return std::move(*read);
+    // Read in place rather than through a value: every path and line of the
+    // stream comes this way. As with a value, a repeated key keeps its last value
+    // and "text" wins over "bytes".
+    std::optional<std::string> text, bytes;
+    bool object = r.peek() == '{';
+    if (!object) {
+        if (auto skipped = r.skip_value(); !skipped) return std::unexpected(std::move(skipped.error()));
+    } else {
+        if (auto open = r.enter(); !open) return std::unexpected(std::move(open.error()));
+        for (bool first = true;;) {
+            auto more = r.next_member(first);
+            if (!more) return std::unexpected(std::move(more.error()));
+            if (!*more) break;
+            auto key = r.read_string();
+            if (!key) return std::unexpected(std::move(key.error()));
+            if (auto colon = r.expect_colon(); !colon) return std::unexpected(std::move(colon.error()));
+            std::optional<std::string>* slot = *key == "text" ? &text : *key == "bytes" ? &bytes : nullptr;
+            if (slot != nullptr && r.peek() == '"') {
+                auto read = r.read_string();
+                if (!read) return std::unexpected(std::move(read.error()));
+                *slot = std::move(*read);
+                continue;
+            }
+            if (slot != nullptr) slot->reset();
+            if (auto skipped = r.skip_value(); !skipped) return std::unexpected(std::move(skipped.error()));
+        }
+    }
+    if (text) return search::TextOrBytes{true, std::move(*text)};
+    if (bytes) return search::TextOrBytes{false, std::move(*bytes)};
+    return std::unexpected(r.error("data did not match any variant of untagged enum TextOrBytes"));
 }
 
 std::expected<RgEvent, ParseError> Codec<RgEvent>::from_text(TextReader& r) {

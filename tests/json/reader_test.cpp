@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace quellorn::json {
 namespace {
@@ -101,6 +102,38 @@ TEST(ReaderTest, NestingLimit) {
     // Siblings do not add up.
     EXPECT_TRUE(parse("[" + std::string(126, '[') + std::string(126, ']') + "," + std::string(126, '[') +
                       std::string(126, ']') + "]"));
+}
+
+// Skipping walks a value without building it: it fails where reading fails,
+// with the same text and place, and otherwise stops where reading stops.
+TEST(ReaderTest, SkippingFailsAndStopsWhereReadingDoes) {
+    std::vector<std::string> texts = {
+        R"({"stats":{"elapsed":{"secs":0,"nanos":1,"human":"0.1s"},"list":[1,2.5,-3,true,false,null,"\u00e9"]}} , 7)",
+        R"({"a":1,"a":{"b":[]}} {"next":1})",
+        R"("plain" "next")",
+        "[[],{}] x",
+        "[{},[[{}]]]",
+        "-0.5e3]",
+        std::string(127, '[') + std::string(127, ']'),
+    };
+    for (const auto& c : kSyntaxCases) texts.push_back(c.text);
+    for (const auto& text : texts) {
+        TextReader read(text), skip(text);
+        auto value = read.read_value();
+        auto skipped = skip.skip_value();
+        ASSERT_EQ(value.has_value(), skipped.has_value()) << text;
+        if (value)
+            EXPECT_EQ(read.offset(), skip.offset()) << text;
+        else
+            EXPECT_EQ(value.error(), skipped.error()) << text;
+    }
+    // The nesting limit counts the containers the reader already stands in.
+    const std::string deep = "[" + std::string(127, '[') + std::string(127, ']') + "]";
+    TextReader inside(deep);
+    ASSERT_TRUE(inside.enter());
+    bool first = true;
+    ASSERT_TRUE(inside.next_element(first));
+    EXPECT_EQ(inside.skip_value().error().message, "recursion limit exceeded");
 }
 
 TEST(ReaderTest, NumberKinds) {

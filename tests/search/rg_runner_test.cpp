@@ -140,12 +140,28 @@ TEST_F(RgRunner, RefusedSearchesSendNothingAndRegisterNothing) {
 TEST_F(RgRunner, LinesRgCannotHaveWrittenAreSkippedWithAWarning) {
     search::RgStreamState state{harness.opts("lines", "x"), "/hive", harness.searches->warn(), {}, {}, 0};
     const std::string match_data = R"({"path":{"text":"/hive/a.txt"},"lines":{"text":"ax\n"},"line_number":1,"submatches":[{"start":1,"end":2}]})";
+    // A match whose path and lines are given as `path` and `lines`, its type
+    // before its data or after it.
+    auto match_with = [](const std::string& path, const std::string& lines, bool data_first = false) {
+        const std::string data = R"({"path":)" + path + R"(,"lines":)" + lines +
+                                 R"(,"line_number":1,"submatches":[{"start":1,"end":2}]})";
+        return data_first ? R"({"data":)" + data + R"(,"type":"match"})" : R"({"type":"match","data":)" + data + "}";
+    };
+    const std::string ax = R"({"text":"ax\n"})";
     const struct {
         std::string line;
         bool hit;
         std::string warning;  // the start of the warning's error, or none
     } cases[] = {
         {R"({"type":"match","data":)" + match_data + "}\n", true, ""},
+        // Text or bytes: "text" wins, a repeated key keeps its last value, other members are read over.
+        {match_with(R"({"bytes":"L2hpdmUvYQ==","text":"/hive/a.txt"})", ax), true, ""},
+        {match_with(R"({"bytes":"L2hpdmUvYQ==","text":"/hive/a.txt"})", ax, true), true, ""},
+        {match_with(R"({"text":5,"bytes":"L2hpdmUvYQ=="})", ax), false, ""},
+        {match_with(R"({"text":"/hive/a.txt","text":{"a":[1]}})", ax), false, "error=data did not match any variant of untagged enum TextOrBytes"},
+        {match_with(R"({"text":"/hive/a.txt","text":{"a":[1]}})", ax, true), false, "error=data did not match any variant of untagged enum TextOrBytes"},
+        {match_with(R"({"text":{"a":1},"text":"/hive/a.txt"})", R"({"stats":{"n":[1,{"x":null}]},"text":"ax\n"})"), true, ""},
+        {R"({"type":"match","data":{"path":{"text":"/hive/a.txt")", false, "error=EOF while parsing an object"},
         {R"({"data":)" + match_data + R"(,"type":"match"})" + "\r\n", true, ""},
         {R"(["match",)" + match_data + "]", true, ""},
         {R"({"type":"match","data":{"path":{"bytes":"L2hpdmUvYQ=="},"lines":{"text":"x\n"},"line_number":1,"submatches":[]}})", false, ""},
