@@ -60,24 +60,34 @@ std::expected<std::size_t, ParseError> read_tag(TextReader& r) {
     return *index;
 }
 
+// The key of an object's next member (the reader then stands before its colon),
+// or nothing once "}" closed the object.
+std::expected<std::optional<std::string>, ParseError> next_key(TextReader& r, bool& first) {
+    auto more = r.next_member(first);
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) return std::nullopt;
+    auto key = r.read_string();
+    if (!key) return std::unexpected(std::move(key.error()));
+    return std::move(*key);
+}
+
 std::expected<RgEvent, ParseError> event_from_text_object(TextReader& r) {
     std::optional<std::size_t> tag;
     std::optional<RgEvent> content;    // read once the tag was known
     std::optional<Value> early_data;  // `data` before `type`: decoded after the object
     bool seen_data = false;
     for (bool first = true;;) {
-        auto more = r.next_member(first);
-        if (!more) return std::unexpected(std::move(more.error()));
-        if (!*more) break;
-        auto key = r.read_string();
-        if (!key) return std::unexpected(std::move(key.error()));
-        if (*key == "type") {
+        auto member = next_key(r, first);
+        if (!member) return std::unexpected(std::move(member.error()));
+        if (!*member) break;
+        const std::string& key = **member;
+        if (key == "type") {
             if (tag) return std::unexpected(r.error(duplicate_field("type")));
             if (auto colon = r.expect_colon(); !colon) return std::unexpected(std::move(colon.error()));
             auto index = read_tag(r);
             if (!index) return std::unexpected(std::move(index.error()));
             tag = *index;
-        } else if (*key == "data") {
+        } else if (key == "data") {
             if (seen_data) return std::unexpected(r.error(duplicate_field("data")));
             seen_data = true;
             if (auto colon = r.expect_colon(); !colon) return std::unexpected(std::move(colon.error()));
@@ -145,13 +155,12 @@ std::expected<search::TextOrBytes, ParseError> Codec<search::TextOrBytes>::from_
     } else {
         if (auto open = r.enter(); !open) return std::unexpected(std::move(open.error()));
         for (bool first = true;;) {
-            auto more = r.next_member(first);
-            if (!more) return std::unexpected(std::move(more.error()));
-            if (!*more) break;
-            auto key = r.read_string();
-            if (!key) return std::unexpected(std::move(key.error()));
+            auto member = next_key(r, first);
+            if (!member) return std::unexpected(std::move(member.error()));
+            if (!*member) break;
             if (auto colon = r.expect_colon(); !colon) return std::unexpected(std::move(colon.error()));
-            std::optional<std::string>* slot = *key == "text" ? &text : *key == "bytes" ? &bytes : nullptr;
+            const std::string& key = **member;
+            std::optional<std::string>* slot = key == "text" ? &text : key == "bytes" ? &bytes : nullptr;
             if (slot != nullptr && r.peek() == '"') {
                 auto read = r.read_string();
                 if (!read) return std::unexpected(std::move(read.error()));
