@@ -20,6 +20,7 @@ export const quickOpenWatchHandle = (hiveId: string) => `quick-open:${hiveId}`;
 /** Lists `root` and stores its files as the hive's index; a failure leaves an empty, ready index. */
 export async function buildQuickOpenIndex(hiveId: string, root: string): Promise<void> {
   const store = useQuickOpenIndexStore.getState();
+  const started = performance.now();
   store.setIndex(hiveId, emptyIndex(root));
   let entries: Awaited<ReturnType<typeof hiveFilesApi.list>>;
   try {
@@ -40,6 +41,8 @@ export async function buildQuickOpenIndex(hiveId: string, root: string): Promise
     if (paths.length % INDEX_PROGRESS_STEP === 0) store.setProgress(hiveId, paths.length, entries.length);
   }
   store.setIndex(hiveId, { paths, bases, ready: true, progress: { done: paths.length, total: paths.length }, root });
+  // Read by the benchmark: the listing and the index built from it, to ready.
+  performance.measure(`quick-open:index:${hiveId}`, { start: started, end: performance.now() });
 }
 
 export interface IndexUpdater {

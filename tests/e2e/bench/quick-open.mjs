@@ -1,0 +1,179 @@
+// Quick open over a hive of 50,000 files in the real program. The index: the time from
+// the hive's listing to the index being ready, beside the same listing asked for alone
+// from the page; and the web view's memory once the index is ready, beside the same hive
+// opened over an empty folder. A fuzzy query: each key typed into the dialog, from the
+// key's press until its rows are in the page and until the next frame after that, beside
+// the same fuzzy match (the same matcher, loaded into the page as plain script) run over
+// the same 50,000 names for each typed query.
+// It starts the service stand-in on the port the page was built against (47810 for a
+// build by scripts/test.sh; QUELLORN_SERVICE_URL names another).
+// Usage: cd tests/e2e && QUELLORN_BIN=../../build/bin/quellorn xvfb-run -a -s "-screen 0 1920x1080x24" node bench/quick-open.mjs [files]
+import { mkdirSync, readFileSync, realpathSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { programPids } from '../lib/app.js';
+import { startSignedInApp } from '../lib/signed-in.js';
+import { must, openHiveTab } from '../lib/page.js';
+
+const FILES = Number(process.argv[2] ?? 50000);
+const QUERIES = ['button', 'usrcfg', 'index ts', 'parsre', 'hlpr', 'modal', 'store', 'compnt', 'layout', 'sched'];
+
+const quantile = (xs, q) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * q))];
+const median = (xs) => quantile(xs, 0.5);
+const fmt = (ms) => `${ms.toFixed(2)} ms`;
+const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
+
+// Names of a plausible code base, the same for every run.
+function makeTree(home) {
+  const words = ['button', 'modal', 'store', 'config', 'user', 'parser', 'helper', 'index', 'layout', 'schedule', 'render', 'network',
+    'cache', 'theme', 'router', 'session', 'table', 'chart', 'upload', 'search', 'queue', 'worker', 'format', 'menu', 'panel'];
+  const exts = ['ts', 'tsx', 'js', 'css', 'md', 'json'];
+  let seed = 7;
+  const next = (n) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed % n;
+  };
+  const root = path.join(home.root, 'projects', 'big');
+  const names = [];
+  for (let i = 0; i < FILES; i++) {
+    const dir = path.join(`pkg${i % 50}`, 'src', `${words[next(words.length)]}${i % 20}`);
+    const name = `${words[next(words.length)]}${words[next(words.length)].replace(/^./, (c) => c.toUpperCase())}${i}.${exts[next(exts.length)]}`;
+    mkdirSync(path.join(root, dir), { recursive: true });
+    writeFileSync(path.join(root, dir, name), '');
+    names.push(name);
+  }
+  mkdirSync(path.join(home.root, 'projects', 'empty'), { recursive: true });
+  return { root: realpathSync(root), empty: realpathSync(path.join(home.root, 'projects', 'empty')), names };
+}
+
+function webViewRssKib(home) {
+  let total = 0;
+  for (const pid of programPids(home)) {
+    try {
+      if (!readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('WebKitWebProcess')) continue;
+      total += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return total;
+}
+
+const waitFor = (browser, check, what, timeout = 300000) => browser.waitUntil(check, { timeout, interval: 200, timeoutMsg: what });
+const settle = (browser, ms) => browser.execute((wait) => new Promise((r) => setTimeout(r, wait)), ms);
+
+const { app, close } = await startSignedInApp('bench-open@example.com', 'Bench');
+try {
+  const { browser } = app;
+  await browser.setTimeout({ script: 600000 });
+  const { root, empty, names } = makeTree(app.home);
+  await must(app, 'hive_create', { input: { id: 'bench-empty', name: 'Empty', path: empty, color: 'jade' } });
+  await must(app, 'hive_create', { input: { id: 'bench-big', name: 'Big', path: root, color: 'jade' } });
+  await browser.refresh();
+  await browser.$('header.titlebar').waitForDisplayed({ timeout: 30000 });
+  const indexMeasure = (hive) =>
+    browser.execute((name) => performance.getEntriesByName(name).at(-1)?.duration ?? null, `quick-open:index:${hive}`);
+
+  // Memory: the empty hive opened, then the big one, each settled.
+  await settle(browser, 3000);
+  const rssHome = webViewRssKib(app.home);
+  await openHiveTab(browser, 'bench-empty');
+  await waitFor(browser, async () => (await indexMeasure('bench-empty')) !== null, 'the empty index');
+  await settle(browser, 3000);
+  const rssEmpty = webViewRssKib(app.home);
+  await openHiveTab(browser, 'bench-big');
+  await waitFor(browser, async () => (await indexMeasure('bench-big')) !== null, 'the big index');
+  const indexMs = await indexMeasure('bench-big');
+  await settle(browser, 3000);
+  const rssBig = webViewRssKib(app.home);
+
+  // The listing alone, asked for from the page the same way (median of 3).
+  const listing = await browser.executeAsync(async (dir, done) => {
+    const times = [];
+    let count = 0;
+    for (let i = 0; i < 3; i++) {
+      const start = performance.now();
+      const entries = await window.__QUELLORN__.invoke('fs_read_dir_recursive', { root: dir, ignoreGitignore: false });
+      times.push(performance.now() - start);
+      count = entries.filter((e) => e.kind === 'file').length;
+    }
+    done({ ms: times.sort((a, b) => a - b)[1], count });
+  }, root);
+
+  // Keys typed into the dialog: press to rows in the page, and to the next frame.
+  await browser.execute(() => {
+    window.__keys = [];
+    document.addEventListener('keydown', (e) => {
+      if (!(e.target instanceof HTMLInputElement) || !e.target.classList.contains('quick-open__input')) return;
+      const sample = { pressed: performance.now(), rows: null, frame: null };
+      window.__keys.push(sample);
+      const list = document.querySelector('[data-testid="quick-open"]');
+      const observer = new MutationObserver(() => {
+        observer.disconnect();
+        sample.rows = performance.now();
+        requestAnimationFrame(() => (sample.frame = performance.now()));
+      });
+      observer.observe(list, { childList: true, subtree: true, characterData: true, attributes: true });
+    }, true);
+  });
+  await browser.$('body').click();
+  await browser.keys(['Control', 'p']);
+  const input = browser.$('[data-testid="quick-open"] input.quick-open__input');
+  await input.waitForDisplayed({ timeout: 10000 });
+  await browser.execute(() => (window.__keys = []));
+  const typed = [];
+  // A key whose rows come out as they were changes nothing in the page: it is waited for
+  // half a second and then left out of the figures.
+  const keyDone = () =>
+    browser.waitUntil(
+      () => browser.execute(() => {
+        const last = window.__keys.at(-1);
+        return last !== undefined && (last.frame !== null || performance.now() - last.pressed > 500);
+      }),
+      { timeout: 10000, interval: 20, timeoutMsg: 'a key never reached the page' },
+    );
+  for (const query of QUERIES) {
+    for (let i = 1; i <= query.length; i++) {
+      await browser.keys([query[i - 1]]);
+      typed.push(query.slice(0, i));
+      await keyDone();
+    }
+    for (let i = query.length - 1; i >= 0; i--) {
+      await browser.keys(['Backspace']);
+      if (i > 0) typed.push(query.slice(0, i));
+      await keyDone();
+    }
+  }
+  const samples = await browser.execute(() => window.__keys.filter((k) => k.rows !== null));
+  const toRows = samples.map((s) => s.rows - s.pressed);
+  const toFrame = samples.map((s) => s.frame - s.pressed);
+  const shown = await browser.execute(() => document.querySelectorAll('[data-testid="quick-open"] .quick-open__item').length);
+
+  // The same matcher as plain script in the same page, over the same names, for each typed query.
+  const require = createRequire(import.meta.url);
+  const matcherScript = readFileSync(require.resolve('../../../ui/node_modules/@leeoniya/ufuzzy/dist/uFuzzy.iife.min.js'), 'utf8');
+  const bare = await browser.execute((script, haystack, queries) => {
+    (0, eval)(script);
+    const matcher = new window.uFuzzy({ intraMode: 1, intraIns: 1 });
+    const times = [];
+    for (const q of queries) {
+      const start = performance.now();
+      const idxs = matcher.filter(haystack, q);
+      if (idxs && idxs.length > 0) {
+        const info = matcher.info(idxs, haystack, q);
+        matcher.sort(info, haystack, q);
+      }
+      times.push(performance.now() - start);
+    }
+    return times;
+  }, matcherScript, names, typed);
+
+  console.log(`files: ${FILES} written, ${listing.count} listed; ${samples.length} keys typed (${typed.length} queries), ${shown} rows at the end`);
+  console.log(`index to ready:             ${fmt(indexMs)}  (${(indexMs / listing.ms).toFixed(2)}x the listing alone, ${fmt(listing.ms)})`);
+  console.log(`web view memory:            +${mib(rssBig - rssEmpty)} for the 50,000-file hive against +${mib(rssEmpty - rssHome)} for the empty one (home ${mib(rssHome)})`);
+  console.log(`key to rows in the page:    median ${fmt(median(toRows))}, p99 ${fmt(quantile(toRows, 0.99))} (goal: under one frame, 16.7 ms)`);
+  console.log(`key to the next frame:      median ${fmt(median(toFrame))}, p99 ${fmt(quantile(toFrame, 0.99))}`);
+  console.log(`plain matcher per query:    median ${fmt(median(bare))}, p99 ${fmt(quantile(bare, 0.99))}  (rows in the page: ${(median(toRows) / median(bare)).toFixed(2)}x the median, ${(quantile(toRows, 0.99) / quantile(bare, 0.99)).toFixed(2)}x the p99)`);
+} finally {
+  await close();
+}
