@@ -152,21 +152,23 @@ try {
   // The same matcher as plain script in the same page, over the same names, for each typed query.
   const require = createRequire(import.meta.url);
   const matcherScript = readFileSync(require.resolve('../../../ui/node_modules/@leeoniya/ufuzzy/dist/uFuzzy.iife.min.js'), 'utf8');
-  const bare = await browser.execute((script, haystack, queries) => {
-    (0, eval)(script);
-    const matcher = new window.uFuzzy({ intraMode: 1, intraIns: 1 });
+  // The page's security policy admits no eval: the matcher's text goes in as the body of
+  // the driver's own script.
+  const bare = await browser.execute(
+    `${matcherScript}
+    const [haystack, queries] = arguments;
+    const matcher = new uFuzzy({ intraMode: 1, intraIns: 1 });
     const times = [];
     for (const q of queries) {
       const start = performance.now();
       const idxs = matcher.filter(haystack, q);
-      if (idxs && idxs.length > 0) {
-        const info = matcher.info(idxs, haystack, q);
-        matcher.sort(info, haystack, q);
-      }
+      if (idxs && idxs.length > 0) matcher.sort(matcher.info(idxs, haystack, q), haystack, q);
       times.push(performance.now() - start);
     }
-    return times;
-  }, matcherScript, names, typed);
+    return times;`,
+    names,
+    typed,
+  );
 
   console.log(`files: ${FILES} written, ${listing.count} listed; ${samples.length} keys typed (${typed.length} queries), ${shown} rows at the end`);
   console.log(`index to ready:             ${fmt(indexMs)}  (${(indexMs / listing.ms).toFixed(2)}x the listing alone, ${fmt(listing.ms)})`);

@@ -92,7 +92,7 @@ try {
   await startFrames(browser, '#never', null, 2000);
   const idle = await framesRecorded(browser, 2000);
   const input = browser.$(`${panel} input[aria-label="Search"]`);
-  await startFrames(browser, `${panel} [aria-live="polite"]`, '100,000 results in', 300000);
+  await startFrames(browser, `${panel} [aria-live="polite"]`, '100000 results in', 300000);
   await input.setValue('needle');  // the search starts 250 ms after the last key
   const panelRun = await framesRecorded(browser, 300000);
 

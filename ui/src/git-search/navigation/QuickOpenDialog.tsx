@@ -1,15 +1,14 @@
 // The quick-open dialog: type to find a file of the hive, "@" for a symbol of the
 // current file, ":" for a line of it; the keyboard alone moves and opens.
-import * as Dialog from "@radix-ui/react-dialog";
 import { FileSearch, Hash, Search, type LucideIcon } from "lucide-react";
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { fileIcon } from "../../editor-files/fileIcons";
 import { openFileInEditor } from "../../editor-files/openFile";
 import { platformShortcut } from "../../shell/commands/shortcutDisplay";
 import { useOpenHivesStore } from "../../shell/hives/openHivesStore";
 import { cursorOfParserPosition, currentOrLastEditorFile } from "./editorContext";
 import { toAbsoluteHivePath } from "./hivePaths";
-import { HighlightedText, useFocusReturn, useRowSelection, useSelectedInView } from "./jumpList";
+import { HighlightedText, JumpDialog, useFocusReturn, useRowSelection, useSelectedInView } from "./jumpList";
 import {
   parseQuickOpenQuery, quickOpenFileResults, quickOpenLineResults, quickOpenSymbolResults,
   type QuickOpenMode, type QuickOpenQuery, type QuickOpenRow,
@@ -83,7 +82,6 @@ export function QuickOpenDialog() {
   const recents = useRecentFilesStore((s) => (hiveId === null ? undefined : s.byHive[hiveId])) ?? NO_RECENTS;
   const [input, setInput] = useState("");
   const [currentFile, setCurrentFile] = useState<string | null>(null);
-  const inputRef = useRef<HTMLInputElement>(null);
   useFocusReturn(isOpen);
 
   useEffect(() => {
@@ -116,80 +114,60 @@ export function QuickOpenDialog() {
   const { selected, setSelected, onKeyDown } = useRowSelection(rows.length, (i, withModifier) => openRow(rows[i]!, withModifier));
   const selectedId = rows[selected] ? `qo-${rows[selected]!.id}` : undefined;
   useSelectedInView("quick-open-list", selectedId);
-  const ModeIcon = MODE_ICONS[query.mode];
   const indexing = index !== undefined && !index.ready && index.progress.total > 0;
 
   return (
-    <Dialog.Root open={isOpen} onOpenChange={(open) => !open && close()}>
-      <Dialog.Portal>
-        <Dialog.Overlay className="quick-open__overlay" />
-        <Dialog.Content
-          className="quick-open"
-          aria-label="Quick Open"
-          data-testid="quick-open"
-          onOpenAutoFocus={(e) => {
-            e.preventDefault();
-            inputRef.current?.focus();
-          }}
-          onCloseAutoFocus={(e) => e.preventDefault()}
-        >
-          <Dialog.Title className="sr-only">Quick Open</Dialog.Title>
-          <Dialog.Description className="sr-only">
-            Type to search files. Prefix with @ for symbols, : for lines. Arrow keys navigate, Enter opens, {SPLIT_KEYS} opens in a new split, Escape closes.
-          </Dialog.Description>
-          <div className="quick-open__input-row">
-            <ModeIcon aria-hidden className="quick-open__search-icon" />
-            <input
-              ref={inputRef}
-              className="quick-open__input"
-              role="combobox"
-              aria-expanded
-              aria-controls="quick-open-list"
-              aria-label={query.placeholder}
-              aria-activedescendant={selectedId}
-              aria-autocomplete="none"
-              autoComplete="off"
-              spellCheck={false}
-              placeholder={query.placeholder}
-              value={input}
-              onChange={(e) => {
-                setInput(e.target.value);
-                setSelected(0);
-              }}
-              onKeyDown={onKeyDown}
-            />
-            {indexing && (
-              <span className="quick-open__progress" aria-live="polite">
-                Indexing… {index.progress.done.toLocaleString("en-US")} / {index.progress.total.toLocaleString("en-US")}
-              </span>
-            )}
-          </div>
-          {rows.length === 0 ? (
-            <p className="quick-open__empty">{emptyText(query, index, recents)}</p>
-          ) : (
-            <ul id="quick-open-list" role="listbox" aria-label="Quick Open results" className="quick-open__list">
-              {rows.map((row, i) => (
-                <li
-                  key={row.id}
-                  id={`qo-${row.id}`}
-                  role="option"
-                  aria-selected={i === selected}
-                  className="quick-open__item"
-                  onMouseMove={() => setSelected(i)}
-                  onMouseDown={(e) => e.preventDefault()}
-                  onClick={(e) => openRow(row, e.ctrlKey || e.metaKey)}
-                >
-                  <RowView row={row} />
-                </li>
-              ))}
-            </ul>
-          )}
-          <div className="quick-open__hint">
-            <span>↑↓ navigate · Enter open · {SPLIT_KEYS} split · Esc close</span>
-            <span>{MODE_LABELS[query.mode]}</span>
-          </div>
-        </Dialog.Content>
-      </Dialog.Portal>
-    </Dialog.Root>
+    <JumpDialog
+      open={isOpen}
+      onClose={close}
+      title="Quick Open"
+      description={`Type to search files. Prefix with @ for symbols, : for lines. Arrow keys navigate, Enter opens, ${SPLIT_KEYS} opens in a new split, Escape closes.`}
+      testId="quick-open"
+      icon={MODE_ICONS[query.mode]}
+      listId="quick-open-list"
+      selectedId={selectedId}
+      inputLabel={query.placeholder}
+      placeholder={query.placeholder}
+      value={input}
+      onInput={(value) => {
+        setInput(value);
+        setSelected(0);
+      }}
+      onKeyDown={onKeyDown}
+      beside={
+        indexing && (
+          <span className="quick-open__progress" aria-live="polite">
+            Indexing… {index.progress.done.toLocaleString("en-US")} / {index.progress.total.toLocaleString("en-US")}
+          </span>
+        )
+      }
+      hint={
+        <>
+          <span>↑↓ navigate · Enter open · {SPLIT_KEYS} split · Esc close</span>
+          <span>{MODE_LABELS[query.mode]}</span>
+        </>
+      }
+    >
+      {rows.length === 0 ? (
+        <p className="quick-open__empty">{emptyText(query, index, recents)}</p>
+      ) : (
+        <ul id="quick-open-list" role="listbox" aria-label="Quick Open results" className="quick-open__list">
+          {rows.map((row, i) => (
+            <li
+              key={row.id}
+              id={`qo-${row.id}`}
+              role="option"
+              aria-selected={i === selected}
+              className="quick-open__item"
+              onMouseMove={() => setSelected(i)}
+              onMouseDown={(e) => e.preventDefault()}
+              onClick={(e) => openRow(row, e.ctrlKey || e.metaKey)}
+            >
+              <RowView row={row} />
+            </li>
+          ))}
+        </ul>
+      )}
+    </JumpDialog>
   );
 }

@@ -1,15 +1,14 @@
 // The symbol navigator: the outline of the editor's file, filtered as the user types,
 // Enter jumps to the symbol.
-import * as Dialog from "@radix-ui/react-dialog";
 import { Braces, FileSearch, Hash, Heading1, Layers, Variable, type LucideIcon } from "lucide-react";
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { create } from "zustand";
 import type { OutlineItem } from "../../contracts/codeNav";
 import { openFileInEditor } from "../../editor-files/openFile";
 import { useToast } from "../../shell/toast/Toaster";
 import { cursorOfParserPosition } from "./editorContext";
 import { registerNavigationNotices } from "./gotoDefinition";
-import { useFocusReturn, useRowSelection, useSelectedInView } from "./jumpList";
+import { JumpDialog, useFocusReturn, useRowSelection, useSelectedInView } from "./jumpList";
 import { useOutline } from "./useOutline";
 import "./quickOpen.css";
 
@@ -50,7 +49,6 @@ export function SymbolNavigator() {
   const { isOpen, filePath, close } = useSymbolNavigatorStore();
   const { outline, loading, error } = useOutline(isOpen ? filePath : null);
   const [filter, setFilter] = useState("");
-  const inputRef = useRef<HTMLInputElement>(null);
   useFocusReturn(isOpen);
 
   useEffect(() => {
@@ -79,89 +77,68 @@ export function SymbolNavigator() {
   }
 
   return (
-    <Dialog.Root open={isOpen} onOpenChange={(open) => !open && close()}>
-      <Dialog.Portal>
-        <Dialog.Overlay className="quick-open__overlay" />
-        <Dialog.Content
-          className="quick-open"
-          aria-label="Symbol Navigator"
-          data-testid="symbol-navigator"
-          onOpenAutoFocus={(e) => {
-            e.preventDefault();
-            inputRef.current?.focus();
-          }}
-          onCloseAutoFocus={(e) => e.preventDefault()}
-        >
-          <Dialog.Title className="sr-only">Symbol Navigator</Dialog.Title>
-          <Dialog.Description className="sr-only">
-            Type to filter symbols in the current editor file. Arrow keys navigate, Enter jumps to the symbol, Escape closes.
-          </Dialog.Description>
-          <div className="quick-open__input-row">
-            <FileSearch aria-hidden className="quick-open__search-icon" />
-            <input
-              ref={inputRef}
-              className="quick-open__input"
-              role="combobox"
-              aria-expanded
-              aria-controls="symbol-navigator-list"
-              aria-label="Filter symbols"
-              aria-activedescendant={selectedId}
-              aria-autocomplete="none"
-              autoComplete="off"
-              spellCheck={false}
-              placeholder={placeholder}
-              value={filter}
-              onChange={(e) => {
-                setFilter(e.target.value);
-                setSelected(0);
-              }}
-              onKeyDown={onKeyDown}
-            />
-            {loading && <span className="quick-open__progress">Parsing…</span>}
-          </div>
-          {error !== null ? (
-            <p className="quick-open__empty" role="alert">
-              Failed to parse: {error}
-            </p>
-          ) : empty !== null ? (
-            <p className="quick-open__empty">{empty}</p>
-          ) : (
-            <ul id="symbol-navigator-list" role="listbox" aria-label="Symbols" className="quick-open__list">
-              {rows.map((item, i) => {
-                const Icon = KIND_ICONS[item.kind] ?? Hash;
-                return (
-                  <li
-                    key={rowId(item)}
-                    id={rowId(item)}
-                    role="option"
-                    aria-selected={i === selected}
-                    className="quick-open__item"
-                    onMouseMove={() => setSelected(i)}
-                    onMouseDown={(e) => e.preventDefault()}
-                    onClick={() => jump(item)}
-                  >
-                    <Icon aria-hidden className="quick-open__item-icon" />
-                    <span className="quick-open__item-body">
-                      <span className="quick-open__primary">{item.name}</span>
-                      <span className="quick-open__secondary">
-                        {item.kind} · line {item.line}
-                      </span>
-                    </span>
-                    <span className="quick-open__meta">
-                      <span className="quick-open__badge">{item.kind}</span>
-                    </span>
-                  </li>
-                );
-              })}
-            </ul>
-          )}
-          <div className="quick-open__hint">
-            <span>↑↓ navigate · Enter jump · Esc close</span>
-            {outline && <span>{`${outline.language} · ${outline.items.length}`}</span>}
-          </div>
-        </Dialog.Content>
-      </Dialog.Portal>
-    </Dialog.Root>
+    <JumpDialog
+      open={isOpen}
+      onClose={close}
+      title="Symbol Navigator"
+      description="Type to filter symbols in the current editor file. Arrow keys navigate, Enter jumps to the symbol, Escape closes."
+      testId="symbol-navigator"
+      icon={FileSearch}
+      listId="symbol-navigator-list"
+      selectedId={selectedId}
+      inputLabel="Filter symbols"
+      placeholder={placeholder}
+      value={filter}
+      onInput={(value) => {
+        setFilter(value);
+        setSelected(0);
+      }}
+      onKeyDown={onKeyDown}
+      beside={loading && <span className="quick-open__progress">Parsing…</span>}
+      hint={
+        <>
+          <span>↑↓ navigate · Enter jump · Esc close</span>
+          {outline && <span>{`${outline.language} · ${outline.items.length}`}</span>}
+        </>
+      }
+    >
+      {error !== null ? (
+        <p className="quick-open__empty" role="alert">
+          Failed to parse: {error}
+        </p>
+      ) : empty !== null ? (
+        <p className="quick-open__empty">{empty}</p>
+      ) : (
+        <ul id="symbol-navigator-list" role="listbox" aria-label="Symbols" className="quick-open__list">
+          {rows.map((item, i) => {
+            const Icon = KIND_ICONS[item.kind] ?? Hash;
+            return (
+              <li
+                key={rowId(item)}
+                id={rowId(item)}
+                role="option"
+                aria-selected={i === selected}
+                className="quick-open__item"
+                onMouseMove={() => setSelected(i)}
+                onMouseDown={(e) => e.preventDefault()}
+                onClick={() => jump(item)}
+              >
+                <Icon aria-hidden className="quick-open__item-icon" />
+                <span className="quick-open__item-body">
+                  <span className="quick-open__primary">{item.name}</span>
+                  <span className="quick-open__secondary">
+                    {item.kind} · line {item.line}
+                  </span>
+                </span>
+                <span className="quick-open__meta">
+                  <span className="quick-open__badge">{item.kind}</span>
+                </span>
+              </li>
+            );
+          })}
+        </ul>
+      )}
+    </JumpDialog>
   );
 }
 

@@ -1,5 +1,7 @@
-// Pieces the two jump dialogs (quick open, the symbol navigator) share: the keyboard
-// selection over their rows, and highlighted text.
+// Pieces the two jump dialogs (quick open, the symbol navigator) share: their frame, the
+// keyboard selection over their rows, and highlighted text.
+import * as Dialog from "@radix-ui/react-dialog";
+import type { LucideIcon } from "lucide-react";
 import { useEffect, useRef, useState, type ReactNode } from "react";
 
 /** The text with the `ranges` (start and end offsets in pairs) wrapped in mark elements. */
@@ -78,4 +80,75 @@ export function useSelectedInView(listId: string, rowId: string | undefined): vo
     // Test pages without layout have no scrolling.
     document.getElementById(rowId)?.scrollIntoView?.({ block: "nearest" });
   }, [listId, rowId]);
+}
+
+export interface JumpDialogProps {
+  open: boolean;
+  onClose: () => void;
+  /** The dialog's accessible name, also its hidden title. */
+  title: string;
+  description: string;
+  testId: string;
+  icon: LucideIcon;
+  /** The list the input controls, its selected row, and the input's own texts and events. */
+  listId: string;
+  selectedId: string | undefined;
+  inputLabel: string;
+  placeholder: string;
+  value: string;
+  onInput: (value: string) => void;
+  onKeyDown: (e: React.KeyboardEvent) => void;
+  /** Shown beside the input (progress). */
+  beside?: ReactNode;
+  /** The rows, or the text that stands for them. */
+  children: ReactNode;
+  hint: ReactNode;
+}
+
+/** The frame of a jump dialog: a modal panel with a filter input that keeps the focus, the body and a hint row. */
+export function JumpDialog(props: JumpDialogProps) {
+  const inputRef = useRef<HTMLInputElement>(null);
+  const Icon = props.icon;
+  return (
+    <Dialog.Root open={props.open} onOpenChange={(open) => !open && props.onClose()}>
+      <Dialog.Portal>
+        <Dialog.Overlay className="quick-open__overlay" />
+        <Dialog.Content
+          className="quick-open"
+          aria-label={props.title}
+          data-testid={props.testId}
+          onOpenAutoFocus={(e) => {
+            e.preventDefault();
+            inputRef.current?.focus();
+          }}
+          onCloseAutoFocus={(e) => e.preventDefault()}
+        >
+          <Dialog.Title className="sr-only">{props.title}</Dialog.Title>
+          <Dialog.Description className="sr-only">{props.description}</Dialog.Description>
+          <div className="quick-open__input-row">
+            <Icon aria-hidden className="quick-open__search-icon" />
+            <input
+              ref={inputRef}
+              className="quick-open__input"
+              role="combobox"
+              aria-expanded
+              aria-controls={props.listId}
+              aria-label={props.inputLabel}
+              aria-activedescendant={props.selectedId}
+              aria-autocomplete="none"
+              autoComplete="off"
+              spellCheck={false}
+              placeholder={props.placeholder}
+              value={props.value}
+              onChange={(e) => props.onInput(e.target.value)}
+              onKeyDown={props.onKeyDown}
+            />
+            {props.beside}
+          </div>
+          {props.children}
+          <div className="quick-open__hint">{props.hint}</div>
+        </Dialog.Content>
+      </Dialog.Portal>
+    </Dialog.Root>
+  );
 }
