@@ -113,6 +113,20 @@ const probeStop = (browser) =>
     return { max: gaps.at(-1), p99: gaps[Math.floor(gaps.length * 0.99)], over50: gaps.filter((g) => g > 50).length };
   });
 
+// The first seconds after sign-in and after a hive opens hold long tasks of their own (under
+// a software GL renderer the web process compiles its drawing shaders on the main thread):
+// each probe starts once the page has been quiet (no gap over 50 ms) for two seconds.
+async function waitForQuietPage(browser) {
+  const started = performance.now();
+  for (;;) {
+    await probeStart(browser);
+    await new Promise((r) => setTimeout(r, 2000));
+    const { max } = await probeStop(browser);
+    if (max <= 50) return performance.now() - started;
+    if (performance.now() - started > 30000) throw new Error(`the page never settled (last longest task ${max} ms)`);
+  }
+}
+
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const fmt = (ms) => `${ms.toFixed(1)} ms`;
 
@@ -138,6 +152,7 @@ try {
   });
 
   // 1. Routing against a bare socket.
+  const settled = await waitForQuietPage(browser);
   await probeStart(browser);
   const routed = await pump(HIVE);
   await browser.waitUntil(
@@ -164,7 +179,7 @@ try {
     `session.${token}`,
     BARE_HIVE,
   );
-  await new Promise((r) => setTimeout(r, 500));
+  await waitForQuietPage(browser);
   await probeStart(browser);
   const bareSent = await pump(BARE_HIVE);
   await browser.waitUntil(() => browser.execute((n) => window.__bareSocket.count >= n, bareSent), {
@@ -175,6 +190,7 @@ try {
   const bare = await probeStop(browser);
   await browser.execute(() => window.__bareSocket.socket.close());
 
+  console.log(`the page settled ${fmt(settled)} after the hive opened`);
   console.log(`routing ${RATE} events/s for ${SECONDS} s (${routed} events), longest main-thread task:`);
   console.log(`  planner socket into the stores: max ${fmt(app1.max)}, p99 ${fmt(app1.p99)}, gaps over 50 ms: ${app1.over50}`);
   console.log(`  bare WebSocket, parse only:     max ${fmt(bare.max)}, p99 ${fmt(bare.p99)}, gaps over 50 ms: ${bare.over50}`);

@@ -1,11 +1,11 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeFetch, installFakeHost } from "../testing/fakeHost";
 import { hiveRegistration, isCustomTopupDisabled, topUp, BillingApiError } from "./billingApi";
 import { customTopupPriceCents, formatDollars, honeyForDollars, offerBonusPercent } from "./pricing";
 import { useSessionStore } from "./sessionStore";
 import { customAmount, customPrice, signedAmount, transactionBadge } from "./settings/HoneyPane";
 import { NO_SUBSCRIPTION, daysLeft, subscriptionSummary } from "./settings/SubscriptionPane";
-import { useSettingsStore, useStatusStore, useWalletStore } from "./stores";
+import { BALANCE_REDRAW_MS, useSettingsStore, useStatusStore, useWalletStore } from "./stores";
 
 beforeEach(() => {
   installFakeHost({ open_external: () => null });
@@ -80,16 +80,18 @@ describe("wallet texts", () => {
 });
 
 describe("stores", () => {
-  it("a balance of 0 reaches the status bar, null does not", () => {
+  it("a balance of 0 reaches the status bar, null does not", async () => {
     useStatusStore.setState({ honeyBalance: 7 });
     useWalletStore.setState({ balance: null });
     useWalletStore.getState().hydrate(0);
-    expect(useStatusStore.getState().honeyBalance).toBe(0);
+    await vi.waitFor(() => expect(useStatusStore.getState().honeyBalance).toBe(0));
     useWalletStore.setState({ balance: null });
+    await new Promise((resolve) => setTimeout(resolve, BALANCE_REDRAW_MS * 2));
     expect(useStatusStore.getState().honeyBalance).toBe(0);
     useWalletStore.getState().applyDeduction(5, 42, "worker");
-    expect(useStatusStore.getState().honeyBalance).toBe(42);
     expect(useWalletStore.getState().lastDeduction).toMatchObject({ amount: 5, role: "worker", model: "" });
+    // The bars follow the wallet a few times a second, ending on its last balance.
+    await vi.waitFor(() => expect(useStatusStore.getState().honeyBalance).toBe(42), { timeout: BALANCE_REDRAW_MS * 4 });
   });
 
   it("the status store follows the session's user", () => {

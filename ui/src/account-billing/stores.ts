@@ -1,6 +1,7 @@
 // The small stores the title bar, status bar and settings read: the Zidoz wallet, the
 // status line's copy of balance and user, and the settings dialog.
 import { create } from "zustand";
+import { coalesceLatest } from "./coalesceLatest";
 import { useSessionStore } from "./sessionStore";
 
 export interface Deduction {
@@ -37,9 +38,18 @@ export const useStatusStore = create<StatusState>()(() => ({
   user: { email: null, displayName: null },
 }));
 
+/**
+ * How often at most the balance drawn in the title and status bars changes. A busy plan is
+ * charged hundreds of times a second, and every change of those texts costs the page a
+ * repaint; a figure that changes faster than this cannot be read anyway.
+ */
+export const BALANCE_REDRAW_MS = 250;
+
+const showBalance = coalesceLatest((balance: number) => useStatusStore.setState({ honeyBalance: balance }), BALANCE_REDRAW_MS);
+
 // A balance that becomes known (0 included) reaches the status store; null does not.
 useWalletStore.subscribe((state, previous) => {
-  if (state.balance !== null && state.balance !== previous.balance) useStatusStore.setState({ honeyBalance: state.balance });
+  if (state.balance !== null && state.balance !== previous.balance) showBalance(state.balance);
 });
 
 // The status store follows the signed-in user's e-mail and name.
