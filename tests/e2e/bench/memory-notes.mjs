@@ -4,7 +4,9 @@
 //    timed alone from the page;
 //  - frame times while a node of that graph is dragged, beside as many frames of the idle page;
 //  - frame times while the memory list holding 10,000 notes (50 tags of 200, merged) is
-//    scrolled, one screen per frame, beside the idle page (the goal: under 50 ms a frame).
+//    scrolled, one screen per frame, beside the idle page (the goal: under 50 ms a frame) and
+//    beside the same cards copied into a plain static list scrolled alike (what drawing a new
+//    screen of them costs this web view without any of the page's code).
 // It starts the service stand-in on the port the page was built against (47810 for a
 // build by scripts/test.sh; QUELLORN_SERVICE_URL names another).
 // Usage: cd tests/e2e && QUELLORN_BIN=../../build/bin/quellorn xvfb-run -a -s "-screen 0 1920x1080x24" node bench/memory-notes.mjs
@@ -48,6 +50,34 @@ const idleFrames = async (browser, count) => {
 const frameLine = (label, frames, idle) =>
   `${label}: median ${fmt(median(frames))}, p95 ${fmt(quantile(frames, 0.95))}, worst ${fmt(Math.max(...frames))} over ${frames.length} frames; ` +
   `idle page median ${fmt(median(idle))}; ratio ${(median(frames) / median(idle)).toFixed(2)}`;
+
+// Scrolls `selector`'s box by one screen per frame (at most 300 frames, or to its end) and
+// answers the frame times. It runs in the page on its own: a slow page would outlast one
+// WebDriver call.
+async function scrollScreens(browser, selector) {
+  await browser.execute((sel) => {
+    const scroller = document.querySelector(sel);
+    const run = { frames: [], done: false };
+    window.__scrollRun = run;
+    let last = performance.now();
+    const step = () => {
+      const now = performance.now();
+      run.frames.push(now - last);
+      last = now;
+      if (run.frames.length >= 300 || scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight) {
+        run.done = true;
+        return;
+      }
+      scroller.scrollTop += scroller.clientHeight;
+      requestAnimationFrame(step);
+    };
+    scroller.scrollTop += scroller.clientHeight;
+    last = performance.now();
+    requestAnimationFrame(step);
+  }, selector);
+  await browser.waitUntil(() => browser.execute(() => window.__scrollRun.done), { timeout: 600000, interval: 1000, timeoutMsg: 'the scroll never ended' });
+  return browser.execute(() => window.__scrollRun.frames);
+}
 
 const { app, close } = await startSignedInApp('bench-memory@example.com', 'Bench');
 try {
@@ -102,17 +132,19 @@ try {
     opened.push(ms);
   }
 
-  // Dragging: find a node under the pointer by its label tooltip, then drag it in small steps.
+  // Dragging: the node nearest the canvas's centre, where the page draws it.
   const canvas = await browser.$(grid('bench-graph', '[data-testid="memory-graph-canvas"] canvas'));
-  const box = await browser.execute((el) => { const r = el.getBoundingClientRect(); return { w: r.width, h: r.height }; }, canvas);
-  let at = null;
-  for (let y = -box.h / 2 + 20; y < box.h / 2 - 20 && !at; y += 12) {
-    for (let x = -box.w / 2 + 20; x < box.w / 2 - 20 && !at; x += 12) {
-      await browser.action('pointer').move({ origin: canvas, x: Math.round(x), y: Math.round(y) }).perform();
-      const label = await browser.execute(() => document.querySelector('.float-tooltip-kap')?.textContent ?? document.querySelector('.graph-tooltip')?.textContent ?? '');
-      if (label.startsWith('note-')) at = { x: Math.round(x), y: Math.round(y) };
+  const at = await browser.execute((el) => {
+    const r = el.getBoundingClientRect();
+    let best = null;
+    for (const p of window.__quellornMemoryGraph?.nodePoints() ?? []) {
+      const x = Math.round(p.x - r.width / 2);
+      const y = Math.round(p.y - r.height / 2);
+      if (Math.abs(x) > r.width / 2 - 20 || Math.abs(y) > r.height / 2 - 20) continue;
+      if (!best || x * x + y * y < best.x * best.x + best.y * best.y) best = { x, y };
     }
-  }
+    return best;
+  }, canvas);
   if (!at) throw new Error('no node found under the pointer');
   const idle = await idleFrames(browser, 300);
   await startFrames(browser);
@@ -133,27 +165,48 @@ try {
     { timeout: 300000, timeoutMsg: 'the list never showed its tags' },
   );
   await browser.execute((s) => { for (const b of document.querySelectorAll(s)) b.click(); }, grid('bench-list', '[role="group"][aria-label="Filter by tag"] button'));
+  // Before the merge lands the toolbar already reads the server's total of the unfiltered
+  // load (200 shown): wait for the merged list, which only the virtualised list can hold.
   await browser.waitUntil(
-    () => browser.execute((s, n) => document.querySelector(s)?.textContent.includes(`${n} memories`) ?? false, grid('bench-list', '[role="toolbar"]'), LIST_NOTES),
+    () =>
+      browser.execute(
+        (s, list, n) => (document.querySelector(s)?.textContent.includes(`${n} memories`) ?? false) && document.querySelector(list) !== null,
+        grid('bench-list', '[role="toolbar"]'),
+        grid('bench-list', '[data-virtuoso-scroller]'),
+        LIST_NOTES,
+      ),
     { timeout: 300000, timeoutMsg: 'the merged list never held 10,000 notes' },
   );
   const listIdle = await idleFrames(browser, 300);
-  const scrollFrames = await browser.execute(async (sel) => {
-    const scroller = document.querySelector(sel);
-    const frames = [];
-    let last = performance.now();
-    for (let i = 0; i < 600 && scroller.scrollTop + scroller.clientHeight < scroller.scrollHeight; i++) {
-      scroller.scrollTop += scroller.clientHeight;
-      await new Promise((r) => requestAnimationFrame(r));
-      const now = performance.now();
-      frames.push(now - last);
-      last = now;
-    }
-    return frames;
-  }, grid('bench-list', '[data-virtuoso-scroller]'));
+  const listSel = grid('bench-list', '[data-virtuoso-scroller]');
+  const scrollFrames = await scrollScreens(browser, listSel);
+  // The floor: the same cards' markup, copied once into a plain scrolling box of the same size
+  // and look (nothing virtualised, nothing drawn by the page's code), scrolled the same way.
+  await browser.execute((sel, count) => {
+    const list = document.querySelector(sel);
+    const cards = [...list.querySelectorAll('[data-index]')].map((item) => item.innerHTML);
+    const box = document.createElement('div');
+    box.id = 'bench-static-list';
+    const r = list.getBoundingClientRect();
+    const look = getComputedStyle(list.parentElement);
+    Object.assign(box.style, {
+      position: 'fixed', left: `${r.left}px`, top: `${r.top}px`, width: `${r.width}px`, height: `${r.height}px`,
+      overflow: 'auto', zIndex: '10000', background: look.backgroundColor === 'rgba(0, 0, 0, 0)' ? '#171717' : look.backgroundColor,
+      color: look.color, font: look.font,
+    });
+    const html = [];
+    for (let i = 0; i < count; i++) html.push(`<div>${cards[i % cards.length]}</div>`);
+    box.innerHTML = html.join('');
+    document.body.appendChild(box);
+  }, listSel, LIST_NOTES);
+  await idleFrames(browser, 120);
+  const floorFrames = await scrollScreens(browser, '#bench-static-list');
+  await browser.execute(() => document.getElementById('bench-static-list').remove());
 
   console.log(frameLine(`memory list of ${LIST_NOTES} notes scrolled a screen per frame`, scrollFrames, listIdle));
   console.log(`  frames over 50 ms: ${scrollFrames.filter((f) => f > 50).length} of ${scrollFrames.length}`);
+  console.log(`  the same cards as a plain static list, scrolled alike: median ${fmt(median(floorFrames))}, p95 ${fmt(quantile(floorFrames, 0.95))}; ` +
+    `ratio of medians ${(median(scrollFrames) / median(floorFrames)).toFixed(2)}`);
 } finally {
   await close();
 }

@@ -3,6 +3,7 @@ import ForceGraph, { type LinkObject, type NodeObject } from "force-graph";
 import { useEffect, useRef, useState } from "react";
 import type { GraphLayoutPoint, MemoryType } from "../../contracts/memory";
 import { useMemoryStore } from "../memoryStore";
+import { installMemoryGraphAutomationHooks } from "./automationHooks";
 import type { GraphColours } from "./graphColours";
 import type { EdgeKind, GraphData } from "./graphData";
 import type { Positions } from "./graphHooks";
@@ -62,7 +63,15 @@ export function CanvasGraph({ data, colours, clusterByTag, showTagEdges, positio
     const fg = new ForceGraph<CanvasNode, CanvasLink>(host.current);
     graph.current = fg;
     recenterRef.current = () => fg.zoomToFit(FIT_MS, FIT_PADDING);
+    const removeHooks = installMemoryGraphAutomationHooks({
+      nodePoints: () =>
+        fg
+          .graphData()
+          .nodes.filter((n) => Number.isFinite(n.x) && Number.isFinite(n.y))
+          .map((n) => ({ id: n.id, ...fg.graph2ScreenCoords(n.x as number, n.y as number) })),
+    });
     return () => {
+      removeHooks();
       recenterRef.current = null;
       fg.pauseAnimation();
       fg._destructor();
