@@ -188,6 +188,7 @@ describe('memory pane, note editor and graph', () => {
     await click(inGrid('[data-testid="memory-pane"] [role="alert"] button'));
     await waitFor('the banner to go', async () => !(await app.browser.$(inGrid('[data-testid="memory-pane"] [role="alert"]')).isExisting()));
     await waitFor('the notes again', async () => (await cards()).length === 2);
-    assert.equal(memoryServerPids().length, 1);
+    // The cards may still be the ones shown before the failure: the new server is what counts.
+    await waitFor('one server that answers', async () => memoryServerPids().length === 1 && (await answers()));
   });
 });
