@@ -5,12 +5,11 @@
 // charge reach the page's stores.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
-import os from 'node:os';
+import { mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
-import { createService } from '../../../service/src/server.js';
 import { makeHome, startApp } from '../lib/app.js';
 import { installFakeClis, waitForCliDetected } from '../lib/fake-clis.js';
+import { startPlannerService } from '../lib/planner-service.js';
 import { openHiveTab, openPalette, paneTitles, testId } from '../lib/page.js';
 import { startSecretService } from '../lib/secrets.js';
 import { signIn } from '../lib/signed-in.js';
@@ -19,7 +18,6 @@ import { waitForText } from '../lib/terminals.js';
 const EMAIL = 'planner@example.com';
 const PASSWORD = 'a long enough password';
 const HIVE = '5d0c3a52-6f1e-4b7a-9c2d-8e4f1a0b3c7d';
-const serviceUrl = new URL(process.env.QUELLORN_SERVICE_URL ?? 'http://127.0.0.1:47810');
 
 // A fake agent: it waits for a line, and when the line points at a task file it reads the
 // file's first line into notes/greeting.txt (a new file of the hive) and says it is done.
@@ -32,36 +30,6 @@ const AGENT_SESSION = [
   '  echo "DONE: wrote notes/greeting.txt"',
   'done',
 ].join('\n');
-
-async function startPlannerService() {
-  const dataDir = mkdtempSync(path.join(os.tmpdir(), 'quellorn-e2e-planner-'));
-  const service = createService({ dataDir, log: () => {} });
-  const base = await service.listen(Number(serviceUrl.port));
-  const json = { 'Content-Type': 'application/json' };
-  const signUp = await fetch(`${base}/v1/auth/sign-up/email`, {
-    method: 'POST',
-    headers: json,
-    body: JSON.stringify({ email: EMAIL, password: PASSWORD, name: 'Plan Runner' }),
-  });
-  assert.equal(signUp.status, 200);
-  const { token } = await signUp.json();
-  // Zidoz for the planner to charge: a top-up paid on the stand-in's checkout page.
-  const topup = await fetch(`${base}/v1/billing/honey-topup`, {
-    method: 'POST',
-    headers: { ...json, Authorization: `Bearer ${token}` },
-    body: JSON.stringify({ amount_usd: 10 }),
-  });
-  const { url } = await topup.json();
-  const paid = await fetch(url, { method: 'POST', headers: { 'Content-Type': 'application/x-www-form-urlencoded' }, body: '' });
-  assert.equal(paid.status, 200);
-  return {
-    dataDir,
-    async close() {
-      await service.close();
-      rmSync(dataDir, { recursive: true, force: true });
-    },
-  };
-}
 
 const plannerState = (browser) => browser.execute((id) => window.__quellornPlanner.state(id), HIVE);
 
@@ -89,7 +57,7 @@ describe('the planner drives a worker in the real program', () => {
   let hiveFolder;
 
   before(async () => {
-    service = await startPlannerService();
+    service = await startPlannerService({ email: EMAIL, password: PASSWORD, name: 'Plan Runner' });
     home = makeHome();
     secrets = await startSecretService(home);
     hiveFolder = path.join(home.root, 'projects', 'planned');

@@ -2,6 +2,7 @@
 // worker run controller) that the event is about. Events come from the hive's planner
 // socket and from its plan stream alike.
 import { useWalletStore } from "../account-billing/stores";
+import type { MailboxMessage } from "../contracts/planner";
 import type { PlannerEvent, WorkerCancelEvent, WorkerSpawnEvent } from "../contracts/plannerEvents";
 import { appBus } from "../shell/appBus";
 import { useQueenDrawerStore } from "../shell/frame/frameStores";
@@ -19,6 +20,8 @@ import { useWorkerStore } from "./stores/workerStore";
 export interface WorkerRunHook {
   onSpawn(event: WorkerSpawnEvent, hiveId: string): void;
   onCancel(event: WorkerCancelEvent, hiveId: string): void;
+  /** A mailbox message, which the worker it is addressed to gets in its terminal. */
+  onMessage?(message: MailboxMessage, hiveId: string): void;
 }
 
 let workerRunHook: WorkerRunHook | null = null;
@@ -97,9 +100,10 @@ export function routeEvent(event: PlannerEvent, hiveId: string): void {
       break;
     case "mailbox.message":
       workers.onMailboxMessage(hiveId, { message: event.message });
+      workerRunHook?.onMessage?.(event.message, hiveId);
       break;
     case "queen.escalation_needed":
-      useQueenDrawerStore.getState().open();
+      useQueenDrawerStore.getState().open("hotkey");
       useEscalationStore.getState().open({
         plan_id: event.plan_id,
         hive_id: event.hive_id,
@@ -112,7 +116,7 @@ export function routeEvent(event: PlannerEvent, hiveId: string): void {
       thoughts.appendDelta(hiveId, `\n[vrask] budget rejected (${event.reason}) for parent ${event.parent_worker_id}\n`);
       break;
     case "queen.task.escalated":
-      useQueenDrawerStore.getState().open();
+      useQueenDrawerStore.getState().open("hotkey");
       useTaskEscalationStore.getState().open({
         plan_id: event.plan_id,
         hive_id: event.hive_id,

@@ -47,6 +47,7 @@ export function useWorkerRuns(): void {
     const remove = installWorkerRunHook({
       onSpawn: (event, hiveId) => void controller.onSpawn(event, hiveId),
       onCancel: (event) => controller.onCancel(event),
+      onMessage: (message, hiveId) => void controller.onMessage(message, hiveId),
     });
     return () => {
       remove();

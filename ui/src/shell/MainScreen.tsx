@@ -26,6 +26,9 @@ import { HotAddWorkerHost } from "../workers-terminals/addWorker/HotAddWorkerHos
 import { installWindowCloseGuard } from "./closeGuard/closeGuards";
 import { StopWorkDialog } from "./closeGuard/StopWorkDialog";
 import { HiveConnections } from "../queen-plans/HiveConnections";
+import { registerPlannerPanes } from "../queen-plans/paneWidgets";
+import { PermissionsDialog } from "../queen-plans/permissions/PermissionsDialog";
+import { PermissionToasts } from "../queen-plans/drawer/PermissionToasts";
 import { CommandPalette } from "./commands/CommandPalette";
 import { useWorkspaceCommands } from "./commands/shellCommands";
 import { AppFrame } from "./frame/AppFrame";
@@ -44,6 +47,7 @@ registerEditorFilesPanes();
 registerSourceControlPanes();
 registerSearchPane();
 registerMemoryPanes();
+registerPlannerPanes();
 
 const openWizard = () => void useWizardStore.getState().openWizard();
 
@@ -115,6 +119,8 @@ export function MainScreen() {
       <HotAddWorkerHost />
       <StopWorkDialog />
       <HiveConnections />
+      <PermissionsDialog />
+      <PermissionToasts />
       <StatusBar />
     </div>
   );

@@ -63,7 +63,7 @@ export function shellCommands(): Command[] {
         if (needsConfirmation) appBus.emit("hive.close.confirm-requested", { id });
       },
     },
-    { id: "queen.toggle", label: "Toggle Vidov Drawer", category: "queen", shortcut: "Cmd+Shift+Q", run: () => useQueenDrawerStore.getState().toggle() },
+    { id: "queen.toggle", label: "Toggle Vidov Drawer", category: "queen", shortcut: "Cmd+Shift+Q", run: () => useQueenDrawerStore.getState().toggle("command-palette") },
     { id: "hive.tab.prev", label: "Previous Hive tab", category: "hive", run: () => stepHive(-1) },
     { id: "hive.tab.next", label: "Next Hive tab", category: "hive", run: () => stepHive(1) },
     { id: "panes.split-right", label: "Split right", category: "panes", shortcut: "Cmd+\\", run: () => appBus.emit("dockview.split", { dir: "right" }) },
@@ -90,7 +90,7 @@ export function shellCommands(): Command[] {
         if (hive) useOpenHivesStore.getState().activate(hive.id);
       },
     })),
-    { id: "view.toggleLeftSidebar", label: "Toggle Vidov sidebar", category: "panes", shortcut: "Cmd+B", run: () => useQueenDrawerStore.getState().toggle() },
+    { id: "view.toggleLeftSidebar", label: "Toggle Vidov sidebar", category: "panes", shortcut: "Cmd+B", run: () => useQueenDrawerStore.getState().toggle("command-palette") },
     { id: "view.toggleRightSidebar", label: "Toggle right sidebar", category: "panes", shortcut: "Cmd+Alt+B", run: () => useRightSidebarStore.getState().toggle() },
     ...PANELS.map((panel): Command => ({
       id: `view.panel.${panel.id}`,

@@ -28,6 +28,8 @@ import { useQueenDrawerStore, useRightSidebarStore } from "./frameStores";
 import { PANELS, panelInfo, type PanelId } from "./panels";
 import { FileTree } from "../../editor-files/FileTree";
 import { ResizeHandle } from "./ResizeHandle";
+import { QueenDrawer } from "../../queen-plans/drawer/QueenDrawer";
+import { DronesPanel, PlanPanel, VraskPanel } from "../../queen-plans/panels";
 
 const PANEL_ICONS: Record<PanelId, LucideIcon> = {
   explorer: FolderTree,
@@ -88,9 +90,11 @@ export function PanelBody({ panel, hive }: { panel: PanelId; hive: OpenHive | nu
         <Notice>Open a folder to enable the memory graph.</Notice>
       );
     case "drones":
-      return <Notice>No drone reviews yet.</Notice>;
+      return hive ? <DronesPanel hive={hive} /> : <Notice>No Hive open.</Notice>;
     case "plan":
+      return hive ? <PlanPanel hiveId={hive.id} /> : <Notice>No Hive open.</Notice>;
     case "vrask":
+      return hive ? <VraskPanel hiveId={hive.id} /> : <Notice>No Hive open.</Notice>;
     case "worker-output":
       return hive ? <Notice>Nothing here yet.</Notice> : <Notice>No Hive open.</Notice>;
   }
@@ -107,33 +111,12 @@ function LeftActivityBar() {
           aria-pressed={isOpen}
           data-active={isOpen ? "true" : "false"}
           className="flex h-8 w-8 items-center justify-center rounded-md text-amber-300 hover:bg-neutral-800 data-[active=true]:bg-neutral-800"
-          onClick={toggle}
+          onClick={() => toggle("command-palette")}
         >
           <Hexagon className="h-4 w-4" />
         </button>
       </Tip>
     </nav>
-  );
-}
-
-function QueenDrawer() {
-  const { width, setWidth, close } = useQueenDrawerStore(useShallow((s) => ({ width: s.width, setWidth: s.setWidth, close: s.close })));
-  return (
-    <aside
-      aria-label="Vidov drawer"
-      className="queen-drawer relative flex shrink-0 flex-col border-r border-neutral-800 bg-neutral-900"
-      data-keymap-context="drawer.open"
-      style={{ width }}
-    >
-      <div className="flex h-9 items-center justify-between border-b border-neutral-800 px-3 text-xs font-semibold text-neutral-300">
-        <span>Vidov</span>
-        <button type="button" aria-label="Close Vidov drawer" className="text-neutral-500 hover:text-neutral-200" onClick={close}>
-          ×
-        </button>
-      </div>
-      <div className="flex-1 p-3 text-sm text-neutral-500">The Vidov is idle.</div>
-      <ResizeHandle label="Resize Vidov sidebar" edge="right" size={width} setSize={setWidth} />
-    </aside>
   );
 }
 

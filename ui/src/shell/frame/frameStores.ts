@@ -43,12 +43,16 @@ const safeLocalStorage = createJSONStorage(() => ({
   },
 }));
 
+/** What last opened or toggled the Vidov drawer. */
+export type DrawerTrigger = "hotkey" | "command-palette" | "status-bar";
+
 export interface QueenDrawerState {
   isOpen: boolean;
   width: number;
-  open(): void;
+  lastTriggeredBy: DrawerTrigger | null;
+  open(trigger?: DrawerTrigger): void;
   close(): void;
-  toggle(): void;
+  toggle(trigger?: DrawerTrigger): void;
   setWidth(width: number): void;
 }
 
@@ -57,9 +61,10 @@ export const useQueenDrawerStore = create<QueenDrawerState>()(
     (set) => ({
       isOpen: true,
       width: DRAWER_WIDTH.default,
-      open: () => set({ isOpen: true }),
+      lastTriggeredBy: null,
+      open: (trigger) => set({ isOpen: true, lastTriggeredBy: trigger ?? null }),
       close: () => set({ isOpen: false }),
-      toggle: () => set((s) => ({ isOpen: !s.isOpen })),
+      toggle: (trigger) => set((s) => ({ isOpen: !s.isOpen, lastTriggeredBy: trigger ?? null })),
       setWidth: (width) => set({ width: clampSize(width, DRAWER_WIDTH) }),
     }),
     {

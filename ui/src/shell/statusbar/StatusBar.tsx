@@ -111,7 +111,7 @@ export function StatusBar() {
         </span>
       </Segment>
       {visible && (
-        <Segment label="Vidov idle — open drawer" onClick={toggleDrawer}>
+        <Segment label="Vidov idle — open drawer" onClick={() => toggleDrawer("status-bar")}>
           <span role="img" aria-label="queen idle" className="h-2 w-2 rounded-full bg-emerald-400" />
           <span>queen idle</span>
         </Segment>

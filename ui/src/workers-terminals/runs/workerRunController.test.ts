@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { WorkerMessage } from "../../contracts/planner";
-import { PLAN_ID, plannerEvent, spawnEvent, WORKER_ID } from "../../queen-plans/testing/plannerFixtures";
-import { LOST_CONNECTION_NOTICE, NO_TERMINAL_NOTICE, WorkerRunController, staysInside, type WorkerRunDeps } from "./workerRunController";
+import { HIVE_ID, PLAN_ID, plannerEvent, spawnEvent, WORKER_ID } from "../../queen-plans/testing/plannerFixtures";
+import type { MailboxMessage } from "../../contracts/planner";
+import { LOST_CONNECTION_NOTICE, MESSAGE_NOT_TYPED_NOTICE, NO_TERMINAL_NOTICE, WorkerRunController, staysInside, type WorkerRunDeps } from "./workerRunController";
 import { useWorkerOutputStore } from "./workerOutputStore";
 
 const ROOT = "/home/u/hive";
@@ -159,6 +160,68 @@ describe("the worker run controller", () => {
     await new WorkerRunController(f.deps).onSpawn(spawnEvent("T1", { prompt: "Do it\x1b[201~\x03" }), H);
     expect(f.typed[0]).toMatch(/^\x1b\[200~Do it\[201~\n\n---\n/);
     expect(f.typed[0]!.endsWith("\x1b[201~")).toBe(true);
+  });
+});
+
+describe("mailbox messages for a worker", () => {
+  const OTHER_WORKER = "9b2c3d4e-5f6a-4b7c-8d9e-0f1a2b3c4d5e";
+  const message = (id: string, content: string, to: string | null = WORKER_ID): MailboxMessage => ({
+    id,
+    hive_id: HIVE_ID,
+    from_worker_id: WORKER_ID,
+    to_worker_id: to,
+    topic: to === null ? "news" : null,
+    content,
+    format: "markdown",
+    created_at: "2026-12-17T10:00:00Z",
+    read_at: null,
+  });
+
+  beforeEach(() => useWorkerOutputStore.getState().clearHive(H));
+
+  it("are typed into the worker's terminal once, as one line without control characters, then Enter", async () => {
+    const f = fakeDeps();
+    const controller = new WorkerRunController(f.deps);
+    useWorkerOutputStore.getState().initWorker({ taskId: "T1", workerId: WORKER_ID, ptyId: "pty-7", hiveId: H });
+    const writes: [string, string][] = [];
+    f.deps.write = async (ptyId, data) => writes.push([ptyId, data]);
+    await controller.onMessage(message("m1", "Use the\nnew API\x1b[31m now\x03"), H);
+    await controller.onMessage(message("m1", "Use the\nnew API now"), H);
+    await vi.advanceTimersByTimeAsync(350);
+    expect(writes).toEqual([
+      ["pty-7", "Use the new API[31m now"],
+      ["pty-7", "\r"],
+    ]);
+  });
+
+  it.each([
+    ["a message to a topic", message("m2", "hello", null), "pty-7", undefined],
+    ["a worker of another hive", message("m3", "hello"), "pty-7", "hive-2"],
+  ])("skip %s", async (_, mail, ptyId, hive) => {
+    const f = fakeDeps();
+    useWorkerOutputStore.getState().initWorker({ taskId: "T1", workerId: WORKER_ID, ptyId, hiveId: hive ?? H });
+    await new WorkerRunController(f.deps).onMessage(mail, H);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(f.typed).toEqual([]);
+    useWorkerOutputStore.getState().clearHive("hive-2");
+  });
+
+  it("wait while the shell has the terminal or another worker's task runs in it", async () => {
+    const atPrompt = fakeDeps({ foreground: async () => null });
+    useWorkerOutputStore.getState().initWorker({ taskId: "T1", workerId: OTHER_WORKER, ptyId: "pty-1", hiveId: H });
+    await new WorkerRunController(atPrompt.deps).onMessage(message("m4", "hello", OTHER_WORKER), H);
+    expect(atPrompt.typed).toEqual([]);
+    expect(atPrompt.notices).toEqual([MESSAGE_NOT_TYPED_NOTICE]);
+
+    // The task T2 of this very worker now runs in the same terminal as OTHER_WORKER's earlier one.
+    const busy = fakeDeps();
+    const controller = new WorkerRunController(busy.deps);
+    await controller.onSpawn(spawnEvent("T2"), H);
+    busy.typed.length = 0;
+    await controller.onMessage(message("m5", "hello", OTHER_WORKER), H);
+    await vi.advanceTimersByTimeAsync(1000);
+    // Only the Enter that follows T2's own pointer.
+    expect(busy.typed).toEqual(["\r"]);
   });
 });
 

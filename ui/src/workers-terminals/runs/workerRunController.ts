@@ -4,10 +4,10 @@
 // the hive taken before and after, uploads the diff, and reports the result on the
 // hive's planner socket.
 import type { SnapshotEntry } from "../../contracts/fs";
-import type { PolicyMode, WorkerFailureReason, WorkerMessage } from "../../contracts/planner";
+import type { MailboxMessage, PolicyMode, WorkerFailureReason, WorkerMessage } from "../../contracts/planner";
 import type { WorkerSpawnEvent, WorkerCancelEvent } from "../../contracts/plannerEvents";
 import { diffSnapshots, manifestOf, snapshotOf, type Snapshot } from "./snapshotDiff";
-import { hasSentinel, instructionFor, taskText, TASKS_FOLDER } from "./taskText";
+import { hasSentinel, instructionFor, taskText, TASKS_FOLDER, withoutControls } from "./taskText";
 import { trimmedBuffer, useWorkerOutputStore } from "./workerOutputStore";
 
 export const SETTLE_DELAY_MS = 1500;
@@ -20,6 +20,7 @@ const ALLOWED_ENV_NAME = /^QUELLORN_[A-Z0-9_]{1,64}$/;
 
 export const NO_TERMINAL_NOTICE = "No idle Worker terminal — open a Claude Code terminal in this Hive, then run again.";
 export const LOST_CONNECTION_NOTICE = "Lost connection to the Vidov — a task result was not delivered.";
+export const MESSAGE_NOT_TYPED_NOTICE = "A message for a Worker was not typed: its agent is not running in its terminal.";
 
 export interface ClaimedTerminal {
   ptyId: string;
@@ -107,6 +108,8 @@ export class WorkerRunController {
   readonly #runs = new Map<string, WorkerRun>();
   /** Tasks whose spawn is being checked, so that a repeated spawn is ignored meanwhile. */
   readonly #starting = new Set<string>();
+  /** Mailbox messages already typed, so that one repeated on the socket is typed once. */
+  readonly #typedMessages = new Set<string>();
 
   constructor(deps: WorkerRunDeps) {
     this.#deps = deps;
@@ -232,6 +235,49 @@ export class WorkerRunController {
       return;
     }
     setTimeout(() => void this.#sendEnter(run), ENTER_DELAY_MS);
+  }
+
+  /**
+   * Types a mailbox message addressed to a worker of this hive into that worker's terminal
+   * (as one line, without control characters, then Enter), only while the agent has the
+   * terminal and no other worker's task runs in it.
+   */
+  async onMessage(message: MailboxMessage, hiveId: string): Promise<void> {
+    const to = message.to_worker_id;
+    if (to === null || this.#typedMessages.has(message.id)) return;
+    const ptyId = this.#terminalOfWorker(hiveId, to);
+    if (ptyId === null) return;
+    const text = withoutControls(message.content.replace(/\s*[\r\n]+\s*/g, " ")).trim();
+    if (text === "") return;
+    this.#typedMessages.add(message.id);
+    const agentThere = async () => {
+      try {
+        return (await this.#deps.foreground(ptyId)) !== null;
+      } catch {
+        return false;
+      }
+    };
+    if (!(await agentThere())) {
+      this.#deps.notice(hiveId, MESSAGE_NOT_TYPED_NOTICE);
+      return;
+    }
+    try {
+      await this.#deps.write(ptyId, text);
+    } catch {
+      return;
+    }
+    setTimeout(() => {
+      void agentThere().then((there) => (there ? this.#deps.write(ptyId, "\r") : undefined)).catch(() => {});
+    }, ENTER_DELAY_MS);
+  }
+
+  /** The terminal the worker ran in, unless another worker's task holds it now. */
+  #terminalOfWorker(hiveId: string, workerId: string): string | null {
+    const outputs = Object.values(useWorkerOutputStore.getState().outputs).filter((o) => o.hiveId === hiveId && o.workerId === workerId);
+    const ptyId = outputs.at(-1)?.ptyId;
+    if (ptyId === undefined) return null;
+    const busyWithOther = [...this.#runs.values()].some((run) => run.ptyId === ptyId && run.workerId !== workerId);
+    return busyWithOther ? null : ptyId;
   }
 
   onCancel(event: WorkerCancelEvent): void {

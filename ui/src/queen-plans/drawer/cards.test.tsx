@@ -1,0 +1,109 @@
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { serviceConfig } from "../../config/service";
+import { useClarificationStore } from "../stores/clarificationStore";
+import { usePermissionQueue } from "../stores/permissionQueue";
+import { HIVE_ID, PLAN_ID, USER_ID } from "../testing/plannerFixtures";
+import { ClarificationCard, ROUND_LIMIT_TEXT } from "./ClarificationCard";
+import { AUTO_DENIED_TEXT, PermissionCard, PermissionError, usePermissionErrors } from "./PermissionCard";
+
+type Call = { url: string; method: string; body: unknown };
+
+/** A fetch that answers by path and keeps what it was asked. */
+function fakeService(answer: (call: Call) => Response): Call[] {
+  const calls: Call[] = [];
+  vi.stubGlobal(
+    "fetch",
+    vi.fn(async (url: string, init: RequestInit = {}) => {
+      const call = { url, method: init.method ?? "GET", body: init.body ? JSON.parse(String(init.body)) : undefined };
+      calls.push(call);
+      return answer(call);
+    }),
+  );
+  return calls;
+}
+
+const planAnswer = (round_index: number) => ({
+  id: PLAN_ID,
+  hive_id: HIVE_ID,
+  user_id: USER_ID,
+  status: "awaiting_clarifications",
+  spec_md_hash: "h",
+  created_at: "2026-12-17T10:00:00Z",
+  updated_at: "2026-12-17T10:00:00Z",
+  round_index,
+});
+
+const json = (status: number, body: unknown) => new Response(JSON.stringify(body), { status, headers: { "Content-Type": "application/json" } });
+
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+  useClarificationStore.getState().resetHive(HIVE_ID);
+  usePermissionQueue.getState().reset();
+  usePermissionErrors.setState({ byRequest: {} });
+});
+
+describe("the clarification card", () => {
+  beforeEach(() => {
+    useClarificationStore.getState().open(HIVE_ID, PLAN_ID, [
+      { id: "Q1", question: "Which database?", options: ["SQLite", "Postgres"] },
+      { id: "Q2", question: "Who uses it?" },
+    ]);
+  });
+
+  it("sends only once every question has an answer, trimmed and in order, then closes the round", async () => {
+    const calls = fakeService((call) => (call.method === "GET" ? json(404, {}) : json(200, {})));
+    render(<ClarificationCard hiveId={HIVE_ID} title="Vidov needs clarification" />);
+    const send = screen.getByRole("button", { name: "Send to Vidov" });
+    expect(send).toHaveProperty("disabled", true);
+    fireEvent.click(screen.getByRole("radio", { name: "Postgres" }));
+    expect(send).toHaveProperty("disabled", true);
+    fireEvent.change(screen.getByRole("textbox", { name: "Who uses it?" }), { target: { value: "  the team  " } });
+    expect(screen.getByText("12 / 500")).toBeTruthy();
+    expect(send).toHaveProperty("disabled", false);
+    fireEvent.click(send);
+    await waitFor(() => expect(useClarificationStore.getState().byHive[HIVE_ID]!.pending).toBeNull());
+    const post = calls.find((c) => c.method === "POST")!;
+    expect(post.url).toBe(`${serviceConfig.queenApiBase}/plans/${PLAN_ID}/answers`);
+    expect(post.body).toEqual({ answers: [{ id: "Q1", value: "Postgres" }, { id: "Q2", value: "the team" }] });
+  });
+
+  it("shows the round the planner reports and explains a refused answer", async () => {
+    fakeService((call) =>
+      call.method === "GET" ? json(200, planAnswer(2)) : json(409, { code: "MAX_CLARIFICATION_ROUNDS_REACHED", message: "no more" }),
+    );
+    render(<ClarificationCard hiveId={HIVE_ID} title="Vidov needs clarification" />);
+    await screen.findByText("Round 3 of 3");
+    fireEvent.click(screen.getByRole("radio", { name: "SQLite" }));
+    fireEvent.change(screen.getByRole("textbox", { name: "Who uses it?" }), { target: { value: "me" } });
+    fireEvent.click(screen.getByRole("button", { name: "Send to Vidov" }));
+    expect((await screen.findByRole("alert")).textContent).toBe(ROUND_LIMIT_TEXT);
+    // The answers stay for another try.
+    expect(useClarificationStore.getState().byHive[HIVE_ID]!.answers).toEqual({ Q1: "SQLite", Q2: "me" });
+  });
+});
+
+describe("the permission card", () => {
+  const request = { request_id: "r-1", tool_id: "create_hive", args: { name: "web" }, hive_id: HIVE_ID };
+
+  it.each([
+    [409, AUTO_DENIED_TEXT],
+    [500, "Could not send your permission decision: boom"],
+  ])("leaves the queue at once and explains a %i", async (status, text) => {
+    const calls = fakeService(() => json(status, { message: "boom" }));
+    usePermissionQueue.getState().enqueue(request);
+    render(
+      <>
+        <PermissionCard title="Allow create_hive?" request={request} />
+        <PermissionError requestId="r-1" />
+      </>,
+    );
+    expect(screen.getByText(/"name": "web"/)).toBeTruthy();
+    fireEvent.click(screen.getByRole("checkbox", { name: "Remember this choice" }));
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Allow" })));
+    expect(usePermissionQueue.getState().queue).toEqual([]);
+    expect(calls[0]!.body).toEqual({ decision: "allow", remember: true });
+    expect((await screen.findByRole("alert")).textContent).toBe(text);
+  });
+});
