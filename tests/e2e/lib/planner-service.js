@@ -1,10 +1,14 @@
 // The service stand-in with its planner, in the test's own process: an account with Zidoz
-// in its wallet (a top-up paid on the stand-in's checkout page) and its session token.
+// in its wallet (a top-up paid on the stand-in's checkout page) and its session token; and
+// the program's steps every planner spec takes (the hive open, an agent's worker terminal).
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { createService } from '../../../service/src/server.js';
+import { waitForCliDetected } from './fake-clis.js';
+import { openHiveTab, openPalette, paneTitles, testId } from './page.js';
+import { signIn } from './signed-in.js';
 
 export const serviceUrl = new URL(process.env.QUELLORN_SERVICE_URL ?? 'http://127.0.0.1:47810');
 
@@ -42,4 +46,37 @@ export async function startPlannerService({ email, password, name }) {
       rmSync(dataDir, { recursive: true, force: true });
     },
   };
+}
+
+/** The `app` with a hive of `folder` open, signed in with the service's account. */
+export async function openPlannerHive(app, { email, hiveId, name, folder }) {
+  const made = await app.invoke('hive_create', { input: { id: hiveId, name, path: folder, color: 'jade' } });
+  assert.equal(made.ok, true, JSON.stringify(made));
+  await signIn(app.browser, email);
+  await openHiveTab(app.browser, hiveId);
+}
+
+/**
+ * Adds a worker terminal for the fake `claude` agent as the user adds one and waits for the
+ * agent's banner in it; resolves the terminal ({ptyId, hiveId, ...}).
+ */
+export async function startAgentWorker(browser, hiveId, banner) {
+  await openPalette(browser, 'add cli worker', 'hive.add-cli-worker');
+  await browser.keys(['Enter']);
+  await testId(browser, 'add-worker-dialog').waitForDisplayed({ timeout: 10000 });
+  await waitForCliDetected(browser, 'claude');
+  await testId(browser, 'cli-card-claude').click();
+  await testId(browser, 'add-worker-dialog').$('button=Spawn').click();
+  await browser.waitUntil(async () => (await paneTitles(browser, hiveId)).includes('Claude 1'), { timeout: 15000, timeoutMsg: 'no Claude pane' });
+  return browser.waitUntil(
+    async () => {
+      const terminals = await browser.execute((id) => window.__quellornTerminals.list().filter((t) => t.hiveId === id), hiveId);
+      for (const t of terminals) {
+        const text = await browser.execute((ptyId) => window.__quellornTerminals.text(ptyId), t.ptyId);
+        if (text?.includes(banner)) return t;
+      }
+      return false;
+    },
+    { timeout: 20000, timeoutMsg: 'the fake agent never started in a worker terminal' },
+  );
 }

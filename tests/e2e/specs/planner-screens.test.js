@@ -9,11 +9,10 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { makeHome, startApp } from '../lib/app.js';
-import { installFakeClis, waitForCliDetected } from '../lib/fake-clis.js';
-import { clickInPage, openHiveTab, openPalette, paneTitles, settle, testId, textOf } from '../lib/page.js';
-import { startPlannerService } from '../lib/planner-service.js';
+import { installFakeClis } from '../lib/fake-clis.js';
+import { clickInPage, settle, textOf } from '../lib/page.js';
+import { openPlannerHive, startAgentWorker, startPlannerService } from '../lib/planner-service.js';
 import { startSecretService } from '../lib/secrets.js';
-import { signIn } from '../lib/signed-in.js';
 import { waitForText } from '../lib/terminals.js';
 
 const EMAIL = 'screens@example.com';
@@ -72,31 +71,11 @@ describe('the planner screens in the real program', () => {
       profiles: ['.profile', '.bashrc'],
     });
     app = await startApp({ home, secretService: secrets, env });
-    const made = await app.invoke('hive_create', { input: { id: HIVE, name: 'Screens', path: hiveFolder, color: 'jade' } });
-    assert.equal(made.ok, true, JSON.stringify(made));
-    await signIn(app.browser, EMAIL);
-    await openHiveTab(app.browser, HIVE);
+    await openPlannerHive(app, { email: EMAIL, hiveId: HIVE, name: 'Screens', folder: hiveFolder });
 
     // A worker terminal running the fake agent, added as the user adds one.
     const { browser } = app;
-    await openPalette(browser, 'add cli worker', 'hive.add-cli-worker');
-    await browser.keys(['Enter']);
-    await testId(browser, 'add-worker-dialog').waitForDisplayed({ timeout: 10000 });
-    await waitForCliDetected(browser, 'claude');
-    await testId(browser, 'cli-card-claude').click();
-    await testId(browser, 'add-worker-dialog').$('button=Spawn').click();
-    await browser.waitUntil(async () => (await paneTitles(browser, HIVE)).includes('Claude 1'), { timeout: 15000, timeoutMsg: 'no Claude pane' });
-    workerPty = await browser.waitUntil(
-      async () => {
-        const terminals = await browser.execute((id) => window.__quellornTerminals.list().filter((t) => t.hiveId === id), HIVE);
-        for (const t of terminals) {
-          const text = await browser.execute((ptyId) => window.__quellornTerminals.text(ptyId), t.ptyId);
-          if (text?.includes('fake claude agent: ready')) return t.ptyId;
-        }
-        return false;
-      },
-      { timeout: 20000, timeoutMsg: 'the fake agent never started in a worker terminal' },
-    );
+    workerPty = (await startAgentWorker(browser, HIVE, 'fake claude agent: ready')).ptyId;
     await browser.waitUntil(async () => (await browser.execute((id) => window.__quellornPlanner.state(id).connection.wsStatus, HIVE)) === 'connected', {
       timeout: 20000,
       timeoutMsg: 'the planner socket did not connect',
@@ -122,7 +101,7 @@ describe('the planner screens in the real program', () => {
     // The stand-in asks one question about a short request.
     const question = drawer(browser).$('textarea[aria-label="What should the finished work do? Describe the result in a sentence or two."]');
     await question.waitForDisplayed({ timeout: 20000 });
-    assert.equal(await input.getValue(), '', 'the sent request stays in the input');
+    await browser.waitUntil(async () => (await input.getValue()) === '', { timeout: 5000, timeoutMsg: 'the sent request stayed in the input' });
     const send = drawer(browser).$('button=Send to Vidov');
     assert.equal(await send.isEnabled(), false);
     await question.setValue('Then put it in notes/greeting.txt for every visitor.');
@@ -190,11 +169,11 @@ describe('the planner screens in the real program', () => {
   test('the vrask pane lists the workers and a message reaches the worker terminal', async () => {
     const { browser } = app;
     await showPanel(browser, 'Vrask');
-    const cards = browser.$$('aside[aria-label="Vrask panel"] [aria-label="Worker claude-code — done"]');
-    await browser.waitUntil(async () => (await cards.length) === 2, { timeout: 10000, timeoutMsg: 'the two workers are not listed' });
+    const doneCards = 'aside[aria-label="Vrask panel"] [aria-label="Worker claude-code — done"]';
+    await browser.waitUntil(async () => (await browser.$$(doneCards)).length === 2, { timeout: 10000, timeoutMsg: 'the two workers are not listed' });
     await settle(browser);
     await app.screenshot('planner-screens-vrask');
-    await cards[0].click();
+    await (await browser.$$(doneCards))[0].click();
     const box = browser.$('textarea[aria-label="Send a message to this Worker…"]');
     await box.waitForDisplayed({ timeout: 5000 });
     assert.match(await textOf(browser, browser.$('aside[aria-label="Vrask panel"]')), /top-level · 0 children · task T1/);
@@ -248,8 +227,7 @@ describe('the planner screens in the real program', () => {
     await app.screenshot('planner-screens-cost');
 
     await browser.execute((id) => window.__quellornTest.appBus.emit('dockview.add-pane', { kind: 'topology-view', hiveId: id }), HIVE);
-    const workers = browser.$$('[aria-label="Worker claude-code, done"]');
-    await browser.waitUntil(async () => (await workers.length) === 2, { timeout: 15000, timeoutMsg: 'the topology does not show the two workers' });
+    await browser.waitUntil(async () => (await browser.$$('[aria-label="Worker claude-code, done"]')).length === 2, { timeout: 15000, timeoutMsg: 'the topology does not show the two workers' });
     await settle(browser);
     await app.screenshot('planner-screens-topology');
   });

@@ -8,11 +8,9 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { makeHome, startApp } from '../lib/app.js';
-import { installFakeClis, waitForCliDetected } from '../lib/fake-clis.js';
-import { startPlannerService } from '../lib/planner-service.js';
-import { openHiveTab, openPalette, paneTitles, testId } from '../lib/page.js';
+import { installFakeClis } from '../lib/fake-clis.js';
+import { openPlannerHive, startAgentWorker, startPlannerService } from '../lib/planner-service.js';
 import { startSecretService } from '../lib/secrets.js';
-import { signIn } from '../lib/signed-in.js';
 import { waitForText } from '../lib/terminals.js';
 
 const EMAIL = 'planner@example.com';
@@ -66,10 +64,7 @@ describe('the planner drives a worker in the real program', () => {
       profiles: ['.profile', '.bashrc'],
     });
     app = await startApp({ home, secretService: secrets, env });
-    const made = await app.invoke('hive_create', { input: { id: HIVE, name: 'Planned', path: hiveFolder, color: 'jade' } });
-    assert.equal(made.ok, true, JSON.stringify(made));
-    await signIn(app.browser, EMAIL);
-    await openHiveTab(app.browser, HIVE);
+    await openPlannerHive(app, { email: EMAIL, hiveId: HIVE, name: 'Planned', folder: hiveFolder });
   });
 
   after(async () => {
@@ -81,24 +76,7 @@ describe('the planner drives a worker in the real program', () => {
   test('a request is clarified, planned and run; the worker edits a file and its review and cost reach the stores', async () => {
     const { browser } = app;
     // A worker terminal running the fake agent, added as the user adds one.
-    await openPalette(browser, 'add cli worker', 'hive.add-cli-worker');
-    await browser.keys(['Enter']);
-    await testId(browser, 'add-worker-dialog').waitForDisplayed({ timeout: 10000 });
-    await waitForCliDetected(browser, 'claude');
-    await testId(browser, 'cli-card-claude').click();
-    await testId(browser, 'add-worker-dialog').$('button=Spawn').click();
-    await browser.waitUntil(async () => (await paneTitles(browser, HIVE)).includes('Claude 1'), { timeout: 15000, timeoutMsg: 'no Claude pane' });
-    const worker = await browser.waitUntil(
-      async () => {
-        const terminals = await browser.execute((id) => window.__quellornTerminals.list().filter((t) => t.hiveId === id), HIVE);
-        for (const t of terminals) {
-          const text = await browser.execute((ptyId) => window.__quellornTerminals.text(ptyId), t.ptyId);
-          if (text?.includes('fake claude agent: ready')) return t;
-        }
-        return false;
-      },
-      { timeout: 20000, timeoutMsg: 'the fake agent never started in a worker terminal' },
-    );
+    const worker = await startAgentWorker(browser, HIVE, 'fake claude agent: ready');
     await waitForState(browser, (s) => s.connection.wsStatus === 'connected', 'the planner socket did not connect');
 
     // A short request gets a clarifying question first.

@@ -1,10 +1,10 @@
 // The run control over the plan view: run a plan that is ready, or resume one that stalled.
 import { useEffect, useRef, useState } from "react";
-import { useTerminalRegistry } from "../../workers-terminals/terminal/terminalRegistry";
-import { QueenApiError, queenApi } from "../queenApi";
+import { QueenApiError } from "../queenApi";
 import { smallButton } from "../planUi";
-import { usePlanStore, type PlanSlice } from "../stores/planStore";
+import type { PlanSlice } from "../stores/planStore";
 import { isStalled, runControlView } from "./runControl";
+import { useIdleTerminals, useRunPlan } from "./runPlan";
 
 /** The message of a failed run: the answer's message, its text, or its status. */
 export function runFailureText(error: unknown): string {
@@ -31,32 +31,18 @@ function useStalled(plan: PlanSlice): boolean {
 }
 
 export function RunControl({ hiveId, plan }: { hiveId: string; plan: PlanSlice }) {
-  const idle = useTerminalRegistry((s) => [...s.terminals.values()].filter((t) => t.hiveId === hiveId && t.status === "idle").length);
+  const idle = useIdleTerminals(hiveId);
   const stalled = useStalled(plan);
-  const [sending, setSending] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const { sending, error, run } = useRunPlan(hiveId, runFailureText);
   const view = runControlView({ status: plan.status, stalled, idleTerminals: idle, sending });
   if (!view.visible || plan.currentPlanId === null) return null;
   const planId = plan.currentPlanId;
-
-  const run = async () => {
-    setSending(true);
-    setError(null);
-    try {
-      await queenApi.runPlan(planId);
-      usePlanStore.getState().setRunning(hiveId);
-    } catch (failure) {
-      setError(runFailureText(failure));
-    } finally {
-      setSending(false);
-    }
-  };
 
   return (
     <div role="region" aria-label="Run control" className="absolute left-1/2 top-3 z-10 flex max-w-[90%] -translate-x-1/2 flex-col gap-1 rounded-lg border border-amber-700/60 bg-neutral-900/95 px-3 py-2 shadow-xl">
       <div className="flex items-center gap-3">
         <span className="text-xs text-neutral-300">{view.text}</span>
-        <button type="button" className={smallButton.primary} disabled={view.disabled} onClick={() => void run()}>
+        <button type="button" className={smallButton.primary} disabled={view.disabled} onClick={() => void run(planId)}>
           {view.button}
         </button>
       </div>
