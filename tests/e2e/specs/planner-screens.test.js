@@ -10,10 +10,10 @@ import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { makeHome, startApp } from '../lib/app.js';
 import { installFakeClis } from '../lib/fake-clis.js';
-import { clickInPage, settle, textOf } from '../lib/page.js';
+import { clickInPage, runFromPalette, settle, textOf } from '../lib/page.js';
 import { openPlannerHive, startAgentWorker, startPlannerService } from '../lib/planner-service.js';
 import { startSecretService } from '../lib/secrets.js';
-import { waitForText } from '../lib/terminals.js';
+import { bufferOf } from '../lib/terminals.js';
 
 const EMAIL = 'screens@example.com';
 const HIVE = '7c1d2e3f-4a5b-4c6d-8e7f-9a0b1c2d3e4f';
@@ -164,6 +164,23 @@ describe('the planner screens in the real program', () => {
       const { body } = await service.call('GET', '/v1/queen/permissions/policies');
       return body.find((p) => p.tool_id === 'create_hive')?.mode === 'auto';
     }, { timeout: 10000, timeoutMsg: 'the decision did not reach the service' });
+
+    // The permissions dialog shows the remembered choice among the defaults and changes a policy.
+    await runFromPalette(browser, 'open permissions settings', 'permissions.open');
+    const dialog = browser.$('[role="dialog"]');
+    const createHive = dialog.$('select[aria-label="Policy for create_hive"]');
+    await createHive.waitForDisplayed({ timeout: 10000 });
+    assert.equal(await createHive.getValue(), 'auto');
+    assert.equal(await dialog.$('select[aria-label="Policy for archive_hive"]').getValue(), 'ask');
+    await dialog.$('select[aria-label="Policy for archive_hive"]').selectByAttribute('value', 'deny');
+    await browser.waitUntil(async () => {
+      const { body } = await service.call('GET', '/v1/queen/permissions/policies');
+      return body.find((p) => p.tool_id === 'archive_hive')?.mode === 'deny';
+    }, { timeout: 10000, timeoutMsg: 'the changed policy did not reach the service' });
+    await settle(browser);
+    await app.screenshot('planner-screens-permissions-dialog');
+    await browser.keys(['Escape']);
+    await dialog.waitForExist({ reverse: true, timeout: 5000 });
   });
 
   test('the vrask pane lists the workers and a message reaches the worker terminal', async () => {
@@ -179,7 +196,11 @@ describe('the planner screens in the real program', () => {
     assert.match(await textOf(browser, browser.$('aside[aria-label="Vrask panel"]')), /top-level · 0 children · task T1/);
     await box.setValue('Please sign the greeting.');
     await browser.$('aside[aria-label="Vrask panel"]').$('button=Send').click();
-    await waitForText(browser, workerPty, /agent heard: Please sign the greeting\./, 'the message never reached the worker terminal');
+    // The narrow terminal wraps the line, so its rows are read joined.
+    await browser.waitUntil(async () => (await bufferOf(browser, workerPty)).replace(/\n/g, '').includes('agent heard: Please sign the greeting.'), {
+      timeout: 15000,
+      timeoutMsg: 'the message never reached the worker terminal',
+    });
     await browser.waitUntil(async () => (await box.getValue()) === '', { timeout: 5000, timeoutMsg: 'the sent message stayed in the box' });
     await settle(browser);
     await app.screenshot('planner-screens-worker-drilldown');
@@ -189,9 +210,9 @@ describe('the planner screens in the real program', () => {
   test('the drone review shows the review of the selected task and a suggested fix becomes a follow-up task', async () => {
     const { browser } = app;
     await showPanel(browser, 'Plan');
+    // The task stays selected while the sidebar shows another panel.
     await clickInPage(browser, planNode(browser, 'T1'));
     await browser.$('aside[aria-label="Task detail"]').waitForDisplayed({ timeout: 5000 });
-    await browser.keys(['Escape']);
     await showPanel(browser, 'Drones');
     const style = browser.$('article[aria-label="Drone style"]');
     await style.waitForDisplayed({ timeout: 10000 });
@@ -207,10 +228,11 @@ describe('the planner screens in the real program', () => {
     await app.screenshot('planner-screens-review');
     await fix.click();
     await style.$('button=Fix: TODO left in the change → T3').waitForDisplayed({ timeout: 10000 });
-    // The follow-up is in the planner's plan, after T1.
-    const state = await browser.execute((id) => window.__quellornPlanner.state(id), HIVE);
-    const { body } = await service.call('GET', `/v1/queen/plans/${state.plan.id}`);
-    assert.equal(body.id, state.plan.id);
+    // The follow-up is in the planner's plan, after T1, with the drone's prompt.
+    const { body } = await service.call('GET', `/v1/queen/plans/by-hive/${HIVE}`);
+    const followUp = body.current_dag.tasks.find((t) => t.id === 'T3');
+    assert.deepEqual(followUp.deps, ['T1']);
+    assert.match(followUp.description, /leaves a TODO/);
   });
 
   test('the cost dashboard shows the cost of the finished run, and the topology shows the workers', async () => {

@@ -17,14 +17,17 @@ export function VraskPanel({ hiveId }: { hiveId: string }) {
 
 /**
  * The drone review of the task the user looks at: the one selected in the plan view, else
- * the hive's current task when the drones have reviewed a task of that id.
+ * the hive's current task when the drones have reviewed a task of that id, else the task
+ * of the hive's plan reviewed last.
  */
 export function DronesPanel({ hive }: { hive: { id: string; currentTaskId: string | null } }) {
   const planId = usePlanStore((s) => s.byHive[hive.id]?.currentPlanId ?? null);
   const planTasks = usePlanStore((s) => s.byHive[hive.id]?.taskById);
   const selected = useSelectedTaskStore((s) => s.selectedTaskId);
-  const reviewed = useReviewStore((s) => (hive.currentTaskId !== null && s.reviewsByTask[hive.currentTaskId] ? hive.currentTaskId : null));
-  const taskId = selected !== null && planTasks?.[selected] ? selected : reviewed;
+  const reviewedTasks = useReviewStore((s) => s.reviewsByTask);
+  const lastReviewed = Object.keys(reviewedTasks).filter((id) => planTasks?.[id] !== undefined).at(-1) ?? null;
+  const current = hive.currentTaskId !== null && reviewedTasks[hive.currentTaskId] ? hive.currentTaskId : null;
+  const taskId = selected !== null && planTasks?.[selected] ? selected : (current ?? lastReviewed);
   if (taskId === null) return <p className="p-4 text-sm text-neutral-500">No task under review for this Hive yet. Drone reviews appear here after a task runs.</p>;
   return <ReviewPane taskId={taskId} hiveId={hive.id} planId={planId} />;
 }
