@@ -9,7 +9,7 @@ export interface GraphTask {
 }
 
 export const PLAN_NODE = { width: 220, height: 84 } as const;
-const PLAN_LAYOUT = { rankdir: "TB", nodesep: 32, ranksep: 48 } as const;
+const PLAN_SPACING = { nodesep: 32, ranksep: 48 } as const;
 
 export const CAPABILITY_LABELS: Record<string, string> = {
   frontend: "FE",
@@ -42,20 +42,36 @@ export function edgesOf(tasks: readonly GraphTask[]): GraphEdge[] {
   return tasks.flatMap((task) => knownDeps(task, ids).map((dep) => ({ id: `${dep}->${task.id}`, source: dep, target: task.id })));
 }
 
-/** The top-left corner of each task's node, laid out top to bottom. */
-export function layoutTasks(tasks: readonly GraphTask[], node: { width: number; height: number } = PLAN_NODE): Map<string, { x: number; y: number }> {
+/** The top-left corner of each node, laid out top to bottom by dagre. */
+export function layoutTopDown(
+  ids: Iterable<string>,
+  edges: Iterable<{ source: string; target: string }>,
+  node: { width: number; height: number },
+  spacing: { nodesep: number; ranksep: number },
+): Map<string, { x: number; y: number }> {
   const graph = new dagre.graphlib.Graph();
-  graph.setGraph({ ...PLAN_LAYOUT });
+  graph.setGraph({ rankdir: "TB", ...spacing });
   graph.setDefaultEdgeLabel(() => ({}));
-  for (const task of tasks) graph.setNode(task.id, { width: node.width, height: node.height });
-  for (const edge of edgesOf(tasks)) graph.setEdge(edge.source, edge.target);
+  const all = [...ids];
+  for (const id of all) graph.setNode(id, { width: node.width, height: node.height });
+  for (const edge of edges) graph.setEdge(edge.source, edge.target);
   dagre.layout(graph);
   const positions = new Map<string, { x: number; y: number }>();
-  for (const task of tasks) {
-    const placed = graph.node(task.id);
-    positions.set(task.id, { x: placed.x - node.width / 2, y: placed.y - node.height / 2 });
+  for (const id of all) {
+    const placed = graph.node(id);
+    positions.set(id, { x: placed.x - node.width / 2, y: placed.y - node.height / 2 });
   }
   return positions;
+}
+
+/** The top-left corner of each task's node. */
+export function layoutTasks(tasks: readonly GraphTask[], node: { width: number; height: number } = PLAN_NODE): Map<string, { x: number; y: number }> {
+  return layoutTopDown(
+    tasks.map((t) => t.id),
+    edgesOf(tasks),
+    node,
+    PLAN_SPACING,
+  );
 }
 
 /**

@@ -1,6 +1,6 @@
 // The topology view's model: the Vidov and its workers as a graph of spawn edges, with
 // message edges that light up for a moment when workers talk, and its cached layout.
-import dagre from "@dagrejs/dagre";
+import { layoutTopDown } from "../plan/planGraph";
 import type { WorkerRecord, WorkerStatus } from "../stores/workerStore";
 
 export const QUEEN_ID = "__queen__";
@@ -113,17 +113,8 @@ export function layoutTopology(model: TopologyModel): Map<string, { x: number; y
   const key = topologyKey(model);
   const cached = layouts.get(key);
   if (cached) return cached;
-  const graph = new dagre.graphlib.Graph();
-  graph.setGraph({ rankdir: "TB", nodesep: 36, ranksep: 56 });
-  graph.setDefaultEdgeLabel(() => ({}));
-  for (const id of model.nodes.keys()) graph.setNode(id, { ...TOPOLOGY_NODE });
-  for (const edge of model.edges.values()) if (edge.kind === "spawn") graph.setEdge(edge.source, edge.target);
-  dagre.layout(graph);
-  const positions = new Map<string, { x: number; y: number }>();
-  for (const id of model.nodes.keys()) {
-    const placed = graph.node(id);
-    positions.set(id, { x: placed.x - TOPOLOGY_NODE.width / 2, y: placed.y - TOPOLOGY_NODE.height / 2 });
-  }
+  const spawns = [...model.edges.values()].filter((e) => e.kind === "spawn");
+  const positions = layoutTopDown(model.nodes.keys(), spawns, TOPOLOGY_NODE, { nodesep: 36, ranksep: 56 });
   layouts.set(key, positions);
   if (layouts.size > LAYOUT_CACHE_SIZE) layouts.delete(layouts.keys().next().value!);
   return positions;
