@@ -32,6 +32,8 @@ export interface MemoryPaneProps {
 }
 
 const TYPE_FILTERS: MemoryType[] = ["project", "reference", "user", "feedback"];
+/** The toolbar's buttons are as short as its other controls, so that it stays one row. */
+const TOOLBAR_BUTTON = "px-2 py-0.5 text-xs";
 const SORTS: [MemorySort, string][] = [
   ["updated_desc", "Recently updated"],
   ["updated_asc", "Oldest first"],
@@ -173,7 +175,7 @@ export function MemoryPane(props: MemoryPaneProps) {
     <div className="memory-pane" data-testid="memory-pane">
       <header className="memory-pane__header">
         <div className="flex flex-wrap items-center gap-2" role="toolbar" aria-label="Memory toolbar">
-          <span className="text-sm text-neutral-300">
+          <span className="text-xs text-neutral-300">
             <b className="text-neutral-100">{state.total}</b> memories
           </span>
           <div role="group" aria-label="View mode" className="memory-segmented">
@@ -191,10 +193,16 @@ export function MemoryPane(props: MemoryPaneProps) {
             ))}
           </select>
           <span className="ml-auto" />
-          <button type="button" className={buttonClass.secondary} aria-label="Open Graph view" disabled={currentHiveId === null} onClick={openGraphPane}>
+          <button
+            type="button"
+            className={cn(buttonClass.secondary, TOOLBAR_BUTTON)}
+            aria-label="Open Graph view"
+            disabled={currentHiveId === null}
+            onClick={openGraphPane}
+          >
             Graph
           </button>
-          <button type="button" className={buttonClass.primary} aria-label="Create memory" onClick={() => store().openCreateDialog()}>
+          <button type="button" className={cn(buttonClass.primary, TOOLBAR_BUTTON)} aria-label="Create memory" onClick={() => store().openCreateDialog()}>
             New
           </button>
         </div>
