@@ -101,8 +101,6 @@ void ActiveSearches::stop_all() {
         runs_.clear();
     }
     for (const auto& run : running) run->stop();
-    // Each reader sees its output end once its process is gone.
-    readers_.join_all();
 }
 
 std::size_t ActiveSearches::size() const {

@@ -16,7 +16,6 @@
 #include <utility>
 
 #include "search/diagnostics.hpp"
-#include "search/reader_threads.hpp"
 #include "search/rg_process.hpp"
 #include "util/child_process.hpp"
 
@@ -96,12 +95,8 @@ public:
     // it did: the caller then owns the run's process.
     bool remove(std::string_view id, const SearchRun* run);
 
-    // Stops every search, and every search registered from now on, and waits
-    // until every reader has returned: the program ends.
+    // Stops every search, and every search registered from now on: the program ends.
     void stop_all();
-
-    // The threads of the searches' readers.
-    ReaderThreads& readers() { return readers_; }
 
     std::size_t size() const;
 
@@ -111,7 +106,6 @@ private:
     mutable std::mutex mutex_;
     std::unordered_map<std::string, std::shared_ptr<SearchRun>> runs_;
     bool closed_ = false;
-    ReaderThreads readers_;  // last: gone first, joined while the rest still stands
 };
 
 }  // namespace quellorn::search

@@ -41,14 +41,9 @@ bool start_rg(const std::filesystem::path& rg, const RgOpts& opts, const std::st
     (void)::fcntl(output.get(), F_SETPIPE_SZ, kRgPipeBytes);
     auto run = SearchRun::for_rg(std::move(*process));
     register_run(services, opts.id(), run);
-    auto reading = rg_stdout_reader(RgReaderInput{opts, root, std::move(output), services.app, services.searches, run});
-    if (reading) return true;
-    // No thread to read it: the search never began, and the in-process search
-    // takes over under the same id.
-    if (warn) warn("rg spawn failed", {{"error", reading.error()}});
-    if (services.searches->remove(opts.id(), run.get())) (void)run->stop();
-    (void)run->abandon_unstarted();
-    return false;
+    rg_stdout_reader(services.runtime.workers(),
+                     RgReaderInput{opts, root, std::move(output), services.app, services.searches, run});
+    return true;
 }
 
 // The search root opened through the hive root's folder, as the sandbox placed

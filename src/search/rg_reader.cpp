@@ -1,14 +1,12 @@
 #include "search/rg_reader.hpp"
 
-#include <pthread.h>
-#include <sched.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <string_view>
+
+#include <asio/buffer.hpp>
+#include <asio/error.hpp>
+#include <asio/posix/stream_descriptor.hpp>
 
 #include "search/rg_stream.hpp"
 #include "search/search_events.hpp"
@@ -19,52 +17,50 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class RgReader {
+class RgReader : public std::enable_shared_from_this<RgReader> {
 public:
-    explicit RgReader(RgReaderInput input)
-        : input_(std::move(input)), state_{input_.opts, input_.root, input_.searches->warn(), {}, {}, 0} {}
+    RgReader(asio::thread_pool& pool, RgReaderInput input)
+        : input_(std::move(input)),
+          stream_(pool.get_executor()),
+          state_{input_.opts, input_.root, input_.searches->warn(), {}, {}, 0} {}
 
-    void run() {
-        // rg wakes the reader with every file's results. An ordinary thread so
-        // woken takes the processor from the rg thread that wrote, and rg's other
-        // threads then wait at its output lock: with that, a search took up to half
-        // as long again as rg alone. As a batch thread the reader waits its turn.
-        // Refused, the reader only runs as an ordinary thread.
-        sched_param batch{};
-        (void)pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
+    void start() {
         // A search replaced before it began has had its end sent for it.
         if (!input_.run->begin()) return;
         started_ = Clock::now();
-        for (;;) {
-            const ssize_t n = ::read(input_.output.get(), chunk_.data(), chunk_.size());
-            if (n > 0) {
-                if (!take_bytes(std::string_view(chunk_.data(), static_cast<std::size_t>(n)))) return;
-                continue;
-            }
-            if (n == 0) {
-                // The last line need not end with a line feed.
-                if (!line_.empty() && !take_line()) return;
-                return end();
-            }
-            if (errno == EINTR) continue;
-            return end_with_read_failure(std::strerror(errno));
-        }
+        std::error_code failed;
+        stream_.assign(input_.output.release(), failed);
+        if (failed) return end_with_read_failure(failed.message());
+        read_more();
     }
 
 private:
-    // False when the search has ended.
-    bool take_bytes(std::string_view bytes) {
+    void read_more() {
+        stream_.async_read_some(asio::buffer(chunk_),
+                                [self = shared_from_this()](const std::error_code& ec, std::size_t n) {
+                                    self->on_read(ec, n);
+                                });
+    }
+
+    void on_read(const std::error_code& ec, std::size_t n) {
+        std::string_view bytes(chunk_.data(), n);
         while (!bytes.empty()) {
             const std::size_t newline = bytes.find('\n');
             if (newline == std::string_view::npos) {
                 line_.append(bytes);
-                return true;
+                break;
             }
             line_.append(bytes.substr(0, newline + 1));
             bytes.remove_prefix(newline + 1);
-            if (!take_line()) return false;
+            if (!take_line()) return;
         }
-        return true;
+        if (!ec) return read_more();
+        if (ec == asio::error::eof) {
+            // The last line need not end with a line feed.
+            if (!line_.empty() && !take_line()) return;
+            return end();
+        }
+        end_with_read_failure(ec.message());
     }
 
     // Handles the line in line_; false when the search has ended.
@@ -92,7 +88,8 @@ private:
         flush_pending_hit(state_, *input_.app);
         // rg may still be writing (a read failure, the cap): closing the pipe first
         // means it can never block on a full pipe while it is waited for.
-        input_.output.reset();
+        std::error_code ignored;
+        stream_.close(ignored);
         const std::string& id = input_.opts.id();
         if (input_.searches->remove(id, input_.run.get())) {
             if (auto process = input_.run->take_process()) {
@@ -107,8 +104,9 @@ private:
     }
 
     RgReaderInput input_;
-    // As much as one read can bring: rg's pipe is larger, and a read takes
-    // whatever has gathered in it since the last.
+    asio::posix::stream_descriptor stream_;
+    // As much as a default pipe holds: each read is a trip through the runtime's
+    // queue, and with 8 KiB reads those trips cost a third more than ripgrep's own run.
     std::array<char, 65536> chunk_{};
     std::string line_;
     RgStreamState state_;
@@ -118,11 +116,8 @@ private:
 
 }  // namespace
 
-std::expected<void, std::string> rg_stdout_reader(RgReaderInput input) {
-    std::shared_ptr<ActiveSearches> searches = input.searches;
-    // The reader lives on the heap: its 64 KiB buffer is no load for the thread's stack.
-    auto reader = std::make_shared<RgReader>(std::move(input));
-    return searches->readers().start([reader] { reader->run(); });
+void rg_stdout_reader(asio::thread_pool& pool, RgReaderInput input) {
+    std::make_shared<RgReader>(pool, std::move(input))->start();
 }
 
 }  // namespace quellorn::search

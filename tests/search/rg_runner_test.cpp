@@ -1,18 +1,12 @@
 // The ripgrep runner around the stream: the hit cap kills and reaps rg and says
 // truncated, a cancel answers once rg has exited and one done still follows, a
 // search that reuses a running search's id ends the old one first, the program's
-// end stops every search and waits for its reader, and the command's refusals send no event.
+// end stops every search, and the command's refusals send no event.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <filesystem>
-#include <thread>
-
 #include "json/writer.hpp"
-#include "search/reader_threads.hpp"
 #include "search/rg_stream.hpp"
 #include "search_cases.hpp"
 
@@ -23,12 +17,6 @@ bool has_rg(const std::vector<std::string>& children) {
     for (const auto& child : children)
         if (child.starts_with("rg:")) return true;
     return false;
-}
-
-std::size_t thread_count() {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
-    return count;
 }
 
 std::string lines_of(const std::string& text, std::size_t count) {
@@ -107,15 +95,12 @@ TEST_F(RgRunner, ASearchUnderARunningSearchsIdEndsTheOldOneFirst) {
 }
 
 TEST_F(RgRunner, TheProgramsEndStopsEverySearch) {
-    const std::size_t threads_before = thread_count();
     auto opts = harness.opts("left", "x");
     opts.root = blocking_root();
     ASSERT_TRUE(harness.start(opts).has_value());
     harness.searches->stop_all();
     EXPECT_FALSE(has_rg(child_processes()));
-    // The end waits for the readers: the search has ended and its thread is gone.
-    EXPECT_EQ(done_without_duration(harness.app->of("left")), done_json("left", 0, false, false));
-    EXPECT_EQ(thread_count(), threads_before);
+    EXPECT_EQ(done_without_duration(harness.app->wait_done("left")), done_json("left", 0, false, false));
 
     // A search started after the end began is stopped at once.
     auto late = harness.opts("late", "x");
@@ -208,22 +193,6 @@ TEST_F(RgRunner, LinesRgCannotHaveWrittenAreSkippedWithAWarning) {
     }
     EXPECT_EQ(harness.app->all().front().payload,
               R"({"file":"a.txt","line":1,"column":2,"text":"ax","matches":[{"start":1,"end":2}],"contextBefore":[],"contextAfter":[]})");
-}
-
-// A reader can hold the last reference to the list of readers; it then ends
-// without waiting for itself.
-TEST(ReaderThreads, AReaderHoldingTheLastReferenceEndsWithoutJoiningItself) {
-    auto threads = std::make_shared<search::ReaderThreads>();
-    std::weak_ptr<search::ReaderThreads> watch = threads;
-    std::atomic<bool> release{false};
-    ASSERT_TRUE(threads->start([threads, &release] {
-        while (!release.load()) std::this_thread::yield();
-    }));
-    threads.reset();
-    release.store(true);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!watch.expired() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    EXPECT_TRUE(watch.expired());
 }
 
 TEST(RelativeSlashPath, StripsTheRootNameByName) {
