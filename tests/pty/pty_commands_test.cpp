@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <optional>
 #include <thread>
 
 #include "app/commands/command_groups.hpp"
@@ -207,11 +208,17 @@ TEST_F(PtyCommandsTest, TheForegroundProgramIsNamedWhileItRunsAndNullAtThePrompt
     // A program of its own, and a pipeline whose group is named after its first member.
     for (const Job& job : {Job{"sleep 300\n", "sleep"}, Job{"cat | sort\n", "cat"}}) {
         type(job.line);
+        // Until the job's first process has started its program, the group is the
+        // shell's fork and carries the shell's name: wait for the program's.
         std::string answer;
-        ASSERT_TRUE(eventually([&] { return (answer = h.call("pty_foreground", ask).json) != "null"; })) << job.line;
-        auto program = json::parse(answer);
-        ASSERT_TRUE(program && program->is_object()) << answer;
-        EXPECT_EQ(program->find("name")->as_string(), job.name) << answer;
+        std::optional<json::Value> program;
+        auto named = [&] {
+            answer = h.call("pty_foreground", ask).json;
+            program = json::parse(answer).value_or(json::Value());
+            const json::Value* name = program->is_object() ? program->find("name") : nullptr;
+            return name != nullptr && name->is_string() && name->as_string() == job.name;
+        };
+        ASSERT_TRUE(eventually(named)) << job.line << answer;
         const auto group = static_cast<pid_t>(program->find("pgid")->as_uint());
         EXPECT_EQ(::getpgid(group), group) << "a live group of its own";
         EXPECT_NE(group, ::getpgid(0)) << "not the tests' own group";
