@@ -1,7 +1,8 @@
 // The plan graph in the real program: a plan of 64 tasks handed to the hive's plan store
 // until the Plan panel has drawn every node and edge (layout, critical path and the task
 // nodes included), beside React Flow alone drawing the same graph (default nodes at the
-// same places, laid out beforehand) over the same area of the same web view; then the
+// same places, laid out beforehand, its instance mounted once like the panel's) over the
+// same area of the same web view; then the
 // frame times while each is panned by a pointer drag, beside the idle page's frames.
 // It starts the service stand-in on the port the page was built against (47810 for a
 // build by scripts/test.sh; QUELLORN_SERVICE_URL names another).
@@ -19,13 +20,15 @@ const quantile = (xs, q) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1
 const median = (xs) => quantile(xs, 0.5);
 const fmt = (ms) => `${ms.toFixed(1)} ms`;
 
-// Eight layers of eight tasks; each task depends on one or two of the layer above.
+// Eight layers of eight tasks; each task depends on one or two of the layer above. Each
+// round's tasks have ids of their own, so every round is a new graph to lay out and draw.
 function planOf(round) {
+  const id = (n) => `T${round * 100 + n}`;
   const tasks = Array.from({ length: TASKS }, (_, i) => {
     const layer = Math.floor(i / 8);
-    const deps = layer === 0 ? [] : [...new Set([`T${(layer - 1) * 8 + (i % 8) + 1}`, `T${(layer - 1) * 8 + ((i + 3) % 8) + 1}`])];
+    const deps = layer === 0 ? [] : [...new Set([id((layer - 1) * 8 + (i % 8) + 1), id((layer - 1) * 8 + ((i + 3) % 8) + 1)])];
     return {
-      id: `T${i + 1}`,
+      id: id(i + 1),
       title: `Task ${i + 1} of round ${round}: a step of the work`,
       description: `Do step ${i + 1}.`,
       deps,
@@ -90,7 +93,8 @@ try {
       return { left: r.left, top: r.top, width: r.width, height: r.height };
     });
     bareDrawn.push(await browser.executeAsync((plan, area, done) => window.__quellornPlanBench.showBare(plan, area).then(done), dag, rect));
-    await browser.execute(() => window.__quellornPlanBench.removeBare());
+    // The plan view is measured uncovered.
+    await browser.execute(() => window.__quellornPlanBench.hideBare());
   }
 
   const idle = await idleFrames(browser, 2000);

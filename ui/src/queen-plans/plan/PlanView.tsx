@@ -1,7 +1,7 @@
 // A hive's plan as a live graph: tasks laid out by their dependencies, the critical path
 // marked, the run control over it and the selected task's detail beside it.
 import "@xyflow/react/dist/style.css";
-import { Background, Controls, MarkerType, ReactFlow, type Edge, type Node } from "@xyflow/react";
+import { Controls, MarkerType, ReactFlow, type Edge, type Node } from "@xyflow/react";
 import { useCallback, useMemo } from "react";
 import { usePlanStore, type RuntimeTask } from "../stores/planStore";
 import { criticalPath, edgesOf, layoutKey, layoutTasks, nextInOrder, PLAN_NODE, readingOrder } from "./planGraph";
@@ -97,7 +97,6 @@ function PlanGraph({ tasks }: { tasks: RuntimeTask[] }) {
       proOptions={{ hideAttribution: true }}
       colorMode="dark"
     >
-      <Background gap={16} />
       <Controls showInteractive={false} />
     </ReactFlow>
   );

@@ -12,8 +12,10 @@ import { edgesOf, layoutTasks } from "./planGraph";
 export interface PlanBenchHooks {
   /** Puts `dag` in the hive's plan store; resolves the milliseconds until every node and edge is drawn. */
   showPlan(hiveId: string, dag: PlanDag): Promise<number>;
-  /** Draws the same graph with React Flow alone over `rect`; resolves the milliseconds until it is drawn. */
+  /** Draws the graph with React Flow alone over `rect` (one instance kept); resolves the milliseconds until it is drawn. */
   showBare(dag: PlanDag, rect: { left: number; top: number; width: number; height: number }): Promise<number>;
+  /** Hides React Flow alone (kept mounted), so the plan view is measured uncovered. */
+  hideBare(): void;
   removeBare(): void;
   startFrames(): void;
   /** The intervals between the frames painted since `startFrames`, in milliseconds. */
@@ -26,19 +28,23 @@ declare global {
   }
 }
 
-/** Resolves once `container` shows `nodes` measured nodes and `edges` edges, after a paint. */
-function drawn(container: () => Element | null, nodes: number, edges: number): Promise<void> {
+/** Resolves once `container` shows the nodes of `ids`, measured, and `edges` edges, after a paint. */
+function drawn(container: () => Element | null, ids: ReadonlySet<string>, edges: number): Promise<void> {
   return new Promise((resolve) => {
     const check = () => {
       const root = container();
-      const shown = root ? [...root.querySelectorAll<HTMLElement>(".react-flow__node")].filter((n) => n.style.visibility !== "hidden").length : 0;
+      const shown = root
+        ? [...root.querySelectorAll<HTMLElement>(".react-flow__node")].filter((n) => ids.has(n.dataset.id ?? "") && n.style.visibility !== "hidden").length
+        : 0;
       const lines = root ? root.querySelectorAll(".react-flow__edge").length : 0;
-      if (shown === nodes && lines === edges) requestAnimationFrame(() => resolve());
+      if (shown === ids.size && lines === edges) requestAnimationFrame(() => resolve());
       else requestAnimationFrame(check);
     };
     check();
   });
 }
+
+const idsOf = (dag: PlanDag) => new Set(dag.tasks.map((t) => t.id));
 
 let bare: { root: Root; host: HTMLElement } | null = null;
 let frames: { last: number; intervals: number[]; running: boolean } | null = null;
@@ -50,23 +56,30 @@ export function installPlanBenchHooks(): void {
       const started = performance.now();
       usePlanStore.getState().start(hiveId, dag.plan_id);
       usePlanStore.getState().setComplete(hiveId, dag);
-      await drawn(() => document.querySelector('section[aria-label="Plan view"]'), dag.tasks.length, edgesOf(dag.tasks).length);
+      await drawn(() => document.querySelector('section[aria-label="Plan view"]'), idsOf(dag), edgesOf(dag.tasks).length);
       return performance.now() - started;
     },
     async showBare(dag, rect) {
       const positions = layoutTasks(dag.tasks);
       const nodes: Node[] = dag.tasks.map((t) => ({ id: t.id, position: positions.get(t.id)!, data: { label: t.title }, style: { width: 220, height: 84 } }));
       const edges: Edge[] = edgesOf(dag.tasks);
-      const host = document.createElement("div");
-      Object.assign(host.style, { position: "fixed", left: `${rect.left}px`, top: `${rect.top}px`, width: `${rect.width}px`, height: `${rect.height}px`, zIndex: "9999", background: "#0a0a0a" });
-      host.dataset.bareFlow = "true";
-      document.body.appendChild(host);
+      // One React Flow stays mounted across calls, as the plan view's does.
+      if (!bare) {
+        const host = document.createElement("div");
+        Object.assign(host.style, { position: "fixed", left: `${rect.left}px`, top: `${rect.top}px`, width: `${rect.width}px`, height: `${rect.height}px`, zIndex: "9999", background: "#0a0a0a" });
+        host.dataset.bareFlow = "true";
+        document.body.appendChild(host);
+        bare = { root: createRoot(host), host };
+      }
+      const { root, host } = bare;
       const started = performance.now();
-      const root = createRoot(host);
-      bare = { root, host };
+      host.style.display = "block";
       root.render(<ReactFlow nodes={nodes} edges={edges} fitView minZoom={0.4} maxZoom={1.6} nodesDraggable={false} colorMode="dark" proOptions={{ hideAttribution: true }} />);
-      await drawn(() => host, nodes.length, edges.length);
+      await drawn(() => host, idsOf(dag), edges.length);
       return performance.now() - started;
+    },
+    hideBare() {
+      if (bare) bare.host.style.display = "none";
     },
     removeBare() {
       bare?.root.unmount();
