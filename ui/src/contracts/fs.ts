@@ -1,4 +1,5 @@
 // File-system records: directory listings, watcher events, snapshots and the file errors.
+import { finiteNumber, nullish, oneOf, recordOf, text } from "./bulkReading";
 import { readList } from "./listReading";
 import { z } from "./zodSetup";
 
@@ -19,9 +20,11 @@ export const DirEntrySchema = z.object({
 });
 export type DirEntry = z.infer<typeof DirEntrySchema>;
 
+const dirEntryShape = recordOf({ name: text, path: text, kind: oneOf(DIR_ENTRY_KINDS), size: nullish(finiteNumber), mtime: nullish(finiteNumber) });
+
 /** A listing answer of `command`, element by element; an entry that fails its schema is logged and left out. */
 export function parseDirEntries(value: unknown, command: "fs_read_dir" | "fs_read_dir_recursive" = "fs_read_dir"): DirEntry[] {
-  return readList(DirEntrySchema, value, { area: "files", command });
+  return readList(DirEntrySchema, value, { area: "files", command }, dirEntryShape);
 }
 
 /** The payload of the "fs:change" event. */

@@ -1,5 +1,6 @@
 // Source-control records: status, diffs, history, branches, blame, the panels'
 // preferences, clone progress, and the errors of the git commands.
+import { finiteNumber, flag, listOf, nullish, oneOf, optional, readBulk, recordOf, text } from "./bulkReading";
 import { z } from "./zodSetup";
 
 export const GIT_STATUS_KINDS = ["modified", "added", "deleted", "renamed", "typechange", "untracked", "conflicted"] as const;
@@ -30,6 +31,12 @@ export const GitStatusSchema = z.object({
 });
 export type GitStatus = z.infer<typeof GitStatusSchema>;
 
+const statusEntryShape = recordOf({ path: text, status: oneOf(GIT_STATUS_KINDS), old_path: optional(text) });
+const statusShape = recordOf({ changes: listOf(statusEntryShape), staged: listOf(statusEntryShape), untracked: listOf(statusEntryShape) });
+
+/** A `git_status` answer, checked whole; thousands of changed files are read without a copy each. */
+export const readGitStatus = (value: unknown): GitStatus => readBulk(GitStatusSchema, statusShape, value);
+
 export const GitDiffLineSchema = z.object({ kind: z.enum(GIT_DIFF_LINE_KINDS), content: z.string() });
 export type GitDiffLine = z.infer<typeof GitDiffLineSchema>;
 
@@ -55,6 +62,30 @@ export type GitDiffFile = z.infer<typeof GitDiffFileSchema>;
 /** The answer of `git_diff`. */
 export const GitDiffSchema = z.object({ files: z.array(GitDiffFileSchema) });
 export type GitDiff = z.infer<typeof GitDiffSchema>;
+
+const diffShape = recordOf({
+  files: listOf(
+    recordOf({
+      old_path: nullish(text),
+      new_path: nullish(text),
+      status: oneOf(GIT_STATUS_KINDS),
+      binary: flag,
+      hunks: listOf(
+        recordOf({
+          old_start: finiteNumber,
+          old_lines: finiteNumber,
+          new_start: finiteNumber,
+          new_lines: finiteNumber,
+          header: text,
+          lines: listOf(recordOf({ kind: oneOf(GIT_DIFF_LINE_KINDS), content: text })),
+        }),
+      ),
+    }),
+  ),
+});
+
+/** A `git_diff` answer, checked whole; tens of thousands of lines are read without a copy each. */
+export const readGitDiff = (value: unknown): GitDiff => readBulk(GitDiffSchema, diffShape, value);
 
 export const GitSignatureSchema = z.object({ name: z.string(), email: z.string(), time: z.number() });
 export type GitSignature = z.infer<typeof GitSignatureSchema>;

@@ -1,6 +1,7 @@
 // How every list answer of the backend is read: element by element, so that one stored
 // row the page's schema refuses (a name the backend let grow too long, a value written by
 // another version) is logged and left out while every other row is still shown.
+import type { Shape } from "./bulkReading";
 import type { z } from "./zodSetup";
 
 /** Where a list answer came from: the area that logs (as in "[hives]") and the command. */
@@ -20,12 +21,17 @@ export class NotAListError extends Error {
 /**
  * The elements of `value` that pass `schema` (as the schema completes them), in answer
  * order; each refused element is logged with its position, its id when it has one, and
- * the schema's issues. Throws `NotAListError` when `value` is not a list.
+ * the schema's issues. Throws `NotAListError` when `value` is not a list. An element already
+ * exactly in `shape` (bulkReading.ts) is kept as it is, without the schema's copy.
  */
-export function readList<S extends z.ZodType>(schema: S, value: unknown, from: ListSource): z.output<S>[] {
+export function readList<S extends z.ZodType>(schema: S, value: unknown, from: ListSource, shape?: Shape): z.output<S>[] {
   if (!Array.isArray(value)) throw new NotAListError(from.command);
   const kept: z.output<S>[] = [];
   value.forEach((element, index) => {
+    if (shape?.(element)) {
+      kept.push(element as z.output<S>);
+      return;
+    }
     const parsed = schema.safeParse(element);
     if (parsed.success) {
       kept.push(parsed.data);

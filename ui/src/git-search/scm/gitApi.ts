@@ -3,7 +3,7 @@
 // answer that carries records is checked whole before anyone sees it.
 import { invoke } from "../../contracts/bridge";
 import {
-  GitBlameLineSchema, GitBranchesSchema, GitDiffSchema, GitLogSchema, GitStatusSchema,
+  GitBlameLineSchema, GitBranchesSchema, GitLogSchema, readGitDiff, readGitStatus,
   type DiffSide, type GitBlameLine, type GitBranches, type GitCommit, type GitDiff, type GitStatus,
 } from "../../contracts/git";
 
@@ -30,9 +30,9 @@ export interface PatchOptions {
 // answer as a whole cannot be trusted, so nothing of it is handed on.
 export const gitApi = {
   isRepo: (root: string) => invoke("git_is_repo", { root }),
-  status: async (root: string): Promise<GitStatus> => GitStatusSchema.parse(await invoke("git_status", { root })),
+  status: async (root: string): Promise<GitStatus> => readGitStatus(await invoke("git_status", { root })),
   diff: async (root: string, opts: DiffOptions = {}): Promise<GitDiff> =>
-    GitDiffSchema.parse(await invoke("git_diff", { root, opts: { from: "head", to: "workdir", ...opts } })),
+    readGitDiff(await invoke("git_diff", { root, opts: { from: "head", to: "workdir", ...opts } })),
   log: async (root: string, opts: LogOptions = {}): Promise<GitCommit[]> =>
     GitLogSchema.parse(await invoke("git_log", { root, opts })),
   currentBranch: (root: string) => invoke("git_branch_current", { root }),

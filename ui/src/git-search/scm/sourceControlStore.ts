@@ -3,6 +3,7 @@
 // once (hidden grids stay mounted), so nothing of one repository or hive is kept where
 // another's panel would show it.
 import { create } from "zustand";
+import { freeze } from "immer";
 import { immer } from "zustand/middleware/immer";
 import { gitErrorOf, type GitBranches, type GitCommit, type GitStatus } from "../../contracts/git";
 import { coalesced } from "./coalesced";
@@ -111,7 +112,9 @@ export const useSourceControlStore = create<SourceControlState>()(
       // A repository without commits has no history to list, and still has a status to show.
       if (log.status === "rejected") console.warn("[source-control] history unavailable", log.reason);
       editRepo(root, (v) => {
-        v.status = status.value;
+        // Frozen at its top only: the store then takes it without walking thousands of
+        // entries, which nobody edits (a refresh replaces the whole answer).
+        v.status = freeze(status.value);
         v.currentBranch = typeof currentBranch.value === "string" ? currentBranch.value : null;
         v.branches = branches.value;
         v.recentCommits = log.status === "fulfilled" ? log.value : [];

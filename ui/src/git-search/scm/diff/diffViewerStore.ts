@@ -1,6 +1,7 @@
 // The diffs the open diff panes show, by diff key, and each hive's chosen layout. Two
 // panes of one key share an entry; the entry goes when the last of them closes.
 import { create } from "zustand";
+import { freeze } from "immer";
 import { immer } from "zustand/middleware/immer";
 import { gitErrorOf, type GitDiff, type GitDiffFile } from "../../../contracts/git";
 import { coalesced } from "../coalesced";
@@ -64,7 +65,9 @@ export const useDiffViewerStore = create<DiffViewerState>()(
         set((s) => {
           const entry = s.entries[key];
           if (!entry) return;
-          entry.file = file;
+          // Frozen at its top only: the store then takes it without walking tens of
+          // thousands of lines, which nobody edits (a refresh replaces the whole file).
+          entry.file = file && freeze(file);
           entry.fetchedAt = Date.now();
           entry.loading = false;
         });
