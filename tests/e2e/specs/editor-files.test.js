@@ -8,6 +8,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync, realpathSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
+import { Key } from 'webdriverio';
 import { makeHome, startApp } from '../lib/app.js';
 import { clickInPage, openHiveTab, settle, testId } from '../lib/page.js';
 import { startSecretService } from '../lib/secrets.js';
@@ -121,6 +122,28 @@ async function nameEntry(browser, name) {
   await browser.keys(['Enter']);
 }
 
+// Clicks `element` while `key` (Shift or Ctrl) is held; the key is let go after the click.
+async function clickHolding(browser, key, element) {
+  const target = await element;
+  await target.waitForDisplayed({ timeout: 10000 });
+  await browser.actions([
+    browser.action('key').down(key).pause(10).pause(10).pause(10).up(key),
+    browser.action('pointer').pause(10).move({ origin: target }).down().up(),
+  ]);
+}
+
+// Shows the Explorer, unless an earlier step left it open.
+async function showExplorer(browser) {
+  if (!(await browser.$('[data-testid="file-tree"]').isDisplayed())) {
+    await browser.$('nav[aria-label="Feature panels"] button[aria-label="Explorer"]').click();
+  }
+}
+
+const selectedRows = (browser) =>
+  browser.execute(() =>
+    [...document.querySelectorAll('[data-testid="file-tree"] [data-testid="tree-row"][aria-selected="true"]')].map((r) => r.dataset.path),
+  );
+
 describe('file tree and editor', () => {
   let home;
   let secrets;
@@ -178,6 +201,34 @@ describe('file tree and editor', () => {
     await waitFor(browser, async () => (await browser.$('[data-testid="editor-tab"][aria-label="app.ts"]').isExisting()), 'the dirty mark stayed after saving');
   });
 
+  test('a file dragged onto a folder moves there on disk', async () => {
+    const { browser } = app;
+    await showExplorer(browser);
+    const box = path.join(root, 'box');
+    mkdirSync(box);
+    const dragged = path.join(root, 'moved.txt');
+    writeFileSync(dragged, 'moving\n');
+    // A new entry shows as a file until its folder is read again; only folders take drops.
+    await waitFor(browser, async () => (await row(browser, box).getAttribute('aria-expanded')) === 'false', 'the new folder never showed as a folder');
+    await row(browser, dragged).waitForDisplayed({ timeout: 10000 });
+
+    await browser
+      .action('pointer')
+      .move({ origin: row(browser, dragged) })
+      .down()
+      .move({ origin: 'pointer', x: 0, y: 10, duration: 100 })
+      .move({ origin: row(browser, box), duration: 400 })
+      .move({ origin: row(browser, box), x: 2, y: 1, duration: 100 })
+      .up()
+      .perform();
+    await waitFor(browser, async () => existsSync(path.join(box, 'moved.txt')), 'the dropped file never reached the folder');
+    assert.equal(existsSync(dragged), false);
+    assert.equal(readFileSync(path.join(box, 'moved.txt'), 'utf8'), 'moving\n');
+    await row(browser, dragged).waitForDisplayed({ reverse: true, timeout: 10000 });
+    await clickRow(browser, box);
+    await row(browser, path.join(box, 'moved.txt')).waitForDisplayed({ timeout: 10000 });
+  });
+
   test('the tree creates a file and a folder, renames, and deletes to the trash after asking', async () => {
     const { browser } = app;
     const docs = path.join(root, 'docs');
@@ -222,6 +273,38 @@ describe('file tree and editor', () => {
     const trash = path.join(home.env.XDG_DATA_HOME, 'Trash');
     assert.deepEqual(readdirSync(path.join(trash, 'files')), ['intro.md']);
     assert.equal(readFileSync(path.join(trash, 'files', 'intro.md'), 'utf8'), '# Bees\n');
+  });
+
+  test('rows picked with Shift and Ctrl go to the trash together', async () => {
+    const { browser } = app;
+    await showExplorer(browser);
+    const picked = ['k1.txt', 'k2.txt', 'k3.txt', 'k4.txt'].map((name) => path.join(root, name));
+    for (const file of picked) writeFileSync(file, `${path.basename(file)}\n`);
+    for (const file of picked) await row(browser, file).waitForDisplayed({ timeout: 10000 });
+
+    // k1 to k3 with Shift, then k2 taken away and k4 added with Ctrl.
+    await clickRow(browser, picked[0]);
+    await clickHolding(browser, Key.Shift, row(browser, picked[2]));
+    await waitFor(browser, async () => (await selectedRows(browser)).length === 3, 'Shift did not select the range');
+    assert.deepEqual(await selectedRows(browser), picked.slice(0, 3));
+    await clickHolding(browser, Key.Ctrl, row(browser, picked[1]));
+    await clickHolding(browser, Key.Ctrl, row(browser, picked[3]));
+    const chosen = [picked[0], picked[2], picked[3]];
+    await waitFor(browser, async () => (await selectedRows(browser)).join() === chosen.join(), 'Ctrl did not change the selection');
+
+    await browser.keys(['Delete']);
+    const dialog = browser.$('[role="dialog"]');
+    await dialog.waitForDisplayed({ timeout: 5000 });
+    assert.match(await dialog.getText(), /Delete 3 items\?/);
+    await settle(browser);
+    await app.screenshot('editor-files-delete-several');
+    await clickText(browser, '[role="dialog"]', 'Move to Trash');
+    for (const file of chosen) await row(browser, file).waitForDisplayed({ reverse: true, timeout: 10000 });
+    assert.deepEqual(chosen.map((file) => existsSync(file)), [false, false, false]);
+    assert.equal(readFileSync(picked[1], 'utf8'), 'k2.txt\n');
+    const trash = path.join(home.env.XDG_DATA_HOME, 'Trash', 'files');
+    assert.deepEqual(readdirSync(trash).filter((name) => name.startsWith('k')).sort(), ['k1.txt', 'k3.txt', 'k4.txt']);
+    assert.equal(readFileSync(path.join(trash, 'k3.txt'), 'utf8'), 'k3.txt\n');
   });
 
   test('a file a shell writes in the hive appears in the tree', async () => {

@@ -21,11 +21,11 @@ import {
   startNewEntry, startRename, submitName,
 } from "./treeActions";
 import { acquireTreeBinding, revealInTree, toggleFolder } from "./treeBinding";
+import { clickOutcome } from "./treeSelection";
+import { FilterBox } from "./TreeFilterBox";
 import { baseName } from "./treePaths";
 import { flattenTree, type TreeRow } from "./treeRows";
 import "./editorFiles.css";
-
-export const FILTER_DELAY_MS = 120;
 
 interface TreeContext {
   hiveId: string;
@@ -69,25 +69,10 @@ function NameInput({ ctx, initial }: { ctx: TreeContext; initial: string }) {
 
 function clickRow(ctx: TreeContext, row: TreeRow, event: MouseEvent) {
   const s = ctx.store.getState();
-  if (event.shiftKey && s.focused !== null) {
-    const from = ctx.rows.findIndex((r) => r.path === s.focused);
-    const to = ctx.rows.findIndex((r) => r.path === row.path);
-    if (from >= 0 && to >= 0) {
-      const [a, b] = from < to ? [from, to] : [to, from];
-      s.setSelection(ctx.rows.slice(a, b + 1).map((r) => r.path));
-      s.setFocused(row.path);
-      return;
-    }
-  }
-  if (event.ctrlKey || event.metaKey) {
-    const selected = Object.keys(s.selection);
-    s.setSelection(s.selection[row.path] ? selected.filter((p) => p !== row.path) : [...selected, row.path]);
-    s.setFocused(row.path);
-    return;
-  }
-  s.setSelection([row.path]);
-  s.setFocused(row.path);
-  if (row.isDir) void toggleFolder(ctx.hiveId, row.path);
+  const outcome = clickOutcome(ctx.rows, Object.keys(s.selection), s.focused, row, { shift: event.shiftKey, toggle: event.ctrlKey || event.metaKey });
+  s.setSelection(outcome.selection);
+  s.setFocused(outcome.focused);
+  if (outcome.toggleFolder) void toggleFolder(ctx.hiveId, row.path);
 }
 
 const Row = memo(function Row({ ctx, row }: { ctx: TreeContext; row: TreeRow }) {
@@ -193,26 +178,6 @@ function menuRows(ctx: TreeContext, row: TreeRow): MenuRow[] {
     { label: "Copy Path", run: () => void copyPath(ctx.hiveId, row.path, false) },
     { label: "Copy Relative Path", run: () => void copyPath(ctx.hiveId, row.path, true) },
   ];
-}
-
-function FilterBox({ store }: { store: FileTreeStore }) {
-  const [text, setText] = useState(() => store.getState().filter);
-  useEffect(() => {
-    const timer = setTimeout(() => store.getState().setFilter(text), FILTER_DELAY_MS);
-    return () => clearTimeout(timer);
-  }, [text, store]);
-  return (
-    <div className="file-tree__search">
-      <input
-        className="file-tree__search-input"
-        placeholder="Filter files…"
-        aria-label="Filter files"
-        value={text}
-        spellCheck={false}
-        onChange={(e) => setText(e.target.value)}
-      />
-    </div>
-  );
 }
 
 function DeleteDialog({ paths, onDone, hiveId }: { paths: string[] | null; onDone: () => void; hiveId: string }) {
