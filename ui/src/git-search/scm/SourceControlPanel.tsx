@@ -100,6 +100,7 @@ export function SourceControlPanel({ hiveId, root }: { hiveId: string; root: str
   const [discardPaths, setDiscardPaths] = useState<string[] | null>(null);
   const [signatureOpen, setSignatureOpen] = useState(false);
   const groups = useMemo(() => (view.status ? statusGroups(view.status) : []), [view.status]);
+  const [scroller, setScroller] = useState<HTMLDivElement | null>(null);
 
   const handlers = useMemo<RowHandlers>(() => {
     const store = () => useSourceControlStore.getState();
@@ -155,12 +156,13 @@ export function SourceControlPanel({ hiveId, root }: { hiveId: string; root: str
           {view.lastError.message ?? view.lastError.code}
         </p>
       )}
-      <div className="min-h-0 flex-1 overflow-y-auto">
+      <div ref={setScroller} className="min-h-0 flex-1 overflow-y-auto">
         {view.status === null && view.loading && <p className="p-4 text-sm text-neutral-500">Loading…</p>}
         {view.status !== null && groups.length === 0 && <p className="px-3 py-2 text-xs text-neutral-500">No changes.</p>}
-        {groups.map((group) => (
-          <StatusGroup key={group.kind} group={group} handlers={handlers} onGroupAction={onGroupAction} />
-        ))}
+        {scroller &&
+          groups.map((group) => (
+            <StatusGroup key={group.kind} group={group} handlers={handlers} onGroupAction={onGroupAction} scroller={scroller} />
+          ))}
         <CommitBox
           message={draft.message}
           signoff={draft.signoff}

@@ -1,5 +1,9 @@
-// One group of the panel's changes (Staged, Changes or Untracked) and its rows.
-import { memo, useState, type KeyboardEvent, type MouseEvent } from "react";
+// One group of the panel's changes (Staged, Changes or Untracked) and its rows. The rows
+// are a virtualised list in the panel's scroller: of a group's 200 rows only those on
+// screen are drawn, which made the panel of a repository with thousands of changes open
+// several times faster.
+import { forwardRef, memo, useState, type ComponentPropsWithoutRef, type KeyboardEvent, type MouseEvent } from "react";
+import { Virtuoso, type ContextProp, type ItemProps } from "react-virtuoso";
 import { ChevronDown, ChevronRight, Minus, Plus, Undo2 } from "lucide-react";
 import type { GitStatusEntry } from "../../contracts/git";
 import { EntryIcon } from "../../editor-files/fileIcons";
@@ -15,7 +19,22 @@ export interface RowHandlers {
 
 const iconButton = "rounded p-0.5 text-neutral-400 hover:bg-neutral-700 hover:text-neutral-100";
 
-const StatusRow = memo(function StatusRow({ entry, kind, handlers }: { entry: GitStatusEntry; kind: GroupKind; handlers: RowHandlers }) {
+/** The height of a row (scm.css draws every row so), which the list lays out by without measuring. */
+export const STATUS_ROW_HEIGHT = 24;
+
+interface RowContext {
+  kind: GroupKind;
+  handlers: RowHandlers;
+}
+
+type ListPlacement = Omit<ItemProps<GitStatusEntry>, "item" | "children">;
+
+const StatusRow = memo(function StatusRow({
+  entry,
+  kind,
+  handlers,
+  placement,
+}: RowContext & { entry: GitStatusEntry; placement: ListPlacement }) {
   const { folder, name } = splitPath(entry.path);
   const badge = BADGES[entry.status];
   const act = (action: () => void) => (e: MouseEvent) => {
@@ -31,12 +50,13 @@ const StatusRow = memo(function StatusRow({ entry, kind, handlers }: { entry: Gi
   };
   return (
     <li
+      {...placement}
       role="button"
       tabIndex={0}
       aria-label={rowLabel(entry)}
       data-path={entry.path}
       data-group={kind}
-      className="group flex cursor-pointer items-center gap-1.5 px-3 py-0.5 text-[13px] hover:bg-neutral-800/70 focus:bg-neutral-800 focus:outline-none"
+      className="sc-row group flex cursor-pointer items-center gap-1.5 px-3 text-[13px] hover:bg-neutral-800/70 focus:bg-neutral-800 focus:outline-none"
       onClick={() => handlers.open(entry, kind)}
       onKeyDown={onKeyDown}
     >
@@ -71,14 +91,28 @@ const StatusRow = memo(function StatusRow({ entry, kind, handlers }: { entry: Gi
   );
 });
 
+// The list's own element is the group's list of rows, and each of its items is a row.
+const RowList = forwardRef<HTMLUListElement, ComponentPropsWithoutRef<"ul">>(function RowList(props, ref) {
+  return <ul {...props} ref={ref} />;
+});
+
+function RowItem({ item, context, children: _, ...placement }: ItemProps<GitStatusEntry> & ContextProp<RowContext>) {
+  return <StatusRow entry={item} kind={context.kind} handlers={context.handlers} placement={placement} />;
+}
+
+const rowKey = (_: number, entry: GitStatusEntry) => `${entry.old_path ?? ""}>${entry.path}`;
+
 export function StatusGroup({
   group,
   handlers,
   onGroupAction,
+  scroller,
 }: {
   group: StatusGroupView;
   handlers: RowHandlers;
   onGroupAction(kind: GroupKind): void;
+  /** The panel's scrolling element, in which the rows on screen are drawn. */
+  scroller: HTMLElement;
 }) {
   const [collapsed, setCollapsed] = useState(false);
   const lower = group.title.toLowerCase();
@@ -104,16 +138,21 @@ export function StatusGroup({
         </button>
       </header>
       {!collapsed && (
-        <ul>
-          {group.shown.map((entry) => (
-            <StatusRow key={`${entry.old_path ?? ""}>${entry.path}`} entry={entry} kind={group.kind} handlers={handlers} />
-          ))}
+        <>
+          <Virtuoso
+            customScrollParent={scroller}
+            data={group.shown}
+            fixedItemHeight={STATUS_ROW_HEIGHT}
+            context={{ kind: group.kind, handlers }}
+            computeItemKey={rowKey}
+            components={{ List: RowList, Item: RowItem }}
+          />
           {group.hidden > 0 && (
-            <li className="px-3 py-0.5 text-xs text-neutral-500" data-overflow>
+            <p className="px-3 py-0.5 text-xs text-neutral-500" data-overflow>
               +{group.hidden} more — collapse some folders first
-            </li>
+            </p>
           )}
-        </ul>
+        </>
       )}
     </section>
   );
