@@ -5,7 +5,11 @@
 //  - opening the big file's diff until its rows are painted, and "Load all" until the whole
 //    diff is laid out, against `git_diff` of that file alone;
 //  - frame times while the whole diff is scrolled through, one step per frame (each step a
-//    screen or more, about 600 frames in all), beside as many frames of the idle page.
+//    screen or more, about 600 frames in all), beside as many frames of the idle page and
+//    beside the bare floor: a plain scroller of the same size, over as many rows of the same
+//    height, that draws the rows in view as bare text with no framework, scrolled the same way.
+//    Under Xvfb every frame that changes anything at all is composited in software, so that
+//    floor, not the idle page, is what the diff's own work is measured against.
 // Each figure is the median of RUNS runs; the backend command is timed from the page too,
 // in the same run, so both sides pay the same road through the web view.
 // It starts the service stand-in on the port the page was built against (47810 for a
@@ -156,6 +160,47 @@ try {
     frames.height = round.height;
     done = round.done || round.times.length === 0;
   }
+  // The bare floor, in the diff's place: the same steps over as many rows of plain text.
+  const floor = await browser.execute(async (hiveId, count) => {
+    const scroller = document.querySelector(`[data-dockview-host][data-hive-id="${hiveId}"] section[aria-label="Diff of big.txt"] [data-virtuoso-scroller]`);
+    const place = scroller.getBoundingClientRect();
+    const bare = document.createElement('div');
+    Object.assign(bare.style, {
+      position: 'fixed', left: `${place.left}px`, top: `${place.top}px`, width: `${place.width}px`, height: `${place.height}px`,
+      overflow: 'auto', zIndex: '10000', background: '#0a0a0a', color: '#e5e5e5', font: '12px/20px monospace', whiteSpace: 'pre',
+    });
+    const content = document.createElement('div');
+    Object.assign(content.style, { position: 'relative', height: `${count * 20}px` });
+    bare.append(content);
+    document.body.append(bare);
+    const draw = () => {
+      const first = Math.floor(bare.scrollTop / 20);
+      const rows = document.createDocumentFragment();
+      for (let i = first; i < Math.min(count, first + Math.ceil(bare.clientHeight / 20) + 1); i++) {
+        const row = document.createElement('div');
+        Object.assign(row.style, { position: 'absolute', top: `${i * 20}px`, height: '20px' });
+        row.textContent = `${i + 1}  line ${i} of the original text    ${i + 1}  line ${i} of the edited text`;
+        rows.append(row);
+      }
+      content.replaceChildren(rows);
+    };
+    bare.addEventListener('scroll', draw);
+    draw();
+    const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+    await frame();
+    const step = Math.max(Math.round(bare.clientHeight * 0.8), Math.ceil(bare.scrollHeight / 600));
+    const times = [];
+    let last = performance.now();
+    while (bare.scrollTop + bare.clientHeight < bare.scrollHeight - 1) {
+      bare.scrollTop += step;
+      await frame();
+      const now = performance.now();
+      times.push(now - last);
+      last = now;
+    }
+    bare.remove();
+    return times;
+  }, HIVE, frames.height / 20);
   const sorted = [...frames.times].sort((a, b) => a - b);
   const idleSorted = [...frames.idle].sort((a, b) => a - b);
 
@@ -166,6 +211,8 @@ try {
   const p95 = (xs) => xs[Math.floor(xs.length * 0.95)];
   console.log(`scrolling the whole diff (${frames.times.length} frames over ${frames.height} px): median ${fmt(median(frames.times))}, p95 ${fmt(p95(sorted))}, worst ${fmt(sorted.at(-1))}`);
   console.log(`the same number of idle frames: median ${fmt(median(frames.idle))}, p95 ${fmt(p95(idleSorted))}, worst ${fmt(idleSorted.at(-1))}; ratio of medians ${(median(frames.times) / median(frames.idle)).toFixed(2)}`);
+  const floorSorted = [...floor].sort((a, b) => a - b);
+  console.log(`the bare floor, plain rows scrolled in the diff's place (${floor.length} frames): median ${fmt(median(floor))}, p95 ${fmt(p95(floorSorted))}; diff/floor ratio of medians ${(median(frames.times) / median(floor)).toFixed(2)}`);
 } finally {
   await close();
 }
