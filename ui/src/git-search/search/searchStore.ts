@@ -25,6 +25,10 @@ export const DEFAULT_SEARCH_PANEL_OPTS: SearchPanelOpts = {
 export const SEARCH_DEBOUNCE_MS = 250;
 export const SEARCH_PERSIST_DEBOUNCE_MS = 400;
 export const SEARCH_HIT_BATCH = 50;
+/** The longest run of hit taking before the page gets a frame. */
+export const SEARCH_SLICE_MS = 12;
+
+const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 export const SEARCH_AUTO_EXPAND_FILES = 50;
 
 export type SearchStatus = "idle" | "running" | "done" | "error";
@@ -234,6 +238,9 @@ export const useSearchStore = create<SearchStore>()((set, get) => {
       const groups: Record<string, SearchHit[]> = {};
       const fileOrder: string[] = [];
       let hits = 0;
+      // Files whose hits changed since the panel last took them: only their lists are copied.
+      const changed = new Set<string>();
+      let shown: Record<string, SearchHit[]> = {};
       const refresh = () => {
         // A search that is no longer the active one shows nothing: its results would
         // come back over a cleared or newer list.
@@ -247,9 +254,10 @@ export const useSearchStore = create<SearchStore>()((set, get) => {
           }
         }
         // The lists are handed over as new arrays so that rows drawn from them update.
-        const copied: Record<string, SearchHit[]> = {};
-        for (const file of fileOrder) copied[file] = groups[file]!.slice();
-        set({ groups: copied, fileOrder: fileOrder.slice(), totals: { hits, files: fileOrder.length }, ...(added ? { expanded } : {}) });
+        shown = { ...shown };
+        for (const file of changed) shown[file] = groups[file]!.slice();
+        changed.clear();
+        set({ groups: shown, fileOrder: fileOrder.slice(), totals: { hits, files: fileOrder.length }, ...(added ? { expanded } : {}) });
       };
       const stream = streamSearch({
         searchId,
@@ -265,6 +273,8 @@ export const useSearchStore = create<SearchStore>()((set, get) => {
       });
       try {
         let result = await stream.next();
+        let shownHits = 0;
+        let sliceStart = performance.now();
         while (!result.done) {
           const hit = result.value;
           let group = groups[hit.file];
@@ -273,8 +283,18 @@ export const useSearchStore = create<SearchStore>()((set, get) => {
             fileOrder.push(hit.file);
           }
           group.push(hit);
+          changed.add(hit.file);
           hits += 1;
-          if (hits % SEARCH_HIT_BATCH === 0) refresh();
+          // Hits that arrive faster than the page draws are taken in slices: the panel is
+          // drawn at most once a slice, and the page gets its frame between slices.
+          if (performance.now() - sliceStart >= SEARCH_SLICE_MS) {
+            if (hits - shownHits >= SEARCH_HIT_BATCH) {
+              refresh();
+              shownHits = hits;
+            }
+            await nextTask();
+            sliceStart = performance.now();
+          }
           if (get().activeSearchId !== searchId) break;
           result = await stream.next();
         }
