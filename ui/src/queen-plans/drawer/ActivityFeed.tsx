@@ -32,6 +32,29 @@ function useFollowBottom(within: number, content: unknown) {
   return { ref, onScroll };
 }
 
+/**
+ * How much of a long detail is drawn until the user asks for all of it: a plan's reasoning
+ * and its reviews grow by every event, and laying the whole text out again on each one
+ * froze the page within a minute of a busy plan.
+ */
+export const DETAIL_SHOWN_CHARS = 4000;
+
+/** The newest part of a detail, with a button that shows the rest. */
+function DetailText({ text, className }: { text: string; className: string }) {
+  const [all, setAll] = useState(false);
+  const hidden = all ? 0 : Math.max(0, text.length - DETAIL_SHOWN_CHARS);
+  return (
+    <>
+      {hidden > 0 && (
+        <button type="button" className="pl-4 text-left text-[11px] text-amber-300 hover:underline" onClick={() => setAll(true)}>
+          Show {hidden.toLocaleString()} earlier characters
+        </button>
+      )}
+      <pre className={className}>{hidden > 0 ? text.slice(hidden) : text}</pre>
+    </>
+  );
+}
+
 function StepRow({ item, children }: { item: FeedItem; children?: ReactNode }) {
   return (
     <div className="flex flex-col gap-1 px-1" data-feed-item={item.id}>
@@ -39,7 +62,7 @@ function StepRow({ item, children }: { item: FeedItem; children?: ReactNode }) {
         <StatusDot tone={TONE_OF[item.status]} pulse={item.status === "active"} label={item.status} />
         <span className="truncate">{item.title}</span>
       </div>
-      {item.detail && item.kind !== "worker" && <p className="whitespace-pre-wrap pl-4 text-[11px] text-neutral-400">{item.detail}</p>}
+      {item.detail && item.kind !== "worker" && <DetailText text={item.detail} className="whitespace-pre-wrap pl-4 font-sans text-[11px] text-neutral-400" />}
       {item.detail && item.kind === "worker" && (
         <pre className="ml-4 max-h-40 overflow-auto whitespace-pre-wrap rounded bg-neutral-950 p-2 text-[11px] text-neutral-400">{item.detail}</pre>
       )}
@@ -64,7 +87,7 @@ function ReasoningBlock({ item }: { item: FeedItem }) {
       </button>
       {open && (
         <div ref={body.ref} onScroll={body.onScroll} className="ml-4 mt-1 max-h-48 overflow-auto">
-          <pre className="whitespace-pre-wrap text-[11px] text-neutral-400">{item.detail ?? ""}</pre>
+          <DetailText text={item.detail ?? ""} className="whitespace-pre-wrap text-[11px] text-neutral-400" />
         </div>
       )}
     </div>
