@@ -1,7 +1,7 @@
 // The current hive's activity feed: what the planner does, as rows that follow the newest
 // one while the user stays near the bottom, with the cards that ask the user for input.
 import { ChevronDown, ChevronRight, Loader2 } from "lucide-react";
-import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
+import { memo, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { StatusDot, type DotTone } from "../planUi";
 import { useActivityFeed, type FeedItem } from "../stores/activityFeed";
@@ -120,11 +120,13 @@ function InteractionRow({ item, hiveId }: { item: FeedItem; hiveId: string }) {
   }
 }
 
-function FeedRow({ item, hiveId }: { item: FeedItem; hiveId: string }) {
+// Items keep their identity until an event changes them: a busy plan redraws the rows it
+// changed, not the whole feed, on each batch of events.
+const FeedRow = memo(function FeedRow({ item, hiveId }: { item: FeedItem; hiveId: string }) {
   if (item.kind === "reasoning") return <ReasoningBlock item={item} />;
   if (item.kind === "interaction") return <InteractionRow item={item} hiveId={hiveId} />;
   return <StepRow item={item} />;
-}
+});
 
 function StatusLine() {
   const feed = useActivityFeed(useShallow((s) => ({ items: s.items, startedAt: s.startedAt, lastEventAt: s.lastEventAt })));
