@@ -52,14 +52,22 @@ function useRepositoryCheck(hiveId: string, root: string): RepoCheck {
   return check.root === root ? check.state : "checking";
 }
 
-/** Refreshes once, then again 300 ms after the last change below the folder, while mounted. */
+/**
+ * Refreshes once, again once its watch runs (changes before that were heard by nobody), and
+ * 300 ms after the last change below the folder, while mounted.
+ */
 function useLiveStatus(hiveId: string, root: string, active: boolean) {
   useEffect(() => {
     if (!active) return;
     const refresh = () => void useSourceControlStore.getState().refresh(root).catch(() => {});
     refresh();
     const later = debounced(refresh, PANEL_REFRESH_DELAY_MS);
-    const stop = watchRepository(hiveId, root, () => later.schedule());
+    const stop = watchRepository(
+      hiveId,
+      root,
+      () => later.schedule(),
+      () => later.schedule(),
+    );
     return () => {
       stop();
       later.cancel();

@@ -14,8 +14,12 @@ interface SharedWatch {
 const watches = new Map<string, SharedWatch>();
 let started = 0;
 
-/** Hears every change below `root`; returns the function that stops hearing. */
-export function watchRepository(hiveId: string, root: string, listener: ChangeListener): () => void {
+/**
+ * Hears every change below `root`; returns the function that stops hearing. `onWatching`
+ * runs once the watch is running (at once when it already was): what changed between a
+ * subscriber's first read and that moment was heard by nobody, so it reads once more.
+ */
+export function watchRepository(hiveId: string, root: string, listener: ChangeListener, onWatching?: () => void): () => void {
   let shared = watches.get(root);
   if (!shared) {
     const listeners = new Set<ChangeListener>();
@@ -34,6 +38,11 @@ export function watchRepository(hiveId: string, root: string, listener: ChangeLi
   }
   const current = shared;
   current.listeners.add(listener);
+  if (onWatching) {
+    void current.stopping.then((stop) => {
+      if (stop !== null && current.listeners.has(listener)) onWatching();
+    });
+  }
   return () => {
     if (!current.listeners.delete(listener) || current.listeners.size > 0) return;
     if (watches.get(root) === current) watches.delete(root);
