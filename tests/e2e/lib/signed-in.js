@@ -1,12 +1,13 @@
 // The service stand-in with one account, for specs that need the main screen:
 // start it before the tests, sign in through the page's own form.
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { before, after } from 'node:test';
 import { createService } from '../../../service/src/server.js';
 import { makeHome, startApp } from './app.js';
+import { openHiveTab } from './page.js';
 import { startSecretService } from './secrets.js';
 
 const serviceUrl = new URL(process.env.QUELLORN_SERVICE_URL ?? 'http://127.0.0.1:47810');
@@ -78,4 +79,37 @@ export async function startSignedInApp(email, name) {
     throw error;
   }
   return { app, close };
+}
+
+// The program signed in with one hive on a fresh folder `<home>/projects/<folder>`, which
+// holds `dirs` (empty folders) and `files` (relative path -> text). `root` is the folder's
+// real path, as the program reports paths. With `openTab` the hive's tab is open. The
+// caller ends `app` and `secrets` (it may restart the program on the same home); a start
+// that fails ends what it had started before it throws.
+export async function startAppWithHive({ email, hive, folder, dirs = [], files = {}, openTab = false, env = {} }) {
+  const home = makeHome();
+  let secrets;
+  let app;
+  try {
+    secrets = await startSecretService(home);
+    const made = path.join(home.root, 'projects', folder);
+    mkdirSync(made, { recursive: true });
+    const root = realpathSync(made);
+    for (const dir of dirs) mkdirSync(path.join(root, dir), { recursive: true });
+    for (const [name, text] of Object.entries(files)) {
+      mkdirSync(path.dirname(path.join(root, name)), { recursive: true });
+      writeFileSync(path.join(root, name), text);
+    }
+    app = await startApp({ home, secretService: secrets, env });
+    const created = await app.invoke('hive_create', { input: { color: 'jade', ...hive, path: root } });
+    assert.equal(created.ok, true, JSON.stringify(created));
+    await signIn(app.browser, email);
+    if (openTab) await openHiveTab(app.browser, hive.id);
+    return { app, home, secrets, root };
+  } catch (error) {
+    await app?.close().catch(() => {});
+    await secrets?.stop().catch(() => {});
+    home.remove();
+    throw error;
+  }
 }

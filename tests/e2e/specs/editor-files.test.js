@@ -6,14 +6,13 @@
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync, realpathSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { Key } from 'webdriverio';
-import { makeHome, startApp } from '../lib/app.js';
+import { startApp } from '../lib/app.js';
 import { clickInPage, openHiveTab, settle, testId } from '../lib/page.js';
-import { startSecretService } from '../lib/secrets.js';
 import { terminalsOf, typeInto } from '../lib/terminals.js';
-import { signIn, useSignedInService, waitForMainScreen } from '../lib/signed-in.js';
+import { startAppWithHive, useSignedInService, waitForMainScreen } from '../lib/signed-in.js';
 
 const EMAIL = 'files@example.com';
 const HIVE = 'files-hive';
@@ -151,21 +150,19 @@ describe('file tree and editor', () => {
   let root;
 
   before(async () => {
-    home = makeHome();
-    secrets = await startSecretService(home);
-    root = path.join(home.root, 'projects', 'bees');
-    mkdirSync(path.join(root, 'src', 'lib'), { recursive: true });
-    mkdirSync(path.join(root, 'docs'));
-    writeFileSync(path.join(root, 'README.md'), '# Bees\n');
-    writeFileSync(path.join(root, 'src', 'app.ts'), 'export const hive = 1;\n');
-    writeFileSync(path.join(root, 'src', 'lib', 'util.ts'), 'export function buzz() {}\n');
-    writeFileSync(path.join(root, '.hidden'), 'not shown\n');
-    root = realpathSync(root);
-    app = await startApp({ home, secretService: secrets });
-    const made = await app.invoke('hive_create', { input: { id: HIVE, name: 'Bees', path: root, color: 'jade' } });
-    assert.equal(made.ok, true, JSON.stringify(made));
-    await signIn(app.browser, EMAIL);
-    await openHiveTab(app.browser, HIVE);
+    ({ app, home, secrets, root } = await startAppWithHive({
+      email: EMAIL,
+      hive: { id: HIVE, name: 'Bees' },
+      folder: 'bees',
+      dirs: ['docs'],
+      files: {
+        'README.md': '# Bees\n',
+        'src/app.ts': 'export const hive = 1;\n',
+        'src/lib/util.ts': 'export function buzz() {}\n',
+        '.hidden': 'not shown\n',
+      },
+      openTab: true,
+    }));
   });
 
   after(async () => {

@@ -4,12 +4,9 @@
 // to jump to.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, realpathSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { makeHome, startApp } from '../lib/app.js';
-import { must, openHiveTab, settle, textOf } from '../lib/page.js';
-import { startSecretService } from '../lib/secrets.js';
-import { signIn, useSignedInService } from '../lib/signed-in.js';
+import { openHiveTab, settle, textOf } from '../lib/page.js';
+import { startAppWithHive, useSignedInService } from '../lib/signed-in.js';
 
 const EMAIL = 'navigator@example.com';
 const HIVE = 'nav-hive';
@@ -33,21 +30,17 @@ const SOURCE = [
 ].join('\n');
 
 describe('go to definition', () => {
-  let home;
   let secrets;
   let app;
   let root;
 
   before(async () => {
-    home = makeHome();
-    secrets = await startSecretService(home);
-    root = path.join(home.root, 'projects', 'comb');
-    mkdirSync(path.join(root, 'src'), { recursive: true });
-    root = realpathSync(root);
-    writeFileSync(path.join(root, 'src', 'wabe.ts'), SOURCE);
-    app = await startApp({ home, secretService: secrets });
-    await must(app, 'hive_create', { input: { id: HIVE, name: 'Comb', path: root, color: 'jade' } });
-    await signIn(app.browser, EMAIL);
+    ({ app, secrets, root } = await startAppWithHive({
+      email: EMAIL,
+      hive: { id: HIVE, name: 'Comb' },
+      folder: 'comb',
+      files: { 'src/wabe.ts': SOURCE },
+    }));
   });
 
   after(async () => {

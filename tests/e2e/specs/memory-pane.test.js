@@ -5,13 +5,11 @@
 // dying shows the failure banner until "Restart subprocess" brings it back.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, realpathSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { makeHome, startApp } from '../lib/app.js';
 import { memoryServerPids as serverPids } from '../lib/memory-servers.js';
-import { clickInPage, openHiveTab, runFromPalette, settle } from '../lib/page.js';
-import { startSecretService } from '../lib/secrets.js';
-import { signIn, useSignedInService } from '../lib/signed-in.js';
+import { clickInPage, runFromPalette, settle } from '../lib/page.js';
+import { startAppWithHive, useSignedInService } from '../lib/signed-in.js';
 
 const EMAIL = 'notes@example.com';
 const HIVE = 'memory-hive';
@@ -29,7 +27,6 @@ async function type(browser, text) {
 }
 
 describe('memory pane, note editor and graph', () => {
-  let home;
   let secrets;
   let app;
   let root;
@@ -59,17 +56,8 @@ describe('memory pane, note editor and graph', () => {
   const focusEditor = (slug) => app.browser.execute((s) => document.querySelector(s)?.focus(), editorSelector(slug));
 
   before(async () => {
-    home = makeHome();
-    secrets = await startSecretService(home);
-    root = path.join(home.root, 'projects', 'notes');
-    mkdirSync(root, { recursive: true });
-    root = realpathSync(root);
+    ({ app, secrets, root } = await startAppWithHive({ email: EMAIL, hive: { id: HIVE, name: 'Notes' }, folder: 'notes', openTab: true }));
     memories = path.join(root, '.quellorn', 'memories');
-    app = await startApp({ home, secretService: secrets });
-    const made = await app.invoke('hive_create', { input: { id: HIVE, name: 'Notes', path: root, color: 'jade' } });
-    assert.equal(made.ok, true, JSON.stringify(made));
-    await signIn(app.browser, EMAIL);
-    await openHiveTab(app.browser, HIVE);
   });
 
   after(async () => {

@@ -3,12 +3,10 @@
 // of the file in the editor; files made or deleted on disk come and go in the list.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
+import { rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { makeHome, startApp } from '../lib/app.js';
-import { must, openHiveTab, settle, textOf } from '../lib/page.js';
-import { startSecretService } from '../lib/secrets.js';
-import { signIn, useSignedInService } from '../lib/signed-in.js';
+import { openHiveTab, settle, textOf } from '../lib/page.js';
+import { startAppWithHive, useSignedInService } from '../lib/signed-in.js';
 
 const EMAIL = 'opener@example.com';
 const HIVE = 'open-hive';
@@ -29,28 +27,25 @@ const FLOWERS = [
 ].join('\n');
 
 describe('quick open', () => {
-  let home;
   let secrets;
   let app;
   let root;
   const file = (name) => path.join(root, name);
 
   before(async () => {
-    home = makeHome();
-    secrets = await startSecretService(home);
-    root = path.join(home.root, 'projects', 'meadow');
-    for (const dir of ['lib', 'src/bees', 'docs']) mkdirSync(path.join(root, dir), { recursive: true });
-    root = realpathSync(root);
-    writeFileSync(file('lib/flowers.ts'), FLOWERS);
-    writeFileSync(file('src/bees/hive.ts'), 'export const bees = 3;\n');
-    writeFileSync(file('src/bees/flight.ts'), 'export const speed = 7;\n');
-    writeFileSync(file('docs/flow.md'), '# Flow\n');
-    writeFileSync(file('.gitignore'), 'build/\n');
-    mkdirSync(file('build'));
-    writeFileSync(file('build/flowers.js'), 'ignored\n');
-    app = await startApp({ home, secretService: secrets });
-    await must(app, 'hive_create', { input: { id: HIVE, name: 'Meadow', path: root, color: 'jade' } });
-    await signIn(app.browser, EMAIL);
+    ({ app, secrets, root } = await startAppWithHive({
+      email: EMAIL,
+      hive: { id: HIVE, name: 'Meadow' },
+      folder: 'meadow',
+      files: {
+        'lib/flowers.ts': FLOWERS,
+        'src/bees/hive.ts': 'export const bees = 3;\n',
+        'src/bees/flight.ts': 'export const speed = 7;\n',
+        'docs/flow.md': '# Flow\n',
+        '.gitignore': 'build/\n',
+        'build/flowers.js': 'ignored\n',
+      },
+    }));
   });
 
   after(async () => {

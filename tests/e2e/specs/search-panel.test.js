@@ -3,12 +3,10 @@
 // the files on disk after its prompt, leaving a file with unsaved editor changes alone.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, realpathSync, writeFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { makeHome, startApp } from '../lib/app.js';
-import { clickInPage, must, openHiveTab, runFromPalette, settle, textOf } from '../lib/page.js';
-import { startSecretService } from '../lib/secrets.js';
-import { signIn, useSignedInService } from '../lib/signed-in.js';
+import { clickInPage, openHiveTab, runFromPalette, settle, textOf } from '../lib/page.js';
+import { startAppWithHive, useSignedInService } from '../lib/signed-in.js';
 
 const EMAIL = 'finder@example.com';
 const HIVE = 'search-hive';
@@ -18,24 +16,22 @@ useSignedInService(EMAIL, 'Pattern Finder');
 const inGrid = (selector) => `[data-dockview-host][data-hive-id="${HIVE}"] ${selector}`;
 
 describe('search panel', () => {
-  let home;
   let secrets;
   let app;
   let root;
   const file = (name) => path.join(root, name);
 
   before(async () => {
-    home = makeHome();
-    secrets = await startSecretService(home);
-    root = path.join(home.root, 'projects', 'garden');
-    mkdirSync(path.join(root, 'src'), { recursive: true });
-    root = realpathSync(root);
-    writeFileSync(file('src/bees.ts'), 'const bee = 1;\nexport function count(bee: number) {\n  return bee + 1;\n}\n');
-    writeFileSync(file('notes.md'), '# Bees 🐝\n\nA bee visits flowers.\r\nNo match here.\r\n');
-    writeFileSync(file('other.txt'), 'nothing to find\n');
-    app = await startApp({ home, secretService: secrets });
-    await must(app, 'hive_create', { input: { id: HIVE, name: 'Garden', path: root, color: 'jade' } });
-    await signIn(app.browser, EMAIL);
+    ({ app, secrets, root } = await startAppWithHive({
+      email: EMAIL,
+      hive: { id: HIVE, name: 'Garden' },
+      folder: 'garden',
+      files: {
+        'src/bees.ts': 'const bee = 1;\nexport function count(bee: number) {\n  return bee + 1;\n}\n',
+        'notes.md': '# Bees 🐝\n\nA bee visits flowers.\r\nNo match here.\r\n',
+        'other.txt': 'nothing to find\n',
+      },
+    }));
   });
 
   after(async () => {
