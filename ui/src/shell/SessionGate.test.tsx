@@ -1,7 +1,7 @@
 // The page from its first render: the gate's screens, sign-in and sign-out, with a fake
 // host and a fake service.
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeFetch, installFakeHost, tokenCommands } from "../testing/fakeHost";
 
 const USER = { id: "u1", email: "ada@example.com", name: "Ada" };
@@ -41,7 +41,12 @@ const backend = (stored: string | null) => ({
   "plugin:window|is_fullscreen": () => false,
 });
 
-// Each test loads the whole page afresh, which takes a while on a busy machine.
+// Each test loads the whole page afresh. The first load of its modules (compiling every
+// area of the page) is done once before the tests, so that no test's time goes to it.
+beforeAll(async () => {
+  await import("./App");
+}, 120_000);
+
 describe("the page's screens", { timeout: 30_000 }, () => {
   it("a fresh start shows the sign-in screen; e-mail sign-in shows the main screen; sign-out returns", async () => {
     installFakeHost(backend(null));
