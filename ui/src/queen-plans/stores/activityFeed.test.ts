@@ -39,7 +39,7 @@ describe("the activity feed", () => {
       "understood|Understood your spec|done",
       "thinking|Thought for a while|done",
       "model-reasoning|Model reasoning|done",
-      "decompose|Decomposed the request|done",
+      "decompose|Decomposed the spec|done",
       "phase:validator|Checking the graph|done",
       "ready|Plan ready — 2 tasks|needs_input",
     ]);

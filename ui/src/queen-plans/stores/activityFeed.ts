@@ -131,7 +131,7 @@ export function reduceFeed(feed: Draft<FeedSlice>, event: PlannerEvent, now: num
     case "queen.plan.complete": {
       closeOccurrence("thinking", { status: "done", title: "Thought for a while" });
       closeOccurrence("model-reasoning", { status: "done" });
-      close("decompose", { status: "done", title: "Decomposed the request" });
+      close("decompose", { status: "done", title: "Decomposed the spec" });
       closeOccurrence("phase:validator", { status: "done" });
       const title = `Plan ready — ${Array.isArray(event.dag.tasks) ? event.dag.tasks.length : 0} tasks`;
       upsert("ready", { kind: "interaction", interaction: "confirm_run", title, status: "needs_input" }, (item) => {
