@@ -1,9 +1,14 @@
-// Where the user tells the planner what to build: a growing text area sent with Cmd+Enter.
+// Where the user tells the planner what to build: a growing text area sent with Ctrl+Enter
+// (Cmd+Enter on a Mac).
 import { useLayoutEffect, useRef, useState } from "react";
+import { platformShortcut } from "../../shell/commands/shortcutDisplay";
 import { useToast } from "../../shell/toast/Toaster";
 import { fieldClass, smallButton } from "../planUi";
 import { submitSpec } from "../submitRequest";
 import { inputHeight, MENTION_NOTE, submitFailureToast, typedMention } from "./feedText";
+
+// The hint names the key this keyboard has.
+const SEND_HINT = `${platformShortcut("Cmd+Enter").replace("↵", "Enter")} to send · Enter for newline`;
 
 export function SpecInput() {
   const [text, setText] = useState("");
@@ -58,7 +63,7 @@ export function SpecInput() {
       />
       {mention && <p className="mt-1 text-[11px] text-amber-300">{MENTION_NOTE}</p>}
       <div className="mt-1 flex items-center justify-between">
-        <span className="text-[10px] text-neutral-500">Cmd+Enter to send · Enter for newline</span>
+        <span className="text-[10px] text-neutral-500">{SEND_HINT}</span>
         <button type="button" aria-label="Send message to Vidov" className={smallButton.primary} disabled={text.trim() === "" || sending} onClick={() => void send()}>
           {sending ? "Sending…" : "Send"}
         </button>
