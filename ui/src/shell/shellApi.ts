@@ -3,6 +3,7 @@
 // what start-up set aside of a damaged database.
 // Failures reject with the command's failure as is; callers decide what a failure means.
 import { invoke } from "../contracts/bridge";
+import { fsClient } from "../editor-files/fsApi";
 
 const MAIN = { label: "main" };
 
@@ -32,8 +33,11 @@ export const shellApi = {
   storeValue: (key: string, value: string) => invoke("app_kv_set", { key, value }),
   /** What start-up set aside of a damaged local database, the first time it is asked; else null. */
   databaseSetAsideNotice: () => invoke("db_recovery_notice"),
-  /** The current branch of the repository at `root`, or null when it is none or has none. */
-  async currentBranch(root: string): Promise<string | null> {
+  /** The current branch of the repository at hive `hiveId`'s folder `root`, or null when it is none or has none. */
+  async currentBranch(hiveId: string, root: string): Promise<string | null> {
+    // Git answers only for folders registered as a hive's root, and after a restart the bar
+    // asks before any pane of the hive has registered its folder.
+    await fsClient.registerHiveRoot(hiveId, root);
     if ((await invoke("git_is_repo", { root })) !== true) return null;
     const name = await invoke("git_branch_current", { root });
     return typeof name === "string" && name !== "" ? name : null;

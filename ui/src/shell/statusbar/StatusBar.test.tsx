@@ -60,3 +60,34 @@ describe("the linked task in the status bar", () => {
     expect(statusBarTooltip({ title: "Fence", status: "review", priority: "high" })).toBe("Fence — Review · High priority");
   });
 });
+
+describe("the git branch in the status bar", () => {
+  // The backend's git commands see only folders registered as a hive's root, as after a
+  // restart, when no pane of the hive has registered its folder yet.
+  const gitOnlyInRegisteredRoots = (repos: Record<string, string | null>) => {
+    const registered = new Set<string>();
+    return installFakeHost({
+      fs_register_hive_root: ({ root }) => {
+        registered.add(String(root));
+        return root;
+      },
+      git_is_repo: ({ root }) => registered.has(String(root)) && String(root) in repos,
+      git_branch_current: ({ root }) => (registered.has(String(root)) ? repos[String(root)] : Promise.reject("outside every hive root")),
+    });
+  };
+
+  it.each<{ folder: string; repos: Record<string, string | null>; shown: string | null }>([
+    { folder: "a repository on a branch", repos: { "/p/h1": "trunk" }, shown: "trunk" },
+    { folder: "a repository with a detached HEAD", repos: { "/p/h1": null }, shown: null },
+    { folder: "a folder that is no repository", repos: {}, shown: null },
+  ])("for $folder shows $shown, registering the hive's folder first", async ({ repos, shown }) => {
+    const host = gitOnlyInRegisteredRoots(repos);
+    act(() => useOpenHivesStore.setState({ hives: [makeHive("h1")], currentHiveId: "h1" }));
+    renderBar();
+    await vi.waitFor(() => expect(host.callsOf("git_is_repo")).toHaveLength(1));
+    if (shown) expect(await screen.findByRole("button", { name: `Git branch — ${shown}` })).toBeTruthy();
+    await act(async () => {});
+    expect(screen.queryByRole("button", { name: /^Git branch/ })?.textContent ?? null).toBe(shown);
+    expect(host.callsOf("fs_register_hive_root")).toEqual([{ hiveId: "h1", root: "/p/h1" }]);
+  });
+});

@@ -30,18 +30,18 @@ function Segment({ label, title, onClick, children }: { label: string; title?: s
 }
 
 /**
- * The branch of `path` when it is a git repository with a current branch, else null.
- * An answer for a path that is no longer current is dropped.
+ * The branch of hive `hiveId`'s folder `path` when it is a git repository with a current
+ * branch, else null. An answer for a path that is no longer current is dropped.
  */
-export function useGitBranch(path: string | null): string | null {
+export function useGitBranch(hiveId: string | null, path: string | null): string | null {
   const [branch, setBranch] = useState<{ path: string; name: string } | null>(null);
   useEffect(() => {
     setBranch(null);
-    if (!path) return;
+    if (!hiveId || !path) return;
     let current = true;
     (async () => {
       try {
-        const name = await shellApi.currentBranch(path);
+        const name = await shellApi.currentBranch(hiveId, path);
         if (current && name !== null) setBranch({ path, name });
       } catch {
         // hidden while unknown
@@ -50,7 +50,7 @@ export function useGitBranch(path: string | null): string | null {
     return () => {
       current = false;
     };
-  }, [path]);
+  }, [hiveId, path]);
   return branch && branch.path === path ? branch.name : null;
 }
 
@@ -75,7 +75,7 @@ export function StatusBar() {
   const openSettings = useSettingsStore((s) => s.openSettings);
   const toggleDrawer = useQueenDrawerStore((s) => s.toggle);
   const path = hive && hive.path !== "" ? hive.path : null;
-  const branch = useGitBranch(path);
+  const branch = useGitBranch(hive?.id ?? null, path);
   const accountText = user?.name || user?.email || "Account";
   const shownBalance = balance.toLocaleString();
 
