@@ -136,11 +136,17 @@ export function DiffViewer(props: DiffParams) {
     void useDiffViewerStore.getState().loadLayout(hiveId);
   }, [hiveId]);
 
+  // Reads again once the watch runs: a change made between the first read and then was heard by nobody.
   useEffect(() => {
     const later = debounced(() => void useDiffViewerStore.getState().refresh(params), DIFF_REFRESH_DELAY_MS);
-    const stop = watchRepository(hiveId, root, (event) => {
-      if (changeConcernsDiff(event.path, params)) later.schedule();
-    });
+    const stop = watchRepository(
+      hiveId,
+      root,
+      (event) => {
+        if (changeConcernsDiff(event.path, params)) later.schedule();
+      },
+      () => later.schedule(),
+    );
     return () => {
       stop();
       later.cancel();
