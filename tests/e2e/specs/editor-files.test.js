@@ -53,6 +53,21 @@ async function type(browser, text) {
   await keys.perform();
 }
 
+// The focused editor's caret as [line index, column], read from the page's selection; null
+// while the editor does not hold the focus.
+const caretInEditor = (browser) =>
+  browser.execute(() => {
+    const content = document.querySelector('[data-testid="editor-pane"] .cm-content');
+    const selection = window.getSelection();
+    if (!content || document.activeElement !== content || !selection || selection.rangeCount === 0) return null;
+    const line = (selection.focusNode instanceof Element ? selection.focusNode : selection.focusNode?.parentElement)?.closest('.cm-line');
+    if (!line) return null;
+    const before = document.createRange();
+    before.setStart(line, 0);
+    before.setEnd(selection.focusNode, selection.focusOffset);
+    return [[...content.querySelectorAll('.cm-line')].indexOf(line), before.toString().length];
+  });
+
 const focusEditor = (browser) => browser.execute(() => document.querySelector('[data-testid="editor-pane"] .cm-content').focus());
 
 // Puts the cursor at the end of the document and types, as the user does.
@@ -386,8 +401,14 @@ describe('file tree and editor', () => {
     await waitForEditor(browser, file, 'export const hive = 1;\nlet bees = 2;');
     assert.deepEqual(await tabPaths(browser), tabsBefore);
 
-    // Typing lands where the cursor was left, which saving shows on disk.
+    // Typing lands where the cursor was left, which saving shows on disk. The keys go once
+    // the editor holds the focus with its caret back at the end of the first line.
     await focusEditor(browser);
+    await waitFor(
+      browser,
+      async () => JSON.stringify(await caretInEditor(browser)) === JSON.stringify([0, 'export const hive = 1;'.length]),
+      `the caret never came back to the end of the first line; it is at ${JSON.stringify(await caretInEditor(browser))}`,
+    );
     await type(browser, ' // here');
     await browser.keys(['Control', 's']);
     await waitFor(

@@ -179,6 +179,19 @@ describe("CodeEditor", { timeout: 20000 }, () => {
     await waitFor(() => expect(v.state.selection.main).toMatchObject({ anchor: 4, head: "const a = 1;\n".length }));
   });
 
+  it("puts keys typed the moment the editor shows at the stored cursor, even when the database answers late", async () => {
+    files.set("/h/notes.txt", "first line\nsecond line");
+    stored = { hive_id: "h", file_path: "/h/notes.txt", cursor_head: 10, cursor_anchor: 10, scroll_top: 0, updated_at: 1 };
+    // The text is read at once; the stored position arrives a little later.
+    host.handlers.editor_state_get = () => new Promise((resolve) => setTimeout(() => resolve(stored), 50));
+    mount("/h/notes.txt");
+    const v = await view();
+    act(() => v.dispatch(v.state.replaceSelection(" typed")));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 100)));
+    expect(v.state.doc.toString()).toBe("first line typed\nsecond line");
+    expect(v.state.selection.main.head).toBe("first line typed".length);
+  });
+
   it("moves the cursor on a go-to-line request for its own file only", async () => {
     files.set("/h/a.ts", "one\ntwo\nthree\n");
     mount();

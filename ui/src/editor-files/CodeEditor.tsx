@@ -6,13 +6,14 @@ import { closeBrackets, closeBracketsKeymap } from "@codemirror/autocomplete";
 import { defaultKeymap, history, historyKeymap, indentLess, indentMore } from "@codemirror/commands";
 import { bracketMatching, foldGutter, foldKeymap, indentOnInput } from "@codemirror/language";
 import { highlightSelectionMatches, search, searchKeymap } from "@codemirror/search";
-import { Annotation, EditorState, type Extension } from "@codemirror/state";
+import { Annotation, EditorSelection, EditorState, type Extension } from "@codemirror/state";
 import { drawSelection, EditorView, highlightActiveLineGutter, keymap, lineNumbers } from "@codemirror/view";
 import { useEffect, useRef, useState } from "react";
 import { errorText } from "../contracts/errorText";
 import { appBus, type CursorPosition } from "../shell/appBus";
 import { useDirtyStore } from "./dirtyStore";
 import { diskBase, keptBuffer, pendingCursor } from "./editorBuffers";
+import type { EditorState as EditorStateRecord } from "../contracts/editor";
 import { editorStateApi } from "./editorStateApi";
 import { EditorStateSaver } from "./editorStateSaver";
 import { editorHighlighting, editorTheme } from "./editorTheme";
@@ -43,6 +44,8 @@ type Notice =
 interface Loaded {
   text: string;
   language: Extension | null;
+  /** Where the user left the file last time, if the database knows. */
+  stored: EditorStateRecord | null;
   /** Noticed while loading a kept buffer: the disk no longer holds what it was based on, or holds nothing readable. */
   onDisk: "same" | "changed" | "gone";
 }
@@ -78,7 +81,8 @@ export function CodeEditor({ filePath, hiveId, rootPath, registerContent, buffer
   const dirty = useRef(false);
   const saveRef = useRef<((overwrite: boolean) => Promise<void>) | null>(null);
 
-  // Loading: the kept unsaved buffer when there is one, else the disk text.
+  // Loading: the kept unsaved buffer when there is one, else the disk text, with where the
+  // cursor was left: the view starts there, so keys typed the moment it shows land there too.
   useEffect(() => {
     let current = true;
     setLoaded(null);
@@ -90,14 +94,15 @@ export function CodeEditor({ filePath, hiveId, rootPath, registerContent, buffer
       (text) => ({ ok: true as const, text }),
       (failure: unknown) => ({ ok: false as const, failure }),
     );
-    void Promise.all([disk, language]).then(([read, support]) => {
+    const stored = editorStateApi.getEditorState(hiveId, filePath).catch(() => null);
+    void Promise.all([disk, language, stored]).then(([read, support, position]) => {
       if (!current) return;
       const kept = keptBuffer.get(filePath);
       if (kept !== undefined) {
         const base = diskBase.get(filePath);
         if (base === undefined && read.ok) diskBase.set(filePath, read.text);
         const onDisk = !read.ok ? "gone" : base !== undefined && read.text !== base ? "changed" : "same";
-        setLoaded({ text: kept, language: support, onDisk });
+        setLoaded({ text: kept, language: support, stored: position, onDisk });
         return;
       }
       if (!read.ok) {
@@ -105,12 +110,12 @@ export function CodeEditor({ filePath, hiveId, rootPath, registerContent, buffer
         return;
       }
       diskBase.set(filePath, read.text);
-      setLoaded({ text: read.text, language: support, onDisk: "same" });
+      setLoaded({ text: read.text, language: support, stored: position, onDisk: "same" });
     });
     return () => {
       current = false;
     };
-  }, [filePath]);
+  }, [filePath, hiveId]);
 
   // The view, made once the text and the language are known.
   useEffect(() => {
@@ -185,8 +190,14 @@ export function CodeEditor({ filePath, hiveId, rootPath, registerContent, buffer
         if (update.docChanged || update.selectionSet) scheduleState();
       }),
     ];
-    const view = new EditorView({ state: EditorState.create({ doc: loaded.text, extensions }), parent: host.current });
+    const cursor = pendingCursor.take(filePath);
+    const stored = cursor ? null : loaded.stored;
+    const length = loaded.text.length;
+    const selection = stored ? EditorSelection.single(Math.min(stored.cursor_anchor, length), Math.min(stored.cursor_head, length)) : undefined;
+    const view = new EditorView({ state: EditorState.create({ doc: loaded.text, extensions, selection }), parent: host.current });
     viewRef.current = view;
+    if (cursor) goTo(view, cursor);
+    else if (stored) view.scrollDOM.scrollTop = stored.scroll_top;
     if (loaded.onDisk !== "same") setNotice({ kind: loaded.onDisk });
     const onScroll = () => scheduleState();
     view.scrollDOM.addEventListener("scroll", onScroll, { passive: true });
@@ -195,24 +206,9 @@ export function CodeEditor({ filePath, hiveId, rootPath, registerContent, buffer
       if (target === filePath) goTo(view, cursor);
     });
 
-    let alive = true;
-    void editorStateApi
-      .getEditorState(hiveId, filePath)
-      .catch(() => null)
-      .then((stored) => {
-        if (!alive) return;
-        const cursor = pendingCursor.take(filePath);
-        if (cursor) goTo(view, cursor);
-        else if (stored) {
-          const length = view.state.doc.length;
-          view.dispatch({ selection: { anchor: Math.min(stored.cursor_anchor, length), head: Math.min(stored.cursor_head, length) } });
-          view.scrollDOM.scrollTop = stored.scroll_top;
-        }
-        performance.measure(`editor:mount:${filePath}`, { start: mountStarted, end: performance.now() });
-      });
+    performance.measure(`editor:mount:${filePath}`, { start: mountStarted, end: performance.now() });
 
     return () => {
-      alive = false;
       offGoto();
       const isDirty = useDirtyStore.getState().isDirty(filePath);
       if (isDirty) bufferContent(filePath, view.state.doc.toString());
