@@ -27,10 +27,12 @@ import { baseName } from "./treePaths";
 import { flattenTree, type TreeRow } from "./treeRows";
 import "./editorFiles.css";
 
+/** What every row needs of its tree; the same object for the tree's life, so rows that did not change are not drawn again. */
 interface TreeContext {
   hiveId: string;
   store: FileTreeStore;
-  rows: TreeRow[];
+  /** The rows shown now, for Shift-click ranges. */
+  rows(): TreeRow[];
   askDelete: (paths: string[]) => void;
   openMenu: (row: TreeRow, x: number, y: number) => void;
 }
@@ -69,7 +71,7 @@ function NameInput({ ctx, initial }: { ctx: TreeContext; initial: string }) {
 
 function clickRow(ctx: TreeContext, row: TreeRow, event: MouseEvent) {
   const s = ctx.store.getState();
-  const outcome = clickOutcome(ctx.rows, Object.keys(s.selection), s.focused, row, { shift: event.shiftKey, toggle: event.ctrlKey || event.metaKey });
+  const outcome = clickOutcome(ctx.rows(), Object.keys(s.selection), s.focused, row, { shift: event.shiftKey, toggle: event.ctrlKey || event.metaKey });
   s.setSelection(outcome.selection);
   s.setFocused(outcome.focused);
   if (outcome.toggleFolder) void toggleFolder(ctx.hiveId, row.path);
@@ -247,13 +249,10 @@ export function FileTree({ hiveId, rootPath }: { hiveId: string; rootPath: strin
     if (over && over.id !== active.id) void dropInto(hiveId, String(active.id), String(over.id));
   };
 
-  const ctx: TreeContext = {
-    hiveId,
-    store,
-    rows,
-    askDelete: setDeleting,
-    openMenu: (row, x, y) => setMenu({ row, x, y }),
-  };
+  const ctx = useMemo<TreeContext>(
+    () => ({ hiveId, store, rows: () => rowsRef.current, askDelete: setDeleting, openMenu: (row, x, y) => setMenu({ row, x, y }) }),
+    [hiveId, store],
+  );
 
   let body;
   if (!data.bound) body = <p className="file-tree__empty">Loading…</p>;
@@ -268,6 +267,9 @@ export function FileTree({ hiveId, rootPath }: { hiveId: string; rootPath: strin
           className="file-tree__list"
           style={{ height: "100%" }}
           data={rows}
+          // The first screen of rows is drawn at once instead of after the list measured itself.
+          initialItemCount={Math.min(rows.length, FIRST_ROWS)}
+          fixedItemHeight={TREE_ROW_HEIGHT}
           overscan={20}
           computeItemKey={(_, row) => row.path}
           itemContent={(_, row) => <Row ctx={ctx} row={row} />}
@@ -297,6 +299,11 @@ export function FileTree({ hiveId, rootPath }: { hiveId: string; rootPath: strin
     </div>
   );
 }
+
+/** The height of every row, as `.tree-row` draws it; the list then never measures rows. */
+export const TREE_ROW_HEIGHT = 24;
+/** Rows drawn before the list knows its height: more than a tall screen shows. */
+const FIRST_ROWS = 60;
 
 /** The pane kind "file-tree": the tree of the hive named by its `hiveId` parameter. */
 export function FileTreePane({ params }: PaneProps) {

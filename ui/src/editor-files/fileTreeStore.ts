@@ -2,6 +2,7 @@
 // selected and focused, the filter and the entry being named. One store per hive, shared
 // by every tree of that hive (a pane and the explorer panel), so that trees of hives in
 // the background never overwrite each other.
+import { freeze } from "immer";
 import { create, type StoreApi, type UseBoundStore } from "zustand";
 import { immer } from "zustand/middleware/immer";
 import type { DirEntry, FsChangeEvent } from "../contracts/fs";
@@ -74,7 +75,9 @@ export function createFileTreeStore(): FileTreeStore {
       setBinding: (hiveId, rootPath) => set(() => ({ ...empty(), hiveId, rootPath })),
       setChildren: (folder, entries) =>
         set((s) => {
-          s.childrenByPath[folder] = entries;
+          // Frozen at its top only: the store then takes a folder of thousands of entries
+          // without walking each one, and nobody edits a list in place (changes replace it).
+          s.childrenByPath[folder] = freeze(entries);
         }),
       setExpanded: (path, expanded) =>
         set((s) => {
@@ -95,7 +98,7 @@ export function createFileTreeStore(): FileTreeStore {
         if (event.kind === "remove" || event.kind === "rename") {
           if (!known) return null;
           set((s) => {
-            s.childrenByPath[folder] = list.filter((e) => e.path !== event.path);
+            s.childrenByPath[folder] = freeze(list.filter((e) => e.path !== event.path));
           });
           return folder;
         }
@@ -103,7 +106,7 @@ export function createFileTreeStore(): FileTreeStore {
           // Taken as a file until the reload that follows says what it is.
           const added: DirEntry = { name: baseName(event.path), path: event.path, kind: "file", size: null, mtime: null };
           set((s) => {
-            s.childrenByPath[folder] = sortEntries([...list, added]);
+            s.childrenByPath[folder] = freeze(sortEntries([...list, added]));
           });
           return folder;
         }

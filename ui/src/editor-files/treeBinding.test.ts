@@ -90,6 +90,8 @@ describe("binding a tree", () => {
     expect(store().getState().expandedPaths).toEqual({ "/h/a": true, "/h/a/b": true });
     release();
     await waitFor(() => expect(host.callsOf("fs_unwatch")).toEqual([{ handle: `file-tree:${hive}` }]));
+    // Unwatched lists go stale: a tree opened later shows none of them before its own listing.
+    expect(store().getState()).toMatchObject({ rootPath: null, childrenByPath: {}, expandedPaths: {} });
   });
 
   it("roots the tree where the sandbox resolved the folder", async () => {

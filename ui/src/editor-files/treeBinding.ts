@@ -186,6 +186,9 @@ export function acquireTreeBinding(hiveId: string, root: string): () => void {
     if (held.users === 0 && bindings.get(hiveId) === held) {
       bindings.delete(hiveId);
       stopBinding(held);
+      // Nothing keeps the lists current any more: a tree opened later starts from its
+      // listing, not from rows it would throw away once bound again.
+      fileTreeStoreFor(hiveId).getState().reset();
     }
   };
 }

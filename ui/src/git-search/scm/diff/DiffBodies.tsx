@@ -11,6 +11,8 @@ import { wordDiff, type WordSegment } from "./wordDiff";
 
 /** The height of every row of a body, headers included (scm.css draws them so). */
 export const ROW_HEIGHT = 20;
+/** Rows drawn before the list knows its height: more than a tall screen shows. */
+const FIRST_ROWS = 60;
 
 export interface HunkButtonsProps {
   actions: readonly HunkAction[];
@@ -148,6 +150,8 @@ function RowsList<Row>({
       data-layout={layout}
       style={{ height: "100%" }}
       fixedItemHeight={ROW_HEIGHT}
+      // The first screen of rows is drawn at once instead of after the list measured itself.
+      initialItemCount={Math.min(items.length, FIRST_ROWS)}
       data={items}
       computeItemKey={(i, item) => (item.kind === "hunk" ? `h${item.index}` : `l${i}`)}
       itemContent={(_, item) => (item.kind === "hunk" ? header(item.index, item.hunk) : line(item.row))}
