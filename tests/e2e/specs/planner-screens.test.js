@@ -31,6 +31,7 @@ const AGENT_SESSION = [
 
 const drawer = (browser) => browser.$('aside[aria-label="Vidov drawer"]');
 const planNode = (browser, id) => browser.$(`[data-plan-node="${id}"]`);
+const statusLine = (browser) => browser.execute(() => document.querySelector('aside[aria-label="Vidov drawer"] [role="status"][aria-label="Vidov status"]')?.textContent ?? null);
 const statusOf = (browser, id) => browser.execute((task) => document.querySelector(`[data-plan-node="${task}"]`)?.dataset.status ?? null, id);
 
 async function showPanel(browser, title) {
@@ -125,6 +126,8 @@ describe('the planner screens in the real program', () => {
     // The agent does T1, then T2 (which waits for it); the nodes follow.
     await waitForStatuses(browser, { T1: 'done', T2: 'done' }, 'the tasks did not finish', 90000);
     assert.match(await textOf(browser, planNode(browser, 'T1')), /\+2 -0/);
+    // The plan that ran no longer waits for the user.
+    assert.doesNotMatch((await statusLine(browser)) ?? '', /Plan ready/);
     await runControl.waitForExist({ reverse: true, timeout: 5000 });
 
     // Keyboard: Enter on a node opens its detail; the arrow keys walk the graph.
@@ -157,8 +160,18 @@ describe('the planner screens in the real program', () => {
     await card.$('input[type="checkbox"]').click();
     await settle(browser);
     await app.screenshot('planner-screens-permission');
+    await browser.waitUntil(async () => (await statusLine(browser)) === 'Allow create_hive?', {
+      timeout: 15000,
+      timeoutMsg: 'the status line did not ask about the request',
+    });
     await card.$('button=Allow').click();
     await card.waitForExist({ reverse: true, timeout: 5000 });
+    // Answered, the request stops asking: the status line moves on and its feed line says what was chosen.
+    await browser.waitUntil(async () => (await statusLine(browser)) !== 'Allow create_hive?', {
+      timeout: 10000,
+      timeoutMsg: 'the status line still asks about the answered request',
+    });
+    assert.match(await textOf(browser, drawer(browser).$('[data-feed-item^="permission:"]')), /Allowed/);
     // Remembered, the choice is now the tool's policy.
     await browser.waitUntil(async () => {
       const { body } = await service.call('GET', '/v1/queen/permissions/policies');

@@ -108,7 +108,7 @@ function InteractionRow({ item, hiveId }: { item: FeedItem; hiveId: string }) {
       return <TaskEscalationCard title={item.title} fallback={step} />;
     case "permission": {
       const requestId = item.id.slice("permission:".length);
-      if (firstRequest?.request_id === requestId) return <PermissionCard title={item.title} request={firstRequest} />;
+      if (firstRequest?.request_id === requestId) return <PermissionCard hiveId={hiveId} title={item.title} request={firstRequest} />;
       return (
         <StepRow item={item}>
           <PermissionError requestId={requestId} />

@@ -5,9 +5,10 @@ import { useState } from "react";
 import { create } from "zustand";
 import { QueenApiError, queenApi } from "../queenApi";
 import { CardFrame, ErrorLine, smallButton } from "../planUi";
-import { usePermissionQueue, type PermissionRequest } from "../stores/permissionQueue";
+import { useActivityFeed } from "../stores/activityFeed";
+import { AUTO_DENIED_TEXT, usePermissionQueue, type PermissionRequest } from "../stores/permissionQueue";
 
-export const AUTO_DENIED_TEXT = "Auto-denied: timeout";
+export { AUTO_DENIED_TEXT };
 
 export function permissionFailureText(error: unknown): string {
   if (error instanceof QueenApiError && error.status === 409) return AUTO_DENIED_TEXT;
@@ -17,16 +18,17 @@ export function permissionFailureText(error: unknown): string {
 
 export const usePermissionErrors = create<{ byRequest: Record<string, string> }>()(() => ({ byRequest: {} }));
 
-export async function answerPermission(request: PermissionRequest, decision: "allow" | "deny", remember: boolean): Promise<void> {
+export async function answerPermission(hiveId: string, request: PermissionRequest, decision: "allow" | "deny", remember: boolean): Promise<void> {
   usePermissionQueue.getState().removeById(request.request_id);
   try {
     await queenApi.respondToPermission(request.request_id, decision, remember);
+    useActivityFeed.getState().answered(hiveId, { to: "permission", requestId: request.request_id, decision });
   } catch (failure) {
     usePermissionErrors.setState((s) => ({ byRequest: { ...s.byRequest, [request.request_id]: permissionFailureText(failure) } }));
   }
 }
 
-export function PermissionCard({ title, request }: { title: string; request: PermissionRequest }) {
+export function PermissionCard({ hiveId, title, request }: { hiveId: string; title: string; request: PermissionRequest }) {
   const [remember, setRemember] = useState(false);
   return (
     <CardFrame label="Permission request" title={title}>
@@ -41,10 +43,10 @@ export function PermissionCard({ title, request }: { title: string; request: Per
         Remember this choice
       </label>
       <div className="mt-2 flex justify-end gap-2">
-        <button type="button" className={smallButton.secondary} onClick={() => void answerPermission(request, "deny", remember)}>
+        <button type="button" className={smallButton.secondary} onClick={() => void answerPermission(hiveId, request, "deny", remember)}>
           Deny
         </button>
-        <button type="button" className={smallButton.primary} onClick={() => void answerPermission(request, "allow", remember)}>
+        <button type="button" className={smallButton.primary} onClick={() => void answerPermission(hiveId, request, "allow", remember)}>
           Allow
         </button>
       </div>

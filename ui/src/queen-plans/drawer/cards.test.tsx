@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { serviceConfig } from "../../config/service";
+import { useActivityFeed } from "../stores/activityFeed";
 import { useClarificationStore } from "../stores/clarificationStore";
 import { usePermissionQueue } from "../stores/permissionQueue";
 import { HIVE_ID, PLAN_ID, USER_ID } from "../testing/plannerFixtures";
@@ -41,6 +42,7 @@ afterEach(() => {
   vi.unstubAllGlobals();
   useClarificationStore.getState().resetHive(HIVE_ID);
   usePermissionQueue.getState().reset();
+  useActivityFeed.getState().resetHive(HIVE_ID);
   usePermissionErrors.setState({ byRequest: {} });
 });
 
@@ -87,23 +89,30 @@ describe("the clarification card", () => {
 describe("the permission card", () => {
   const request = { request_id: "r-1", tool_id: "create_hive", args: { name: "web" }, hive_id: HIVE_ID };
 
+  const feedStatus = () => useActivityFeed.getState().byHive[HIVE_ID]!.items.find((i) => i.id === "permission:r-1")?.status;
+
   it.each([
-    [409, AUTO_DENIED_TEXT],
-    [500, "Could not send your permission decision: boom"],
-  ])("leaves the queue at once and explains a %i", async (status, text) => {
-    const calls = fakeService(() => json(status, { message: "boom" }));
+    [200, "Allow", null, "done"],
+    [200, "Deny", null, "done"],
+    [409, "Allow", AUTO_DENIED_TEXT, "needs_input"],
+    [500, "Allow", "Could not send your permission decision: boom", "needs_input"],
+  ])("leaves the queue at once; answered %i to %s, its feed line shows %s and ends %s", async (status, button, text, ending) => {
+    const calls = fakeService(() => json(status, status === 200 ? {} : { message: "boom" }));
     usePermissionQueue.getState().enqueue(request);
+    useActivityFeed.getState().apply(HIVE_ID, { type: "queen.permission_request", ...request });
     render(
       <>
-        <PermissionCard title="Allow create_hive?" request={request} />
+        <PermissionCard hiveId={HIVE_ID} title="Allow create_hive?" request={request} />
         <PermissionError requestId="r-1" />
       </>,
     );
     expect(screen.getByText(/"name": "web"/)).toBeTruthy();
     fireEvent.click(screen.getByRole("checkbox", { name: "Remember this choice" }));
-    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Allow" })));
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: button })));
     expect(usePermissionQueue.getState().queue).toEqual([]);
-    expect(calls[0]!.body).toEqual({ decision: "allow", remember: true });
-    expect((await screen.findByRole("alert")).textContent).toBe(text);
+    expect(calls[0]!.body).toEqual({ decision: button.toLowerCase(), remember: true });
+    await waitFor(() => expect(feedStatus()).toBe(ending));
+    if (text === null) expect(screen.queryByRole("alert")).toBeNull();
+    else expect((await screen.findByRole("alert")).textContent).toBe(text);
   });
 });

@@ -3,6 +3,7 @@
 import { useState } from "react";
 import { useTerminalRegistry } from "../../workers-terminals/terminal/terminalRegistry";
 import { queenApi } from "../queenApi";
+import { useActivityFeed } from "../stores/activityFeed";
 import { usePlanStore } from "../stores/planStore";
 
 export function useIdleTerminals(hiveId: string): number {
@@ -23,6 +24,7 @@ export function useRunPlan(hiveId: string, failureText: (error: unknown) => stri
     try {
       await queenApi.runPlan(planId);
       usePlanStore.getState().setRunning(hiveId);
+      useActivityFeed.getState().answered(hiveId, { to: "run" });
     } catch (failure) {
       setError(failureText(failure));
     } finally {

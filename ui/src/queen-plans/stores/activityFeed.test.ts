@@ -1,7 +1,8 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import type { PlannerEvent } from "../../contracts/plannerEvents";
 import { dag, HIVE_ID, PLAN_ID, plannerEvent, severitySummary, spawnEvent, task } from "../testing/plannerFixtures";
-import { FEED_DETAIL_CAP, useActivityFeed } from "./activityFeed";
+import { statusLine } from "../drawer/feedText";
+import { FEED_DETAIL_CAP, useActivityFeed, type FeedAnswer } from "./activityFeed";
 
 const H = "hive-a";
 let clock = 1000;
@@ -128,5 +129,51 @@ describe("the activity feed", () => {
     apply(started(), thought("a"), plannerEvent("queen.plan.complete", { plan_id: PLAN_ID, dag: dag([task("T1")]) }), started(), thought("b"));
     expect(brief()).toEqual(["understood|Understood your spec|done", "thinking|Thinking|active"]);
     expect(item("thinking")!.detail).toBe("b");
+  });
+});
+
+describe("the cards the user answered", () => {
+  const REQUEST_A = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+  const REQUEST_B = "9b2f5c1a-3d4e-4f60-8a7b-1c2d3e4f5a6b";
+  const asked = (requestId: string, tool = "create_hive") =>
+    plannerEvent("queen.permission_request", { request_id: requestId, tool_id: tool, args: null, hive_id: HIVE_ID });
+  const autoDenied = (requestId: string) => plannerEvent("queen.permission_auto_denied", { request_id: requestId, reason: "timeout" });
+  const allowed = (requestId: string): FeedAnswer => ({ to: "permission", requestId, decision: "allow" });
+  const denied = (requestId: string): FeedAnswer => ({ to: "permission", requestId, decision: "deny" });
+  const complete = (n: number) => plannerEvent("queen.plan.complete", { plan_id: PLAN_ID, dag: dag(Array.from({ length: n }, (_, i) => task(`T${i + 1}`))) });
+  const ran: FeedAnswer = { to: "run" };
+
+  const play = (steps: (PlannerEvent | FeedAnswer)[]) => {
+    for (const step of steps) {
+      clock += 10;
+      if ("to" in step) useActivityFeed.getState().answered(H, step, clock);
+      else useActivityFeed.getState().apply(H, step, clock);
+    }
+  };
+  const shown = (id: string) => {
+    const found = item(id);
+    return found ? [found.status, found.detail ?? ""].join("|") : "absent";
+  };
+
+  it.each<[string, (PlannerEvent | FeedAnswer)[], Record<string, string>, string]>([
+    ["an allowed request", [started(), asked(REQUEST_A), allowed(REQUEST_A)], { [`permission:${REQUEST_A}`]: "done|Allowed" }, "Idle"],
+    ["a denied request", [started(), asked(REQUEST_A), denied(REQUEST_A)], { [`permission:${REQUEST_A}`]: "done|Denied" }, "Idle"],
+    ["a request nobody answered in time", [started(), asked(REQUEST_A), autoDenied(REQUEST_A)], { [`permission:${REQUEST_A}`]: "failed|Auto-denied: timeout" }, "Idle"],
+    ["an answer the planner had already timed out", [started(), asked(REQUEST_A), allowed(REQUEST_A), autoDenied(REQUEST_A)], { [`permission:${REQUEST_A}`]: "done|Allowed" }, "Idle"],
+    [
+      "one of two requests answered",
+      [started(), asked(REQUEST_A), asked(REQUEST_B, "archive_hive"), allowed(REQUEST_A)],
+      { [`permission:${REQUEST_A}`]: "done|Allowed", [`permission:${REQUEST_B}`]: "needs_input|" },
+      "Allow archive_hive?",
+    ],
+    ["an answer to a request the feed never showed", [started(), asked(REQUEST_A), denied(REQUEST_B)], { [`permission:${REQUEST_A}`]: "needs_input|", [`permission:${REQUEST_B}`]: "absent" }, "Allow create_hive?"],
+    ["a ready plan, not yet run", [started(), complete(2)], { ready: "needs_input|" }, "Plan ready — 2 tasks"],
+    ["a ready plan run from its card", [started(), complete(2), ran], { ready: "done|" }, "Idle"],
+    ["a ready plan whose first worker starts", [started(), complete(1), spawnEvent("T1")], { ready: "done|", "task:T1": "active|" }, "Worker → T1 · 0:00 · now"],
+    ["a plan ready again after it ran", [started(), complete(1), ran, complete(3)], { ready: "needs_input|" }, "Plan ready — 3 tasks"],
+  ])("%s", (_name, steps, expected, line) => {
+    play(steps);
+    for (const [id, state] of Object.entries(expected)) expect(shown(id), id).toBe(state);
+    expect(statusLine(useActivityFeed.getState().byHive[H]!, clock)).toBe(line);
   });
 });

@@ -3,6 +3,7 @@
 import type { Draft } from "immer";
 import type { PlannerEvent } from "../../contracts/plannerEvents";
 import { createPerHiveStore } from "./perHive";
+import { AUTO_DENIED_TEXT } from "./permissionQueue";
 
 export type FeedItemKind = "step" | "reasoning" | "interaction" | "worker" | "review";
 export type FeedItemStatus = "active" | "done" | "failed" | "needs_input";
@@ -38,6 +39,21 @@ const PHASE_TITLES: Record<string, string> = {
   replanner: "Replanning the failed sub-tree",
   executor: "Deciding retry vs accept",
 };
+
+/** What the user answered on a card, once the service took the answer. */
+export type FeedAnswer = { to: "permission"; requestId: string; decision: "allow" | "deny" } | { to: "run" };
+
+/** Closes an item that still waits for the user; one already closed keeps how it ended. */
+function closeWaiting(feed: Draft<FeedSlice>, id: string, fields: Partial<FeedItem>, now: number): void {
+  const item = feed.items.find((i) => i.id === id);
+  if (item && item.status === "needs_input") Object.assign(item, { endedAt: now, ...fields });
+}
+
+/** Closes the card the user answered: the permission request, or the offer to run the ready plan. */
+export function reduceAnswer(feed: Draft<FeedSlice>, answer: FeedAnswer, now: number): void {
+  if (answer.to === "run") closeWaiting(feed, "ready", { status: "done" }, now);
+  else closeWaiting(feed, `permission:${answer.requestId}`, { status: "done", detail: answer.decision === "allow" ? "Allowed" : "Denied" }, now);
+}
 
 /** Applies one planner event to a hive's feed, with `now` as the local time in milliseconds. */
 export function reduceFeed(feed: Draft<FeedSlice>, event: PlannerEvent, now: number): void {
@@ -145,6 +161,8 @@ export function reduceFeed(feed: Draft<FeedSlice>, event: PlannerEvent, now: num
       feed.items.push({ id: `failed:${now}`, kind: "step", title: "Planning failed", status: "failed", startedAt: now, detail: event.message });
       break;
     case "queen.execution.worker_spawn":
+      // A worker at work means the plan runs, whoever started it.
+      closeWaiting(feed, "ready", { status: "done" }, now);
       upsert(`task:${event.task_id}`, { kind: "worker", title: `Worker → ${event.task_id}`, status: "active", taskId: event.task_id, detail: "" }, (item) => {
         item.status = "active";
       });
@@ -219,6 +237,9 @@ export function reduceFeed(feed: Draft<FeedSlice>, event: PlannerEvent, now: num
         },
       );
       break;
+    case "queen.permission_auto_denied":
+      closeWaiting(feed, `permission:${event.request_id}`, { status: "failed", detail: AUTO_DENIED_TEXT }, now);
+      break;
     default:
       break;
   }
@@ -232,5 +253,8 @@ export function reduceFeed(feed: Draft<FeedSlice>, event: PlannerEvent, now: num
 export const useActivityFeed = createPerHiveStore(emptyFeed, ({ change }) => ({
   apply(hiveId: string, event: PlannerEvent, now: number = Date.now()) {
     change(hiveId, (feed) => reduceFeed(feed, event, now));
+  },
+  answered(hiveId: string, answer: FeedAnswer, now: number = Date.now()) {
+    change(hiveId, (feed) => reduceAnswer(feed, answer, now));
   },
 }));

@@ -1,6 +1,9 @@
 // The planner's requests to use a tool, waiting for the user's answer, in arrival order.
 import { create } from "zustand";
 
+/** What a request comes to when nobody answered it in time. */
+export const AUTO_DENIED_TEXT = "Auto-denied: timeout";
+
 export interface PermissionRequest {
   request_id: string;
   tool_id: string;
