@@ -1,8 +1,9 @@
 // One task of the plan graph: id, capability, run state, title, complexity and, once done,
 // the size of its change. Enter or Space selects it; the arrow keys walk the graph.
-import { Handle, Position, type NodeProps } from "@xyflow/react";
+import type { NodeProps } from "@xyflow/react";
 import { Check, X } from "lucide-react";
 import { cn } from "../../shell/cn";
+import { HiddenHandles } from "../FlowFrame";
 import { StatusDot } from "../planUi";
 import type { RuntimeTask, TaskRunStatus } from "../stores/planStore";
 import { CAPABILITY_LABELS, complexityDots, nodeTitle } from "./planGraph";
@@ -58,7 +59,7 @@ export function PlanNode({ data }: NodeProps & { data: PlanNodeData }) {
         }
       }}
     >
-      <Handle type="target" position={Position.Top} isConnectable={false} className="!opacity-0" />
+      <HiddenHandles />
       <div className="flex items-center gap-1.5">
         <span className="font-mono text-[10px] text-neutral-400">{task.id}</span>
         <span className="rounded bg-neutral-800 px-1 text-[9px] font-semibold text-neutral-300">
@@ -83,7 +84,6 @@ export function PlanNode({ data }: NodeProps & { data: PlanNodeData }) {
           </span>
         )}
       </div>
-      <Handle type="source" position={Position.Bottom} isConnectable={false} className="!opacity-0" />
     </div>
   );
 }

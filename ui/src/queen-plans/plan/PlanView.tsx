@@ -1,8 +1,8 @@
 // A hive's plan as a live graph: tasks laid out by their dependencies, the critical path
 // marked, the run control over it and the selected task's detail beside it.
-import "@xyflow/react/dist/style.css";
-import { Controls, MarkerType, ReactFlow, type Edge, type Node } from "@xyflow/react";
+import { MarkerType, type Edge, type Node } from "@xyflow/react";
 import { useCallback, useMemo } from "react";
+import { FlowFrame } from "../FlowFrame";
 import { usePlanStore, type RuntimeTask } from "../stores/planStore";
 import { criticalPath, edgesOf, layoutKey, layoutTasks, nextInOrder, PLAN_NODE, readingOrder } from "./planGraph";
 import { PlanNode, type PlanNodeData } from "./PlanNode";
@@ -81,25 +81,7 @@ function PlanGraph({ tasks }: { tasks: RuntimeTask[] }) {
     };
   });
 
-  return (
-    <ReactFlow
-      nodes={nodes}
-      edges={flowEdges}
-      nodeTypes={NODE_TYPES}
-      fitView
-      fitViewOptions={{ padding: 0.2 }}
-      minZoom={0.4}
-      maxZoom={1.6}
-      nodesDraggable={false}
-      nodesConnectable={false}
-      elementsSelectable={false}
-      disableKeyboardA11y
-      proOptions={{ hideAttribution: true }}
-      colorMode="dark"
-    >
-      <Controls showInteractive={false} />
-    </ReactFlow>
-  );
+  return <FlowFrame nodes={nodes} edges={flowEdges} nodeTypes={NODE_TYPES} minZoom={0.4} maxZoom={1.6} elementsSelectable={false} disableKeyboardA11y />;
 }
 
 export function PlanView({ hiveId }: { hiveId: string }) {

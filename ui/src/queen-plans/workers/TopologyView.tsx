@@ -1,11 +1,10 @@
 // The topology view: the Vidov and the current hive's workers as a live graph, with the
 // messages between them lighting up their edges for a moment.
-import "@xyflow/react/dist/style.css";
-import { Background, Controls, MarkerType, ReactFlow, type Edge, type Node, type NodeProps } from "@xyflow/react";
-import { Handle, Position } from "@xyflow/react";
+import { Background, MarkerType, type Edge, type Node, type NodeProps } from "@xyflow/react";
 import { useEffect, useMemo, useState } from "react";
 import { cn } from "../../shell/cn";
 import { useOpenHivesStore } from "../../shell/hives/openHivesStore";
+import { FlowFrame, HiddenHandles } from "../FlowFrame";
 import { StatusDot } from "../planUi";
 import { useWorkerStore } from "../stores/workerStore";
 import { buildTopology, edgesAnimate, layoutTopology, MESSAGE_LIT_MS, type TopologyNode } from "./topology";
@@ -32,7 +31,7 @@ function TopologyNodeView({ data }: NodeProps & { data: TopologyNodeData }) {
         dimmed && "opacity-30",
       )}
     >
-      <Handle type="target" position={Position.Top} isConnectable={false} className="!opacity-0" />
+      <HiddenHandles />
       <div className="flex items-center gap-1.5">
         <span className="font-semibold">{node.kind === "queen" ? "Vidov" : node.cli}</span>
         <span className="ml-auto text-[10px] text-neutral-400">{node.role}</span>
@@ -42,7 +41,6 @@ function TopologyNodeView({ data }: NodeProps & { data: TopologyNodeData }) {
         <span>{label}</span>
         <span className="ml-auto tabular-nums text-amber-200">{node.honey.toFixed(2)}</span>
       </div>
-      <Handle type="source" position={Position.Bottom} isConnectable={false} className="!opacity-0" />
     </div>
   );
 }
@@ -108,24 +106,17 @@ export function TopologyView() {
       </div>
       {workers.length === 0 && <p className="p-3 text-sm text-neutral-500">No Workers in the vrask yet. The graph lights up as the Vidov dispatches them.</p>}
       <div className="min-h-0 flex-1">
-        <ReactFlow
+        <FlowFrame
           nodes={nodes}
           edges={edges}
           nodeTypes={NODE_TYPES}
-          fitView
-          fitViewOptions={{ padding: 0.2 }}
           minZoom={0.3}
           maxZoom={1.6}
-          nodesDraggable={false}
-          nodesConnectable={false}
           onNodeClick={(_, node) => setSelected(node.id)}
           onPaneClick={() => setSelected(null)}
-          proOptions={{ hideAttribution: true }}
-          colorMode="dark"
         >
           <Background gap={16} />
-          <Controls showInteractive={false} />
-        </ReactFlow>
+        </FlowFrame>
       </div>
     </section>
   );
