@@ -56,12 +56,20 @@ async function pan(browser, selector) {
   const moves = [];
   for (let i = 1; i <= 60; i++) moves.push({ type: 'pointerMove', duration: 16, x: cx + Math.round(Math.sin(i / 10) * width * 0.3), y: cy + Math.round(Math.cos(i / 10) * height * 0.2) - Math.round(height * 0.2) });
   await area.waitForExist();
+  const viewport = `${selector.replace(/ \.react-flow__pane$/, '')} .react-flow__viewport`;
+  const placeOf = () => browser.execute((sel) => document.querySelector(sel).style.transform, viewport);
+  const before = await placeOf();
   await browser.execute(() => window.__quellornPlanBench.startFrames());
   await browser.performActions([
     { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [{ type: 'pointerMove', duration: 0, x: cx, y: cy }, { type: 'pointerDown', button: 0 }, ...moves, { type: 'pointerUp', button: 0 }] },
   ]);
   await browser.releaseActions();
-  return browser.execute(() => window.__quellornPlanBench.stopFrames());
+  const frames = await browser.execute(() => window.__quellornPlanBench.stopFrames());
+  // A drag that starts on something that takes the pointer (a selectable edge) pans nothing,
+  // and its frames would only be the idle page's.
+  const after = await placeOf();
+  if (after === before) throw new Error(`dragging ${selector} did not pan the graph (${before})`);
+  return frames;
 }
 
 async function idleFrames(browser, ms) {

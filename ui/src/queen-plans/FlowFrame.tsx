@@ -3,6 +3,7 @@
 import "@xyflow/react/dist/style.css";
 import { Controls, Handle, Position, ReactFlow, type Edge, type Node, type NodeTypes, type ReactFlowProps } from "@xyflow/react";
 import type { ReactNode } from "react";
+import "./flowFrame.css";
 
 type FrameProps<N extends Node> = Pick<
   ReactFlowProps<N, Edge>,
@@ -19,6 +20,7 @@ export function FlowFrame<N extends Node>({ children, ...props }: FrameProps<N>)
   return (
     <ReactFlow<N, Edge>
       {...props}
+      className="flow-frame"
       fitView
       fitViewOptions={{ padding: 0.2 }}
       nodesDraggable={false}

@@ -74,7 +74,23 @@ export function installPlanBenchHooks(): void {
       const { root, host } = bare;
       const started = performance.now();
       host.style.display = "block";
-      root.render(<ReactFlow nodes={nodes} edges={edges} fitView minZoom={0.4} maxZoom={1.6} nodesDraggable={false} colorMode="dark" proOptions={{ hideAttribution: true }} />);
+      // Read-only like the plan view: selectable edges and nodes would not pan when dragged.
+      root.render(
+        <ReactFlow
+          nodes={nodes}
+          edges={edges}
+          fitView
+          fitViewOptions={{ padding: 0.2 }}
+          minZoom={0.4}
+          maxZoom={1.6}
+          nodesDraggable={false}
+          nodesConnectable={false}
+          elementsSelectable={false}
+          disableKeyboardA11y
+          colorMode="dark"
+          proOptions={{ hideAttribution: true }}
+        />,
+      );
       await drawn(() => host, idsOf(dag), edges.length);
       return performance.now() - started;
     },
