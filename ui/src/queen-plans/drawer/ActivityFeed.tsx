@@ -103,9 +103,9 @@ function InteractionRow({ item, hiveId }: { item: FeedItem; hiveId: string }) {
     case "confirm_run":
       return <ConfirmRunCard hiveId={hiveId} title={item.title} fallback={step} />;
     case "escalation":
-      return <EscalationCard title={item.title} fallback={step} />;
+      return <EscalationCard hiveId={hiveId} title={item.title} fallback={step} />;
     case "task_escalation":
-      return <TaskEscalationCard title={item.title} fallback={step} />;
+      return <TaskEscalationCard hiveId={hiveId} title={item.title} fallback={step} />;
     case "permission": {
       const requestId = item.id.slice("permission:".length);
       if (firstRequest?.request_id === requestId) return <PermissionCard hiveId={hiveId} title={item.title} request={firstRequest} />;

@@ -3,12 +3,13 @@
 import type { ReactNode } from "react";
 import { queenApi } from "../queenApi";
 import { CardFrame, ErrorLine, errorMessage, fieldClass, smallButton } from "../planUi";
+import { useActivityFeed } from "../stores/activityFeed";
 import { useEscalationStore, useTaskEscalationStore } from "../stores/escalationStores";
 import type { EscalationAction } from "../../contracts/planner";
 
 export const GUIDANCE_LIMIT = 2000;
 
-export function EscalationCard({ title, fallback = null }: { title: string; fallback?: ReactNode }) {
+export function EscalationCard({ hiveId, title, fallback = null }: { hiveId: string; title: string; fallback?: ReactNode }) {
   const { pending, guidance, submitting, error } = useEscalationStore();
   if (!pending) return <>{fallback}</>;
   const store = useEscalationStore.getState();
@@ -18,6 +19,7 @@ export function EscalationCard({ title, fallback = null }: { title: string; fall
     try {
       await call();
       store.close();
+      useActivityFeed.getState().answered(hiveId, { to: "escalation" });
     } catch (failure) {
       store.setError(errorMessage(failure));
     } finally {
@@ -74,7 +76,7 @@ const TASK_ACTIONS: readonly { action: EscalationAction; label: string }[] = [
   { action: "take_over", label: "Take Over Manually" },
 ];
 
-export function TaskEscalationCard({ title, fallback = null }: { title: string; fallback?: ReactNode }) {
+export function TaskEscalationCard({ hiveId, title, fallback = null }: { hiveId: string; title: string; fallback?: ReactNode }) {
   const { pending, submitting, error } = useTaskEscalationStore();
   if (!pending) return <>{fallback}</>;
   const store = useTaskEscalationStore.getState();
@@ -84,6 +86,7 @@ export function TaskEscalationCard({ title, fallback = null }: { title: string; 
     try {
       await queenApi.resolveTaskEscalation(pending.plan_id, pending.task_id, action);
       store.close();
+      useActivityFeed.getState().answered(hiveId, { to: "task_escalation", taskId: pending.task_id });
     } catch (failure) {
       store.setError(errorMessage(failure));
     } finally {

@@ -3,9 +3,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { serviceConfig } from "../../config/service";
 import { useActivityFeed } from "../stores/activityFeed";
 import { useClarificationStore } from "../stores/clarificationStore";
+import { useEscalationStore, useTaskEscalationStore } from "../stores/escalationStores";
 import { usePermissionQueue } from "../stores/permissionQueue";
-import { HIVE_ID, PLAN_ID, USER_ID } from "../testing/plannerFixtures";
+import { HIVE_ID, PLAN_ID, plannerEvent, USER_ID } from "../testing/plannerFixtures";
 import { ClarificationCard, ROUND_LIMIT_TEXT } from "./ClarificationCard";
+import { EscalationCard, TaskEscalationCard } from "./EscalationCards";
 import { AUTO_DENIED_TEXT, PermissionCard, PermissionError, usePermissionErrors } from "./PermissionCard";
 
 type Call = { url: string; method: string; body: unknown };
@@ -43,6 +45,8 @@ afterEach(() => {
   useClarificationStore.getState().resetHive(HIVE_ID);
   usePermissionQueue.getState().reset();
   useActivityFeed.getState().resetHive(HIVE_ID);
+  useEscalationStore.getState().close();
+  useTaskEscalationStore.getState().close();
   usePermissionErrors.setState({ byRequest: {} });
 });
 
@@ -114,5 +118,37 @@ describe("the permission card", () => {
     await waitFor(() => expect(feedStatus()).toBe(ending));
     if (text === null) expect(screen.queryByRole("alert")).toBeNull();
     else expect((await screen.findByRole("alert")).textContent).toBe(text);
+  });
+});
+
+describe("the escalation cards", () => {
+  const planStuck = plannerEvent("queen.escalation_needed", { hive_id: HIVE_ID, plan_id: PLAN_ID, failed_task_id: "T1", replan_history: [], last_reason: null });
+  const taskStuck = plannerEvent("queen.task.escalated", {
+    hive_id: HIVE_ID, plan_id: PLAN_ID, task_id: "T3", task_title: "Schema", attempts: 2, last_review_ref: "r", review_markdown: "", honey_spent_total: 4,
+  });
+  const feedStatus = (id: string) => useActivityFeed.getState().byHive[HIVE_ID]!.items.find((i) => i.id === id)?.status;
+
+  it.each([
+    ["task", "Abort Task", 200, "done"],
+    ["task", "Mark Done Anyway", 500, "needs_input"],
+    ["plan", "Stop", 200, "done"],
+    ["plan", "Stop", 500, "needs_input"],
+  ] as const)("a %s escalation answered with %s (%i) leaves its feed line %s", async (kind, button, status, ending) => {
+    fakeService(() => json(status, status === 200 ? {} : { message: "boom" }));
+    if (kind === "task") {
+      const { type: _t, event_id: _e, timestamp: _s, ...pending } = taskStuck;
+      useTaskEscalationStore.getState().open(pending);
+      useActivityFeed.getState().apply(HIVE_ID, taskStuck);
+      render(<TaskEscalationCard hiveId={HIVE_ID} title="Task T3 needs you" />);
+    } else {
+      const { type: _t, event_id: _e, timestamp: _s, ...pending } = planStuck;
+      useEscalationStore.getState().open(pending);
+      useActivityFeed.getState().apply(HIVE_ID, planStuck);
+      render(<EscalationCard hiveId={HIVE_ID} title="Vidov is stuck" />);
+    }
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: button })));
+    await waitFor(() => expect(feedStatus(kind === "task" ? "escalation:T3" : "escalation:plan")).toBe(ending));
+    if (status === 200) expect(screen.queryByRole("alert")).toBeNull();
+    else expect((await screen.findByRole("alert")).textContent).toMatch(/boom|500/);
   });
 });

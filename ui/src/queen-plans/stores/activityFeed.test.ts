@@ -142,6 +142,14 @@ describe("the cards the user answered", () => {
   const denied = (requestId: string): FeedAnswer => ({ to: "permission", requestId, decision: "deny" });
   const complete = (n: number) => plannerEvent("queen.plan.complete", { plan_id: PLAN_ID, dag: dag(Array.from({ length: n }, (_, i) => task(`T${i + 1}`))) });
   const ran: FeedAnswer = { to: "run" };
+  const stuck = plannerEvent("queen.escalation_needed", { hive_id: HIVE_ID, plan_id: PLAN_ID, failed_task_id: "T1", replan_history: [], last_reason: null });
+  const guided: FeedAnswer = { to: "escalation" };
+  const escalated = (taskId: string) =>
+    plannerEvent("queen.task.escalated", {
+      hive_id: HIVE_ID, plan_id: PLAN_ID, task_id: taskId, task_title: "t", attempts: 2, last_review_ref: "r", review_markdown: "", honey_spent_total: 0,
+    });
+  const decided = (taskId: string): FeedAnswer => ({ to: "task_escalation", taskId });
+  const resolved = (taskId: string) => plannerEvent("queen.escalation.resolved", { hive_id: HIVE_ID, plan_id: PLAN_ID, task_id: taskId, action: "abort" });
 
   const play = (steps: (PlannerEvent | FeedAnswer)[]) => {
     for (const step of steps) {
@@ -171,6 +179,10 @@ describe("the cards the user answered", () => {
     ["a ready plan run from its card", [started(), complete(2), ran], { ready: "done|" }, "Idle"],
     ["a ready plan whose first worker starts", [started(), complete(1), spawnEvent("T1")], { ready: "done|", "task:T1": "active|" }, "Worker → T1 · 0:00 · now"],
     ["a plan ready again after it ran", [started(), complete(1), ran, complete(3)], { ready: "needs_input|" }, "Plan ready — 3 tasks"],
+    ["a stuck plan given guidance or stopped", [started(), stuck, guided], { "escalation:plan": "done|" }, "Idle"],
+    ["a task escalation decided from its card", [started(), escalated("T3"), decided("T3")], { "escalation:T3": "done|" }, "Idle"],
+    ["a task escalation the planner reports resolved", [started(), escalated("T3"), resolved("T3")], { "escalation:T3": "done|" }, "Idle"],
+    ["one of two task escalations decided", [started(), escalated("T3"), escalated("T4"), decided("T3")], { "escalation:T3": "done|", "escalation:T4": "needs_input|" }, "Task T4 needs you"],
   ])("%s", (_name, steps, expected, line) => {
     play(steps);
     for (const [id, state] of Object.entries(expected)) expect(shown(id), id).toBe(state);

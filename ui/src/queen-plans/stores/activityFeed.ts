@@ -41,7 +41,11 @@ const PHASE_TITLES: Record<string, string> = {
 };
 
 /** What the user answered on a card, once the service took the answer. */
-export type FeedAnswer = { to: "permission"; requestId: string; decision: "allow" | "deny" } | { to: "run" };
+export type FeedAnswer =
+  | { to: "permission"; requestId: string; decision: "allow" | "deny" }
+  | { to: "run" }
+  | { to: "escalation" }
+  | { to: "task_escalation"; taskId: string };
 
 /** Closes an item that still waits for the user; one already closed keeps how it ended. */
 function closeWaiting(feed: Draft<FeedSlice>, id: string, fields: Partial<FeedItem>, now: number): void {
@@ -49,10 +53,22 @@ function closeWaiting(feed: Draft<FeedSlice>, id: string, fields: Partial<FeedIt
   if (item && item.status === "needs_input") Object.assign(item, { endedAt: now, ...fields });
 }
 
-/** Closes the card the user answered: the permission request, or the offer to run the ready plan. */
+/** Closes the card the user answered: a permission request, the offer to run the ready plan or an escalation. */
 export function reduceAnswer(feed: Draft<FeedSlice>, answer: FeedAnswer, now: number): void {
-  if (answer.to === "run") closeWaiting(feed, "ready", { status: "done" }, now);
-  else closeWaiting(feed, `permission:${answer.requestId}`, { status: "done", detail: answer.decision === "allow" ? "Allowed" : "Denied" }, now);
+  switch (answer.to) {
+    case "permission":
+      closeWaiting(feed, `permission:${answer.requestId}`, { status: "done", detail: answer.decision === "allow" ? "Allowed" : "Denied" }, now);
+      break;
+    case "run":
+      closeWaiting(feed, "ready", { status: "done" }, now);
+      break;
+    case "escalation":
+      closeWaiting(feed, "escalation:plan", { status: "done" }, now);
+      break;
+    case "task_escalation":
+      closeWaiting(feed, `escalation:${answer.taskId}`, { status: "done" }, now);
+      break;
+  }
 }
 
 /** Applies one planner event to a hive's feed, with `now` as the local time in milliseconds. */
@@ -236,6 +252,9 @@ export function reduceFeed(feed: Draft<FeedSlice>, event: PlannerEvent, now: num
           item.status = "needs_input";
         },
       );
+      break;
+    case "queen.escalation.resolved":
+      closeWaiting(feed, `escalation:${event.task_id}`, { status: "done" }, now);
       break;
     case "queen.permission_auto_denied":
       closeWaiting(feed, `permission:${event.request_id}`, { status: "failed", detail: AUTO_DENIED_TEXT }, now);
