@@ -1,7 +1,9 @@
 // The file tree and the editor in the real program, each figure beside the backend command
 // alone, measured in the same page of the same run:
 // - a hive of 50,000 files: from asking for the Files pane until its first level is drawn,
-//   against `fs_read_dir` of the hive folder;
+//   against `fs_read_dir` of the hive folder, and beside a pane that draws one line of text
+//   (a diff pane given no file shows only its notice) added and drawn the same way: what
+//   any new pane costs the grid and the page's frames;
 // - expanding a folder of 5,000 entries until its rows are drawn, against `fs_read_dir` of it;
 // - opening a 5 MB file until its first line is painted, against `fs_read_file` of it;
 // - typing into that file: each key from keydown to the frame that shows it (median, p99),
@@ -50,6 +52,10 @@ const timeUntilDrawn = (browser, step, arg) =>
   browser.executeAsync(
     (which, a, done) => {
       const steps = {
+        'one-line-pane': {
+          start: () => window.__quellornTest.appBus.emit('dockview.add-pane', { kind: 'diff' }),
+          ready: () => !!document.querySelector('[data-dockview-host] [role="alert"]'),
+        },
         'files-pane': {
           start: () => window.__quellornTest.appBus.emit('dockview.add-pane', { kind: 'file-tree' }),
           // The list draws the rows that fit; the first one stands for the level.
@@ -110,10 +116,13 @@ try {
   const registered = await app.invoke('fs_register_hive_root', { hiveId: HIVE, root });
   if (!registered.ok) throw new Error(JSON.stringify(registered));
 
-  const firstLevel = { pane: [], bare: [] };
+  const firstLevel = { pane: [], bare: [], oneLine: [] };
   const expand = { pane: [], bare: [] };
   const bigFolder = path.join(root, 'folder-03');
   for (let round = 0; round < ROUNDS; round++) {
+    firstLevel.oneLine.push(await timeUntilDrawn(browser, 'one-line-pane', {}));
+    await browser.execute(() => window.__quellornTest.appBus.emit('dockview.close-active'));
+    await browser.waitUntil(() => browser.execute(() => !document.querySelector('[data-dockview-host] [role="alert"]')), { timeout: 10000 });
     firstLevel.bare.push((await timeCommand(browser, 'fs_read_dir', { path: root, opts: { include_hidden: false } }))[0]);
     firstLevel.pane.push(await timeUntilDrawn(browser, 'files-pane', { first: path.join(root, 'folder-00') }));
     expand.bare.push((await timeCommand(browser, 'fs_read_dir', { path: bigFolder, opts: { include_hidden: false } }))[0]);
@@ -168,6 +177,7 @@ try {
     console.log(`${what}: ${ms(median(mine))} (median of ${mine.length}), ${ms(median(bare))} for the command alone, ratio ${(median(mine) / median(bare)).toFixed(1)}`);
   console.log(`hive of ${FOLDERS * PER_FOLDER} files, big file ${(bigSize / 1e6).toFixed(1)} MB`);
   row('Files pane, first level drawn', firstLevel.pane, firstLevel.bare);
+  console.log(`a pane of one line of text, added and drawn the same way: ${ms(median(firstLevel.oneLine))}; Files pane/one-line pane ratio ${(median(firstLevel.pane) / median(firstLevel.oneLine)).toFixed(1)}`);
   row(`expanding a folder of ${PER_FOLDER}`, expand.pane, expand.bare);
   row('opening the big file to its first painted line', open.editor, open.bare);
   console.log(`typing in the big file, keydown to paint: median ${ms(median(typing))}, p99 ${ms(percentile(typing, 99))} over ${typing.length} keys`);
