@@ -1,9 +1,10 @@
 // The tree's first rows are drawn with the listing, before the list has measured its
 // scroller (jsdom never lays anything out, so without that the list would draw none).
-import { render, screen } from "@testing-library/react";
+import { act, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 import { installFakeHost } from "../testing/fakeHost";
 import { FileTree } from "./FileTree";
+import { fileTreeStoreFor } from "./fileTreeStore";
 import "../testing/resizeObserverStub";
 
 afterEach(() => {
@@ -25,6 +26,12 @@ describe("FileTree", () => {
     expect(rows[0]!.dataset.path).toBe("/big/file-000.ts");
     expect(rows.length).toBeGreaterThan(10);
     expect(rows.length).toBeLessThan(names.length);
+
+    // Fewer rows than the first screen: exactly those are drawn.
+    act(() => fileTreeStoreFor("big").getState().setFilter("file-00"));
+    await waitFor(() =>
+      expect(screen.getAllByTestId("tree-row").map((r) => r.dataset.path)).toEqual(names.slice(0, 10).map((n) => `/big/${n}`)),
+    );
     view.unmount();
   });
 });
