@@ -19,7 +19,8 @@ const HIVE = 'files-hive';
 
 useSignedInService(EMAIL, 'File Keeper');
 
-const row = (browser, p) => browser.$(`[data-testid="file-tree"] [data-testid="tree-row"][data-path="${p}"]`);
+const rowSelector = (p) => `[data-testid="file-tree"] [data-testid="tree-row"][data-path="${p}"]`;
+const row = (browser, p) => browser.$(rowSelector(p));
 const editorText = (browser) =>
   browser.execute(() => {
     const content = document.querySelector('[data-testid="editor-pane"] .cm-content');
@@ -92,6 +93,17 @@ async function clickRow(browser, p) {
       }
     },
     `the row of ${p} never took a click`,
+    10000,
+  );
+}
+
+// Waits until the tree has no row of `p`. Looked up by script: a row removed while the
+// driver takes hold of it fails the driver's own lookup with a stale element.
+async function waitForRowGone(browser, p) {
+  await waitFor(
+    browser,
+    () => browser.execute((sel) => !document.querySelector(sel), rowSelector(p)),
+    `the row of ${p} is still in the tree`,
     10000,
   );
 }
@@ -236,7 +248,7 @@ describe('file tree and editor', () => {
     await waitFor(browser, async () => existsSync(path.join(box, 'moved.txt')), 'the dropped file never reached the folder');
     assert.equal(existsSync(dragged), false);
     assert.equal(readFileSync(path.join(box, 'moved.txt'), 'utf8'), 'moving\n');
-    await row(browser, dragged).waitForDisplayed({ reverse: true, timeout: 10000 });
+    await waitForRowGone(browser, dragged);
     await clickRow(browser, box);
     await row(browser, path.join(box, 'moved.txt')).waitForDisplayed({ timeout: 10000 });
   });
@@ -280,7 +292,7 @@ describe('file tree and editor', () => {
     await clickRow(browser, intro);
     await browser.keys(['Delete']);
     await clickText(browser, '[role="dialog"]', 'Move to Trash');
-    await row(browser, intro).waitForDisplayed({ reverse: true, timeout: 10000 });
+    await waitForRowGone(browser, intro);
     assert.equal(existsSync(intro), false);
     const trash = path.join(home.env.XDG_DATA_HOME, 'Trash');
     assert.deepEqual(readdirSync(path.join(trash, 'files')), ['intro.md']);
@@ -311,7 +323,7 @@ describe('file tree and editor', () => {
     await settle(browser);
     await app.screenshot('editor-files-delete-several');
     await clickText(browser, '[role="dialog"]', 'Move to Trash');
-    for (const file of chosen) await row(browser, file).waitForDisplayed({ reverse: true, timeout: 10000 });
+    for (const file of chosen) await waitForRowGone(browser, file);
     assert.deepEqual(chosen.map((file) => existsSync(file)), [false, false, false]);
     assert.equal(readFileSync(picked[1], 'utf8'), 'k2.txt\n');
     const trash = path.join(home.env.XDG_DATA_HOME, 'Trash', 'files');
