@@ -123,6 +123,53 @@ describe("the worker run controller", () => {
     expect(f.typed).toEqual([]);
   });
 
+  it("starts the snapshot, the subscription, the task file and the terminal check together and types only when all have answered", async () => {
+    const waiting: Record<string, () => void> = {};
+    const held = <T,>(name: string, value: T) => () => new Promise<T>((resolve) => (waiting[name] = () => resolve(value)));
+    const f = fakeDeps();
+    const unlisten = vi.fn();
+    f.deps.snapshot = held("snapshot", []);
+    f.deps.listen = held("listen", unlisten);
+    f.deps.writeFile = held("writeFile", null);
+    f.deps.foreground = held("foreground", { name: "claude" });
+    const controller = new WorkerRunController(f.deps);
+    const started = controller.onSpawn(spawnEvent("T1"), H);
+    await settle();
+    expect(Object.keys(waiting).sort()).toEqual(["foreground", "listen", "snapshot", "writeFile"]);
+    for (const name of ["writeFile", "foreground", "snapshot"]) waiting[name]!();
+    await settle();
+    expect(f.typed).toEqual([]);
+    waiting.listen!();
+    await started;
+    expect(f.typed).toEqual([expect.stringContaining(".quellorn/tasks/T1.md")]);
+
+    // A run cancelled while its steps are out lets its subscription go and types nothing.
+    const second = fakeDeps();
+    const secondUnlisten = vi.fn();
+    second.deps.listen = async () => secondUnlisten;
+    second.deps.foreground = held("foreground", { name: "claude" });
+    const other = new WorkerRunController(second.deps);
+    const going = other.onSpawn(spawnEvent("T2"), H);
+    await settle();
+    other.onCancel(plannerEvent("queen.execution.cancel", { plan_id: PLAN_ID, task_id: "T2" }));
+    waiting.foreground!();
+    await going;
+    expect(secondUnlisten).toHaveBeenCalledTimes(1);
+    expect(second.typed).toEqual([]);
+    expect(second.sent).toEqual([]);
+  });
+
+  it.each([
+    ["the subscription fails (before the terminal is looked at)", { listen: async () => Promise.reject(new Error("no bus")), foreground: async () => null }, "unknown_error", "listen failed: no bus"],
+    ["the terminal check fails", { foreground: async () => Promise.reject(new Error("gone")) }, "spawn_failed", "the terminal cannot be checked: gone"],
+    ["the snapshot throws at once (the run goes on)", { snapshot: () => { throw new Error("busy"); }, write: async () => Promise.reject(new Error("closed")) }, "spawn_failed", "pty_write failed: closed"],
+  ] as [string, Partial<WorkerRunDeps>, string, string][])("reports the first failing step when %s", async (_name, overrides, reason, details) => {
+    const f = fakeDeps(overrides);
+    await new WorkerRunController(f.deps).onSpawn(spawnEvent("T1"), H);
+    expect(f.sent).toEqual([expect.objectContaining({ type: "worker.task_failed", reason, details })]);
+    expect(f.released).toEqual(["pty-1"]);
+  });
+
   it("types nothing while the terminal's shell is at its prompt", async () => {
     const f = fakeDeps({ foreground: async () => null });
     await new WorkerRunController(f.deps).onSpawn(spawnEvent("T1"), H);

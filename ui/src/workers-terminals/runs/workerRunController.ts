@@ -101,6 +101,11 @@ function outputText(payload: unknown, decoder: TextDecoder): string {
   return "";
 }
 
+/** The step's promise, with an exception it throws at once turned into a rejection. */
+function attempt<T>(step: () => Promise<T>): Promise<T> {
+  return new Promise<T>((resolve) => resolve(step()));
+}
+
 type Refusal = { reason: WorkerFailureReason; details: string };
 
 export class WorkerRunController {
@@ -194,42 +199,38 @@ export class WorkerRunController {
     this.#runs.set(taskId, run);
     useWorkerOutputStore.getState().initWorker({ taskId, workerId: run.workerId, ptyId: run.ptyId, hiveId });
 
-    try {
-      run.preSnapshot = snapshotOf(await this.#deps.snapshot(root));
-    } catch {
-      // The run goes on; it then reports an empty diff.
-    }
-    if (!this.#alive(run)) return;
-
-    try {
-      const unlisten = await this.#deps.listen(`pty:data:${run.ptyId}`, (payload) => this.#onOutput(run, payload));
-      if (!this.#alive(run)) {
-        unlisten();
-        return;
-      }
-      run.unlisten = unlisten;
-    } catch (error) {
-      this.#fail(run, "unknown_error", `listen failed: ${errorText(error)}`);
+    // The steps before the instruction do not depend on one another, so they run together
+    // (one round trip to the backend instead of four); what they answer is then weighed in
+    // the order of a run's start: the snapshot, the subscription, the task file, the terminal.
+    const text = taskText(event.prompt);
+    const [snapshot, subscription, written, program] = await Promise.allSettled([
+      attempt(() => this.#deps.snapshot(root)),
+      attempt(() => this.#deps.listen(`pty:data:${run.ptyId}`, (payload) => this.#onOutput(run, payload))),
+      this.#writeTaskFile(root, taskId, text),
+      attempt(() => this.#deps.foreground(run.ptyId)),
+    ]);
+    if (!this.#alive(run)) {
+      if (subscription.status === "fulfilled") subscription.value();
       return;
     }
-
+    if (snapshot.status === "fulfilled") {
+      try {
+        run.preSnapshot = snapshotOf(snapshot.value);
+      } catch {
+        // The run goes on; it then reports an empty diff.
+      }
+    }
+    if (subscription.status === "rejected") {
+      this.#fail(run, "unknown_error", `listen failed: ${errorText(subscription.reason)}`);
+      return;
+    }
+    run.unlisten = subscription.value;
     run.timeout = setTimeout(() => this.#onTimeout(taskId), event.timeout_ms ?? DEFAULT_TIMEOUT_MS);
 
-    const text = taskText(event.prompt);
-    let written = false;
-    await this.#deps.createDir(`${root}/${TASKS_FOLDER}`).catch(() => {});
-    try {
-      await this.#deps.writeFile(`${root}/${TASKS_FOLDER}/${taskId}.md`, text);
-      written = true;
-    } catch {
-      // Then the whole text is pasted instead.
-    }
-    if (!this.#alive(run)) return;
-
     // Text goes to the agent only: typed into a shell at its prompt it would run as commands.
-    if (!(await this.#agentHasTerminal(run))) return;
+    if (!this.#agentHadTerminal(run, program)) return;
     try {
-      await this.#deps.write(run.ptyId, instructionFor(taskId, written, text));
+      await this.#deps.write(run.ptyId, instructionFor(taskId, written.status === "fulfilled" && written.value, text));
     } catch (error) {
       this.#fail(run, "spawn_failed", `pty_write failed: ${errorText(error)}`);
       return;
@@ -294,16 +295,29 @@ export class WorkerRunController {
     return this.#runs.get(run.taskId) === run;
   }
 
-  async #agentHasTerminal(run: WorkerRun): Promise<boolean> {
-    let program: { name: string } | null;
+  /** Writes the task file; false when it could not be written (the whole text is then pasted). */
+  async #writeTaskFile(root: string, taskId: string, text: string): Promise<boolean> {
+    await attempt(() => this.#deps.createDir(`${root}/${TASKS_FOLDER}`)).catch(() => {});
     try {
-      program = await this.#deps.foreground(run.ptyId);
-    } catch (error) {
-      if (this.#alive(run)) this.#fail(run, "spawn_failed", `the terminal cannot be checked: ${errorText(error)}`);
+      await this.#deps.writeFile(`${root}/${TASKS_FOLDER}/${taskId}.md`, text);
+      return true;
+    } catch {
       return false;
     }
-    if (!this.#alive(run)) return false;
-    if (program === null) {
+  }
+
+  async #agentHasTerminal(run: WorkerRun): Promise<boolean> {
+    const [program] = await Promise.allSettled([attempt(() => this.#deps.foreground(run.ptyId))]);
+    return this.#alive(run) && this.#agentHadTerminal(run, program);
+  }
+
+  /** Whether the foreground check found the agent in the terminal; the run fails when not. */
+  #agentHadTerminal(run: WorkerRun, program: PromiseSettledResult<{ name: string } | null>): boolean {
+    if (program.status === "rejected") {
+      this.#fail(run, "spawn_failed", `the terminal cannot be checked: ${errorText(program.reason)}`);
+      return false;
+    }
+    if (program.value === null) {
       this.#fail(run, "cli_not_installed", "the agent CLI is not running in the Worker terminal (its shell is at the prompt)");
       return false;
     }
