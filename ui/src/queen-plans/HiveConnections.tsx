@@ -12,7 +12,7 @@ import { hiveSockets, setPlanStreamOpener } from "./hiveSockets";
 import { PlanStream } from "./planStream";
 import { restorePlanOfHive } from "./queenApi";
 import { QueenSocket } from "./queenSocket";
-import { routeEvent } from "./routeEvent";
+import { routeEvent, routeEvents } from "./routeEvent";
 import { useActivityFeed } from "./stores/activityFeed";
 import { useAssignmentStore } from "./stores/assignmentStore";
 import { useClarificationStore } from "./stores/clarificationStore";
@@ -31,7 +31,7 @@ const isCurrent = (hiveId: string) => useOpenHivesStore.getState().currentHiveId
 /** Sets up hive H's planner connection; answers the function that tears it down. */
 export function connectHive(hiveId: string): () => void {
   void restorePlanOfHive(hiveId);
-  const batch = createEventBatcher((event) => routeEvent(event, hiveId));
+  const batch = createEventBatcher((events) => routeEvents(events, hiveId));
   const socket = new QueenSocket({
     url: serviceConfig.queenWsUrl,
     token: () => useSessionStore.getState().token ?? "",

@@ -1,25 +1,33 @@
 import { afterEach, beforeEach, expect, it, vi } from "vitest";
 import { createEventBatcher } from "./eventBatch";
-import { PLAN_ID, plannerEvent } from "./testing/plannerFixtures";
+import { PLAN_ID, plannerEvent, spawnEvent } from "./testing/plannerFixtures";
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
 
-it("routes the events of a burst in order in one later task, goes on past a failing one, and drops them when cancelled", () => {
-  const seen: string[] = [];
-  vi.spyOn(console, "warn").mockImplementation(() => {});
-  const batch = createEventBatcher((e) => {
-    if (e.type === "queen.plan.failed") throw new Error("store refused");
-    seen.push(e.type);
-  });
+it("hands a burst over in order as one batch in a later task, and drops what waits when cancelled", () => {
+  const batches: string[][] = [];
+  const batch = createEventBatcher((events) => batches.push(events.map((e) => e.type)));
   batch.push(plannerEvent("queen.plan.started", { plan_id: PLAN_ID }));
-  batch.push(plannerEvent("queen.plan.failed", { plan_id: PLAN_ID, code: "c", message: "m" }));
   batch.push(plannerEvent("queen.plan.thought", { plan_id: PLAN_ID, delta: "d" }));
-  expect(seen).toEqual([]);
+  expect(batches).toEqual([]);
   vi.advanceTimersByTime(16);
-  expect(seen).toEqual(["queen.plan.started", "queen.plan.thought"]);
+  expect(batches).toEqual([["queen.plan.started", "queen.plan.thought"]]);
   batch.push(plannerEvent("queen.plan.started", { plan_id: PLAN_ID }));
   batch.cancel();
   vi.advanceTimersByTime(100);
-  expect(seen).toHaveLength(2);
+  expect(batches).toHaveLength(1);
+});
+
+it("hands a worker's start over at once, after the events that came before it", () => {
+  const batches: string[][] = [];
+  const batch = createEventBatcher((events) => batches.push(events.map((e) => e.type)));
+  batch.push(plannerEvent("queen.plan.thought", { plan_id: PLAN_ID, delta: "d" }));
+  batch.push(spawnEvent("T1"));
+  expect(batches).toEqual([["queen.plan.thought", "queen.execution.worker_spawn"]]);
+  batch.push(plannerEvent("queen.plan.thought", { plan_id: PLAN_ID, delta: "e" }));
+  vi.advanceTimersByTime(16);
+  expect(batches).toEqual([["queen.plan.thought", "queen.execution.worker_spawn"], ["queen.plan.thought"]]);
+  vi.advanceTimersByTime(100);
+  expect(batches).toHaveLength(2);
 });

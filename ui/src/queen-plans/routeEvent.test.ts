@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { useWalletStore } from "../account-billing/stores";
 import { appBus } from "../shell/appBus";
 import { useQueenDrawerStore } from "../shell/frame/frameStores";
-import { installWorkerRunHook, routeEvent } from "./routeEvent";
+import { installWorkerRunHook, routeEvent, routeEvents } from "./routeEvent";
 import { useActivityFeed } from "./stores/activityFeed";
 import { useAssignmentStore } from "./stores/assignmentStore";
 import { useClarificationStore } from "./stores/clarificationStore";
@@ -13,9 +13,11 @@ import { useWorkerStore } from "./stores/workerStore";
 import { dag, HIVE_ID, PLAN_ID, plannerEvent, spawnEvent, task, USER_ID, WORKER_ID } from "./testing/plannerFixtures";
 
 const H = "hive-r";
+const ONE_BY_ONE = "hive-one-by-one";
 
 beforeEach(() => {
-  for (const store of [usePlanStore, useActivityFeed, useThoughtLog, useWorkerStore, useAssignmentStore, useClarificationStore]) store.getState().resetHive(H);
+  for (const hive of [H, ONE_BY_ONE])
+    for (const store of [usePlanStore, useActivityFeed, useThoughtLog, useWorkerStore, useAssignmentStore, useClarificationStore]) store.getState().resetHive(hive);
   useQueenDrawerStore.getState().close();
 });
 
@@ -68,5 +70,63 @@ describe("routing planner events", () => {
     expect(useEscalationStore.getState().pending).toMatchObject({ plan_id: PLAN_ID, last_reason: "stuck" });
     expect(denied).toHaveBeenCalledWith({ request_id: PLAN_ID });
     expect(useThoughtLog.getState().byHive[H]!.entries.at(-1)!.text).toBe(`\n[vrask] budget rejected (max_depth) for parent ${WORKER_ID}\n`);
+  });
+
+  it("routes a batch to the same stores as one event at a time, with one change of the feed, the log and the workers", () => {
+    const remove = installWorkerRunHook({ onSpawn: vi.fn(), onCancel: vi.fn() });
+    const output = (task: string, chunk: string) => plannerEvent("queen.execution.worker_output", { plan_id: PLAN_ID, task_id: task, worker_id: WORKER_ID, chunk, stream: "stdout" });
+    const batch = [
+      plannerEvent("queen.plan.started", { plan_id: PLAN_ID }),
+      plannerEvent("queen.plan.thought", { plan_id: PLAN_ID, delta: "first " }),
+      plannerEvent("queen.plan.complete", { plan_id: PLAN_ID, dag: dag([task("T1"), task("T2")]) }),
+      output("T1", "before its worker\n"),
+      spawnEvent("T1"),
+      output("T1", "compiling\n"),
+      plannerEvent("queen.honey.deducted", { user_id: USER_ID, amount: 2, balance: 98, role: "worker", model: "opus", task_id: "T1" }),
+      output("T1", "linking\n"),
+      plannerEvent("queen.execution.task_done", { plan_id: PLAN_ID, task_id: "T1", diff_summary: { files: 1, additions: 1, deletions: 0 }, exit_code: 0 }),
+      output("T1", "after it was done\n"),
+      plannerEvent("vrask.budget_rejected", { hive_id: HIVE_ID, parent_worker_id: WORKER_ID, reason: "max_depth" }),
+      plannerEvent("queen.plan.thought", { plan_id: PLAN_ID, delta: "second" }),
+    ];
+    for (const event of batch) routeEvent(event, ONE_BY_ONE);
+    const changes = { feed: 0, log: 0 };
+    const unsubscribe = [
+      useActivityFeed.subscribe(() => (changes.feed += 1)),
+      useThoughtLog.subscribe(() => (changes.log += 1)),
+    ];
+    routeEvents(batch, H);
+    unsubscribe.forEach((off) => off());
+    remove();
+
+    expect(changes.feed).toBe(1);
+    expect(changes.log).toBe(1);
+    const feedOf = (hive: string) => useActivityFeed.getState().byHive[hive]!.items.map(({ id, kind, title, status, detail }) => ({ id, kind, title, status, detail }));
+    const logOf = (hive: string) => useThoughtLog.getState().byHive[hive]!.entries.map(({ kind, text, task_id }) => ({ kind, text, task_id }));
+    const workerOf = (hive: string) => {
+      const { transcript, ...worker } = useWorkerStore.getState().byHive[hive]!.workers[WORKER_ID]!;
+      return { ...worker, lastActionAtMs: undefined, transcript: transcript.map((line) => line.text) };
+    };
+    expect(feedOf(H)).toEqual(feedOf(ONE_BY_ONE));
+    expect(logOf(H)).toEqual(logOf(ONE_BY_ONE));
+    expect(logOf(H).map((e) => e.text)).toEqual(["first ", "before its worker\n", "compiling\n", "linking\n", "after it was done\n", expect.stringContaining("budget rejected"), "second"]);
+    expect(workerOf(H)).toEqual(workerOf(ONE_BY_ONE));
+    expect(workerOf(H)).toMatchObject({ status: "done", honey: 2, lastAction: "after it was done", transcript: ["compiling", "linking", "after it was done"] });
+  });
+
+  it("goes on past an event a store cannot take", () => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    const markDone = vi.spyOn(usePlanStore.getState(), "markDone").mockImplementation(() => {
+      throw new Error("store refused");
+    });
+    routeEvents(
+      [
+        plannerEvent("queen.execution.task_done", { plan_id: PLAN_ID, task_id: "T1", diff_summary: { files: 0, additions: 0, deletions: 0 }, exit_code: 0 }),
+        plannerEvent("queen.plan.thought", { plan_id: PLAN_ID, delta: "still here" }),
+      ],
+      H,
+    );
+    markDone.mockRestore();
+    expect(useThoughtLog.getState().byHive[H]!.entries.map((e) => e.text)).toEqual(["still here"]);
   });
 });

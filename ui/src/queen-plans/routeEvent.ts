@@ -13,8 +13,8 @@ import { useEscalationStore, useTaskEscalationStore } from "./stores/escalationS
 import { usePermissionQueue } from "./stores/permissionQueue";
 import { usePlanStore } from "./stores/planStore";
 import { useReviewStore } from "./stores/reviewStore";
-import { useThoughtLog } from "./stores/thoughtLog";
-import { useWorkerStore } from "./stores/workerStore";
+import { useThoughtLog, type ThoughtInput } from "./stores/thoughtLog";
+import { useWorkerStore, type WorkerOutput } from "./stores/workerStore";
 
 /** What runs the planner's tasks on this machine: the worker run controller, while it is mounted. */
 export interface WorkerRunHook {
@@ -34,18 +34,49 @@ export function installWorkerRunHook(hook: WorkerRunHook): () => void {
   };
 }
 
+/** Routes one event, as a batch of one. */
 export function routeEvent(event: PlannerEvent, hiveId: string): void {
-  useActivityFeed.getState().apply(hiveId, event);
+  routeEvents([event], hiveId);
+}
+
+/** What a batch appends to the thought log and the workers' transcripts, applied once at its end. */
+interface Appends {
+  thoughts: ThoughtInput[];
+  outputs: WorkerOutput[];
+}
+
+/**
+ * Routes a batch of a hive's events in arrival order. The activity feed, the thought log and
+ * the workers' transcripts take the whole batch in one change each: at a thousand events a
+ * second, one change per event of these stores was most of the page's time.
+ */
+export function routeEvents(events: readonly PlannerEvent[], hiveId: string): void {
+  useActivityFeed.getState().applyAll(hiveId, events);
+  const appends: Appends = { thoughts: [], outputs: [] };
+  for (const event of events) {
+    try {
+      routeToStores(event, hiveId, appends);
+    } catch (error) {
+      // One event that a store cannot take must not cost the rest of the batch.
+      console.warn("[queen-ws] routing failed", event.type, error);
+    }
+  }
+  useWorkerStore.getState().onOutputs(hiveId, appends.outputs);
+  useThoughtLog.getState().appendMany(hiveId, appends.thoughts);
+}
+
+function routeToStores(event: PlannerEvent, hiveId: string, appends: Appends): void {
   const plans = usePlanStore.getState();
   const workers = useWorkerStore.getState();
-  const thoughts = useThoughtLog.getState();
+  // A worker's status or existence changes after the output that came before it.
+  const outputsFirst = () => workers.onOutputs(hiveId, appends.outputs.splice(0));
 
   switch (event.type) {
     case "queen.plan.started":
       plans.start(hiveId, event.plan_id);
       break;
     case "queen.plan.thought":
-      thoughts.appendDelta(hiveId, event.delta);
+      appends.thoughts.push({ kind: "thought", text: event.delta });
       break;
     case "queen.plan.task_added":
       plans.addTask(hiveId, event.task);
@@ -66,6 +97,7 @@ export function routeEvent(event: PlannerEvent, hiveId: string): void {
       const { assignment } = event;
       useAssignmentStore.getState().setAssignment(hiveId, assignment);
       plans.markRunning(hiveId, event.task_id);
+      outputsFirst();
       workers.onSpawn(hiveId, {
         workerId: assignment.worker_id,
         taskId: assignment.task_id,
@@ -79,19 +111,22 @@ export function routeEvent(event: PlannerEvent, hiveId: string): void {
       break;
     }
     case "queen.execution.cancel":
+      outputsFirst();
       workers.onCancel(hiveId, event.task_id);
       workerRunHook?.onCancel(event, hiveId);
       break;
     case "queen.execution.worker_output":
-      thoughts.appendOutput(hiveId, event.task_id, event.chunk, event.stream);
-      workers.onOutput(hiveId, { taskId: event.task_id, chunk: event.chunk, stream: event.stream });
+      appends.thoughts.push({ kind: "output", text: event.chunk, task_id: event.task_id, stream: event.stream });
+      appends.outputs.push({ taskId: event.task_id, chunk: event.chunk, stream: event.stream });
       break;
     case "queen.execution.task_done":
       plans.markDone(hiveId, event.task_id, event.diff_summary);
+      outputsFirst();
       workers.onDone(hiveId, event.task_id);
       break;
     case "queen.execution.task_failed":
       plans.markFailed(hiveId, event.task_id, event.reason);
+      outputsFirst();
       workers.onFailed(hiveId, event.task_id);
       break;
     case "queen.honey.deducted":
@@ -113,7 +148,7 @@ export function routeEvent(event: PlannerEvent, hiveId: string): void {
       });
       break;
     case "vrask.budget_rejected":
-      thoughts.appendDelta(hiveId, `\n[vrask] budget rejected (${event.reason}) for parent ${event.parent_worker_id}\n`);
+      appends.thoughts.push({ kind: "thought", text: `\n[vrask] budget rejected (${event.reason}) for parent ${event.parent_worker_id}\n` });
       break;
     case "queen.task.escalated":
       useQueenDrawerStore.getState().open("hotkey");

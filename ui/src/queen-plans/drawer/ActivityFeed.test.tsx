@@ -1,13 +1,14 @@
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { useActivityFeed } from "../stores/activityFeed";
-import { PLAN_ID, plannerEvent } from "../testing/plannerFixtures";
-import { ActivityFeed, DETAIL_SHOWN_CHARS } from "./ActivityFeed";
+import { PLAN_ID, plannerEvent, task } from "../testing/plannerFixtures";
+import { ActivityFeed, DETAIL_SHOWN_CHARS, FEED_REDRAW_MS } from "./ActivityFeed";
 
 const H = "hive-feed-view";
 
 afterEach(() => {
   cleanup();
+  vi.useRealTimers();
   useActivityFeed.getState().resetHive(H);
 });
 
@@ -25,5 +26,37 @@ describe("the activity feed's long details", () => {
     expect(shown()).toBe(delta.repeat(100).slice(-DETAIL_SHOWN_CHARS));
     fireEvent.click(screen.getByRole("button", { name: `Show ${(10_000 - DETAIL_SHOWN_CHARS).toLocaleString()} earlier characters` }));
     expect(shown()).toBe(delta.repeat(100));
+  });
+});
+
+describe("the activity feed under a busy plan", () => {
+  it("draws a change after a quiet spell at once, then at most once per interval, always ending on the latest", () => {
+    vi.useFakeTimers();
+    const feed = useActivityFeed.getState();
+    feed.setFocus(H);
+    render(<ActivityFeed hiveId={H} />);
+    const added = (id: string) => act(() => feed.apply(H, plannerEvent("queen.plan.task_added", { plan_id: PLAN_ID, task: task(id) })));
+    const decomposing = () => document.querySelector('[data-feed-item="decompose"] pre')?.textContent ?? null;
+    const status = () => screen.queryByRole("status", { name: "Vidov status" })?.textContent ?? null;
+
+    act(() => feed.apply(H, plannerEvent("queen.plan.started", { plan_id: PLAN_ID })));
+    expect(status()).toContain("Understood your spec");
+    added("A");
+    added("B");
+    expect(decomposing()).toBeNull();
+    act(() => vi.advanceTimersByTime(FEED_REDRAW_MS - 1));
+    expect(decomposing()).toBeNull();
+    act(() => vi.advanceTimersByTime(1));
+    expect(decomposing()).toBe("- Task A\n- Task B");
+    expect(status()).toContain("Decomposing");
+
+    added("C");
+    expect(decomposing()).toBe("- Task A\n- Task B");
+    act(() => vi.advanceTimersByTime(FEED_REDRAW_MS));
+    expect(decomposing()).toBe("- Task A\n- Task B\n- Task C");
+
+    act(() => vi.advanceTimersByTime(FEED_REDRAW_MS));
+    added("D");
+    expect(decomposing()).toBe("- Task A\n- Task B\n- Task C\n- Task D");
   });
 });

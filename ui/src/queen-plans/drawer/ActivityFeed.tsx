@@ -2,17 +2,20 @@
 // one while the user stays near the bottom, with the cards that ask the user for input.
 import { ChevronDown, ChevronRight, Loader2 } from "lucide-react";
 import { memo, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
-import { useShallow } from "zustand/react/shallow";
 import { StatusDot, type DotTone } from "../planUi";
-import { useActivityFeed, type FeedItem } from "../stores/activityFeed";
+import { useActivityFeed, type FeedItem, type FeedSlice } from "../stores/activityFeed";
 import { usePermissionQueue } from "../stores/permissionQueue";
 import { ClarificationCard } from "./ClarificationCard";
 import { ConfirmRunCard } from "./ConfirmRunCard";
 import { EscalationCard, TaskEscalationCard } from "./EscalationCards";
 import { reasoningTitle, statusLine } from "./feedText";
 import { PermissionCard, PermissionError } from "./PermissionCard";
+import { useStoreAtMostEvery } from "./useStoreAtMostEvery";
 
 const FOLLOW_WITHIN_PX = 48;
+
+/** The feed and its status line are redrawn at most this often while a plan is busy. */
+export const FEED_REDRAW_MS = 250;
 const BLOCK_FOLLOW_WITHIN_PX = 24;
 
 const TONE_OF: Record<FeedItem["status"], DotTone> = { active: "queen", done: "jade", failed: "red", needs_input: "queen" };
@@ -128,8 +131,7 @@ const FeedRow = memo(function FeedRow({ item, hiveId }: { item: FeedItem; hiveId
   return <StepRow item={item} />;
 });
 
-function StatusLine() {
-  const feed = useActivityFeed(useShallow((s) => ({ items: s.items, startedAt: s.startedAt, lastEventAt: s.lastEventAt })));
+function StatusLine({ feed }: { feed: Pick<FeedSlice, "items" | "startedAt" | "lastEventAt"> }) {
   const [now, setNow] = useState(() => Date.now());
   useEffect(() => {
     const timer = setInterval(() => setNow(Date.now()), 1000);
@@ -146,8 +148,11 @@ function StatusLine() {
   );
 }
 
+const wholeFeed = (state: FeedSlice) => state;
+
 export function ActivityFeed({ hiveId }: { hiveId: string }) {
-  const items = useActivityFeed((s) => s.items);
+  const feed = useStoreAtMostEvery(useActivityFeed, wholeFeed, FEED_REDRAW_MS);
+  const items = feed.items;
   const scroller = useFollowBottom(FOLLOW_WITHIN_PX, items);
   return (
     <>
@@ -164,7 +169,7 @@ export function ActivityFeed({ hiveId }: { hiveId: string }) {
           </ol>
         )}
       </div>
-      <StatusLine />
+      <StatusLine feed={feed} />
     </>
   );
 }

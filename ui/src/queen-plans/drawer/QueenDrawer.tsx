@@ -35,7 +35,7 @@ export function QueenDrawer() {
           <X className="h-3.5 w-3.5" />
         </button>
       </header>
-      {hiveId !== null ? <ActivityFeed hiveId={hiveId} /> : <div className="flex-1" />}
+      {hiveId !== null ? <ActivityFeed key={hiveId} hiveId={hiveId} /> : <div className="flex-1" />}
       <SpecInput />
       <ResizeHandle label="Resize Vidov sidebar" edge="right" size={width} setSize={setWidth} />
     </aside>

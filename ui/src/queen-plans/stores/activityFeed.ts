@@ -273,6 +273,19 @@ export const useActivityFeed = createPerHiveStore(emptyFeed, ({ change }) => ({
   apply(hiveId: string, event: PlannerEvent, now: number = Date.now()) {
     change(hiveId, (feed) => reduceFeed(feed, event, now));
   },
+  /** A batch of events in one change; one event the feed cannot take does not cost the others. */
+  applyAll(hiveId: string, events: readonly PlannerEvent[], now: number = Date.now()) {
+    if (events.length === 0) return;
+    change(hiveId, (feed) => {
+      for (const event of events) {
+        try {
+          reduceFeed(feed, event, now);
+        } catch (error) {
+          console.warn("[queen-ws] the activity feed could not take", event.type, error);
+        }
+      }
+    });
+  },
   answered(hiveId: string, answer: FeedAnswer, now: number = Date.now()) {
     change(hiveId, (feed) => reduceAnswer(feed, answer, now));
   },

@@ -11,6 +11,8 @@ export interface ThoughtEntry {
   timestamp: string;
 }
 
+export type ThoughtInput = Omit<ThoughtEntry, "id" | "timestamp">;
+
 export const THOUGHT_LOG_CAP = 5000;
 const TRIM_BY = 500;
 
@@ -24,19 +26,25 @@ function nextId(nowMs: number): string {
 export const useThoughtLog = createPerHiveStore(
   (): { entries: ThoughtEntry[] } => ({ entries: [] }),
   ({ replace }) => {
-    const append = (hiveId: string, entry: Omit<ThoughtEntry, "id" | "timestamp">) => {
+    const append = (hiveId: string, fresh: readonly ThoughtInput[]) => {
+      if (fresh.length === 0) return;
       const now = Date.now();
+      const timestamp = new Date(now).toISOString();
       replace(hiveId, (s) => {
-        const entries = [...s.entries, { ...entry, id: nextId(now), timestamp: new Date(now).toISOString() }];
-        return { entries: entries.length > THOUGHT_LOG_CAP ? entries.slice(TRIM_BY) : entries };
+        const entries = [...s.entries, ...fresh.map((entry) => ({ ...entry, id: nextId(now), timestamp }))];
+        return { entries: entries.length > THOUGHT_LOG_CAP ? entries.slice(Math.max(TRIM_BY, entries.length - THOUGHT_LOG_CAP)) : entries };
       });
     };
     return {
       appendDelta(hiveId: string, text: string) {
-        append(hiveId, { kind: "thought", text });
+        append(hiveId, [{ kind: "thought", text }]);
       },
       appendOutput(hiveId: string, taskId: string, text: string, stream: "stdout" | "stderr") {
-        append(hiveId, { kind: "output", text, task_id: taskId, stream });
+        append(hiveId, [{ kind: "output", text, task_id: taskId, stream }]);
+      },
+      /** Several entries in arrival order, in one change (a batch of planner events). */
+      appendMany(hiveId: string, entries: readonly ThoughtInput[]) {
+        append(hiveId, entries);
       },
     };
   },

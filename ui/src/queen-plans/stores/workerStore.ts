@@ -49,6 +49,13 @@ export interface WorkerSpawn {
 }
 
 export const TRANSCRIPT_CAP = 500;
+
+export interface WorkerOutput {
+  taskId: string;
+  chunk: string;
+  stream?: "stdout" | "stderr";
+  atMs?: number;
+}
 export const MESSAGES_CAP = 50;
 
 const STATUS_OF_ASSIGNMENT: Record<string, WorkerStatus> = {
@@ -100,19 +107,27 @@ export const useWorkerStore = createPerHiveStore(
           s.taskIndex[spawn.taskId] = spawn.workerId;
         });
       },
-      onOutput(hiveId: string, output: { taskId: string; chunk: string; stream?: "stdout" | "stderr"; atMs?: number }) {
-        const atMs = output.atMs ?? performance.now();
+      onOutput(hiveId: string, output: WorkerOutput) {
+        this.onOutputs(hiveId, [output]);
+      },
+      /** Several outputs in arrival order, in one change (a batch of planner events). */
+      onOutputs(hiveId: string, outputs: readonly WorkerOutput[]) {
+        if (outputs.length === 0) return;
+        const now = performance.now();
         change(hiveId, (s) => {
-          const worker = s.workers[s.taskIndex[output.taskId] ?? ""];
-          if (!worker) return;
-          const line = lastNonBlankLine(output.chunk);
-          if (line !== null) {
-            worker.lastAction = line;
-            worker.lastActionAtMs = atMs;
+          for (const output of outputs) {
+            const worker = s.workers[s.taskIndex[output.taskId] ?? ""];
+            if (!worker) continue;
+            const atMs = output.atMs ?? now;
+            const line = lastNonBlankLine(output.chunk);
+            if (line !== null) {
+              worker.lastAction = line;
+              worker.lastActionAtMs = atMs;
+            }
+            worker.transcript.push({ text: output.chunk.trimEnd(), stream: output.stream ?? "stdout", atMs });
+            if (worker.transcript.length > TRANSCRIPT_CAP) worker.transcript.splice(0, worker.transcript.length - TRANSCRIPT_CAP);
+            if (worker.status === "spawning") worker.status = "running";
           }
-          worker.transcript.push({ text: output.chunk.trimEnd(), stream: output.stream ?? "stdout", atMs });
-          if (worker.transcript.length > TRANSCRIPT_CAP) worker.transcript.splice(0, worker.transcript.length - TRANSCRIPT_CAP);
-          if (worker.status === "spawning") worker.status = "running";
         });
       },
       onDone: (hiveId: string, taskId: string) => setStatusOfTask(hiveId, taskId, "done"),
