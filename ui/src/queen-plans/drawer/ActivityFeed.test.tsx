@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { useActivityFeed } from "../stores/activityFeed";
 import { PLAN_ID, plannerEvent, task } from "../testing/plannerFixtures";
-import { ActivityFeed, DETAIL_SHOWN_CHARS, FEED_REDRAW_MS } from "./ActivityFeed";
+import { ActivityFeed, DETAIL_SHOWN_CHARS, FEED_REDRAW_MS, shownLines } from "./ActivityFeed";
 
 const H = "hive-feed-view";
 
@@ -26,6 +26,28 @@ describe("the activity feed's long details", () => {
     expect(shown()).toBe(delta.repeat(100).slice(-DETAIL_SHOWN_CHARS));
     fireEvent.click(screen.getByRole("button", { name: `Show ${(10_000 - DETAIL_SHOWN_CHARS).toLocaleString()} earlier characters` }));
     expect(shown()).toBe(delta.repeat(100));
+  });
+});
+
+describe("a detail's lines", () => {
+  it.each([
+    ["the whole text", "l0\nl1\nl2", 0, [[0, "l0\n"], [1, "l1\n"], [2, "l2"]]],
+    ["from a line's start", "l0\nl1\nl2\n", 3, [[1, "l1\n"], [2, "l2\n"]]],
+    ["cut inside a line", "l0\nline one\nl2", 5, [[1, "ne one\n"], [2, "l2"]]],
+    ["cut at a line feed", "l0\nl1\nl2", 5, [[1, "\n"], [2, "l2"]]],
+    ["empty lines", "\n\nx", 0, [[0, "\n"], [1, "\n"], [2, "x"]]],
+    ["nothing left", "l0\n", 3, []],
+  ] as [string, string, number, [number, string][]][])("%s", (_name, text, from, expected) => {
+    const lines = shownLines(text, from);
+    expect(lines.map((l) => [l.number, l.text])).toEqual(expected);
+    expect(lines.map((l) => l.text).join("")).toBe(text.slice(from));
+  });
+
+  it("keep their numbers as the shown part of a growing text moves on", () => {
+    const before = "first\nsecond\nthird\n";
+    const after = `${before}fourth\n`;
+    const keyOf = (text: string, from: number, line: string) => shownLines(text, from).find((l) => l.text === line)?.number;
+    expect(keyOf(after, after.indexOf("third"), "third\n")).toBe(keyOf(before, before.indexOf("second"), "third\n"));
   });
 });
 

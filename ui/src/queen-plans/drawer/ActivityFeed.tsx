@@ -53,9 +53,32 @@ function DetailText({ text, className }: { text: string; className: string }) {
           Show {hidden.toLocaleString()} earlier characters
         </button>
       )}
-      <pre className={className}>{hidden > 0 ? text.slice(hidden) : text}</pre>
+      <pre className={className}>
+        {shownLines(text, hidden).map((line) => (
+          <div key={line.number}>{line.text}</div>
+        ))}
+      </pre>
     </>
   );
+}
+
+/**
+ * The text from `from` on, a block per line (with its line feed), each keyed by its line's
+ * number in the whole text: a detail that grows redraws only its new lines (and a cut first
+ * one), not the whole text laid out again.
+ */
+export function shownLines(text: string, from: number): { number: number; text: string }[] {
+  let number = 0;
+  for (let at = text.indexOf("\n"); at !== -1 && at < from; at = text.indexOf("\n", at + 1)) number += 1;
+  const lines: { number: number; text: string }[] = [];
+  let start = from;
+  while (start < text.length) {
+    const end = text.indexOf("\n", start);
+    const stop = end === -1 ? text.length : end + 1;
+    lines.push({ number: number++, text: text.slice(start, stop) });
+    start = stop;
+  }
+  return lines;
 }
 
 function StepRow({ item, children }: { item: FeedItem; children?: ReactNode }) {
