@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { useActivityFeed } from "../stores/activityFeed";
 import { PLAN_ID, plannerEvent, task } from "../testing/plannerFixtures";
-import { ActivityFeed, DETAIL_SHOWN_CHARS, FEED_REDRAW_MS, shownLines } from "./ActivityFeed";
+import { ActivityFeed, DETAIL_SHOWN_CHARS, FEED_FIRST_REDRAW_MS, FEED_REDRAW_MS, shownLines } from "./ActivityFeed";
 
 const H = "hive-feed-view";
 
@@ -52,33 +52,44 @@ describe("a detail's lines", () => {
 });
 
 describe("the activity feed under a busy plan", () => {
-  it("draws a change after a quiet spell at once, then at most once per interval, always ending on the latest", () => {
-    vi.useFakeTimers();
+  it("draws a change after a quiet spell shortly after, then at most once per interval, always ending on the latest", () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval", "Date", "performance"] });
     const feed = useActivityFeed.getState();
     feed.setFocus(H);
     render(<ActivityFeed hiveId={H} />);
     const added = (id: string) => act(() => feed.apply(H, plannerEvent("queen.plan.task_added", { plan_id: PLAN_ID, task: task(id) })));
+    const wait = (ms: number) => act(() => vi.advanceTimersByTime(ms));
     const decomposing = () => document.querySelector('[data-feed-item="decompose"] pre')?.textContent ?? null;
     const status = () => screen.queryByRole("status", { name: "Vidov status" })?.textContent ?? null;
 
+    // Mounting counts as a redraw: a change at once waits for the interval.
     act(() => feed.apply(H, plannerEvent("queen.plan.started", { plan_id: PLAN_ID })));
+    expect(status()).toBeNull();
+    wait(FEED_REDRAW_MS - FEED_FIRST_REDRAW_MS - 1);
+    expect(status()).toBeNull();
+    wait(FEED_FIRST_REDRAW_MS + 1);
     expect(status()).toContain("Understood your spec");
+
+    // Busy: the next changes wait for the end of the interval that began with the last redraw.
     added("A");
     added("B");
+    wait(FEED_REDRAW_MS - 1);
     expect(decomposing()).toBeNull();
-    act(() => vi.advanceTimersByTime(FEED_REDRAW_MS - 1));
-    expect(decomposing()).toBeNull();
-    act(() => vi.advanceTimersByTime(1));
+    wait(1);
     expect(decomposing()).toBe("- Task A\n- Task B");
     expect(status()).toContain("Decomposing");
-
     added("C");
+    wait(FEED_REDRAW_MS - 1);
     expect(decomposing()).toBe("- Task A\n- Task B");
-    act(() => vi.advanceTimersByTime(FEED_REDRAW_MS));
+    wait(1);
     expect(decomposing()).toBe("- Task A\n- Task B\n- Task C");
 
-    act(() => vi.advanceTimersByTime(FEED_REDRAW_MS));
+    // Quiet again: a change is drawn shortly after.
+    wait(FEED_REDRAW_MS);
     added("D");
+    wait(FEED_FIRST_REDRAW_MS - 1);
+    expect(decomposing()).toBe("- Task A\n- Task B\n- Task C");
+    wait(1);
     expect(decomposing()).toBe("- Task A\n- Task B\n- Task C\n- Task D");
   });
 });

@@ -14,8 +14,10 @@ import { useStoreAtMostEvery } from "./useStoreAtMostEvery";
 
 const FOLLOW_WITHIN_PX = 48;
 
-/** The feed and its status line are redrawn at most this often while a plan is busy. */
+/** The feed and its status line are redrawn at most this often while a plan is busy... */
 export const FEED_REDRAW_MS = 250;
+/** ...and this long after a change that follows a quiet spell. */
+export const FEED_FIRST_REDRAW_MS = 50;
 const BLOCK_FOLLOW_WITHIN_PX = 24;
 
 const TONE_OF: Record<FeedItem["status"], DotTone> = { active: "queen", done: "jade", failed: "red", needs_input: "queen" };
@@ -174,7 +176,7 @@ function StatusLine({ feed }: { feed: Pick<FeedSlice, "items" | "startedAt" | "l
 const wholeFeed = (state: FeedSlice) => state;
 
 export function ActivityFeed({ hiveId }: { hiveId: string }) {
-  const feed = useStoreAtMostEvery(useActivityFeed, wholeFeed, FEED_REDRAW_MS);
+  const feed = useStoreAtMostEvery(useActivityFeed, wholeFeed, FEED_REDRAW_MS, FEED_FIRST_REDRAW_MS);
   const items = feed.items;
   const scroller = useFollowBottom(FOLLOW_WITHIN_PX, items);
   return (
