@@ -34,4 +34,29 @@ describe("FileTree", () => {
     );
     view.unmount();
   });
+
+  it("says loading until the folder's first listing answers, then what it holds or why it could not be read", async () => {
+    const answers: { resolve: (v: unknown) => void; reject: (e: unknown) => void }[] = [];
+    installFakeHost({
+      fs_register_hive_root: ({ root }) => root,
+      fs_read_dir: () => new Promise((resolve, reject) => answers.push({ resolve, reject })),
+      fs_watch: () => null,
+      fs_unwatch: () => true,
+      file_tree_state_list: () => [],
+    });
+    const empty = render(<FileTree hiveId="slow" rootPath="/slow" />);
+    await waitFor(() => expect(answers).toHaveLength(1));
+    expect(screen.getByText("Loading…")).toBeTruthy();
+    expect(screen.queryByText("Empty folder")).toBeNull();
+    await act(async () => answers[0]!.resolve([]));
+    expect(await screen.findByText("Empty folder")).toBeTruthy();
+    empty.unmount();
+
+    const failed = render(<FileTree hiveId="gone" rootPath="/gone" />);
+    await waitFor(() => expect(answers).toHaveLength(2));
+    await act(async () => answers[1]!.reject({ code: "not_found", message: "no such folder: /gone" }));
+    expect((await screen.findByRole("alert")).textContent).toBe("Couldn't read the folder: no such folder: /gone");
+    expect(screen.queryByText("Empty folder")).toBeNull();
+    failed.unmount();
+  });
 });

@@ -220,6 +220,7 @@ export function FileTree({ hiveId, rootPath }: { hiveId: string; rootPath: strin
       bound: s.hiveId === hiveId && s.rootPath !== null,
       rootPath: s.rootPath,
       childrenByPath: s.childrenByPath,
+      rootError: s.rootError,
       expandedPaths: s.expandedPaths,
       filter: s.filter,
       renaming: s.renaming,
@@ -255,7 +256,15 @@ export function FileTree({ hiveId, rootPath }: { hiveId: string; rootPath: strin
   );
 
   let body;
-  if (!data.bound) body = <p className="file-tree__empty">Loading…</p>;
+  // Until the folder's first listing answers there is nothing to call empty yet.
+  const rootListed = data.bound && data.childrenByPath[data.rootPath!] !== undefined;
+  if (data.bound && !rootListed && data.rootError !== null) {
+    body = (
+      <p role="alert" className="file-tree__error">
+        Couldn't read the folder: {data.rootError}
+      </p>
+    );
+  } else if (!rootListed) body = <p className="file-tree__empty">Loading…</p>;
   else if (rows.length === 0) body = <p className="file-tree__empty">{data.filter.trim() !== "" ? "No matches" : "Empty folder"}</p>;
   else
     body = (

@@ -22,6 +22,8 @@ export interface FileTreeData {
   rootPath: string | null;
   /** A folder's loaded entries, by folder path; a folder never loaded has no key. */
   childrenByPath: Record<string, DirEntry[]>;
+  /** Why the root folder could not be listed, until a listing of it succeeds. */
+  rootError: string | null;
   expandedPaths: Record<string, true>;
   selection: Record<string, true>;
   focused: string | null;
@@ -33,6 +35,7 @@ export interface FileTreeActions {
   /** Binds the tree to a hive and its folder, emptying everything else. */
   setBinding(hiveId: string, rootPath: string): void;
   setChildren(folder: string, entries: DirEntry[]): void;
+  setRootError(message: string): void;
   setExpanded(path: string, expanded: boolean): void;
   setFilter(filter: string): void;
   setSelection(paths: string[]): void;
@@ -50,6 +53,7 @@ const empty = (): FileTreeData => ({
   hiveId: null,
   rootPath: null,
   childrenByPath: {},
+  rootError: null,
   expandedPaths: {},
   selection: {},
   focused: null,
@@ -78,6 +82,11 @@ export function createFileTreeStore(): FileTreeStore {
           // Frozen at its top only: the store then takes a folder of thousands of entries
           // without walking each one, and nobody edits a list in place (changes replace it).
           s.childrenByPath[folder] = freeze(entries);
+          if (folder === s.rootPath) s.rootError = null;
+        }),
+      setRootError: (message) =>
+        set((s) => {
+          s.rootError = message;
         }),
       setExpanded: (path, expanded) =>
         set((s) => {

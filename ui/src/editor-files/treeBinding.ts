@@ -2,6 +2,7 @@
 // stored open folders loaded, and one watch whose changes patch the loaded lists and
 // reload the folders they touch. Every tree of a hive shares one binding; the last one
 // to go stops the watch.
+import { errorText } from "../contracts/errorText";
 import { appBus } from "../shell/appBus";
 import { editorStateApi } from "./editorStateApi";
 import { fileTreeStoreFor, sortEntries, type FileTreeStore } from "./fileTreeStore";
@@ -12,13 +13,17 @@ export const RELOAD_DELAY_MS = 200;
 
 export const treeWatchHandle = (hiveId: string) => `file-tree:${hiveId}`;
 
-/** Reads a folder again and stores its sorted entries; a failure keeps what the store had. */
+/**
+ * Reads a folder again and stores its sorted entries; a failure keeps what the store had
+ * and, for the root, is kept to be shown in place of the rows.
+ */
 export async function loadFolder(store: FileTreeStore, folder: string): Promise<void> {
   try {
     const entries = await fsClient.readDir(folder);
     store.getState().setChildren(folder, sortEntries(entries));
   } catch (error) {
     console.error("[file-tree] readDir failed", folder, error);
+    if (folder === store.getState().rootPath) store.getState().setRootError(errorText(error));
   }
 }
 
