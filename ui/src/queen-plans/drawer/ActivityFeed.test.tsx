@@ -5,11 +5,13 @@ import { PLAN_ID, plannerEvent, task } from "../testing/plannerFixtures";
 import { ActivityFeed, DETAIL_SHOWN_CHARS, FEED_FIRST_REDRAW_MS, FEED_REDRAW_MS, shownLines } from "./ActivityFeed";
 
 const H = "hive-feed-view";
+const OTHER = "hive-feed-other";
 
 afterEach(() => {
   cleanup();
   vi.useRealTimers();
   useActivityFeed.getState().resetHive(H);
+  useActivityFeed.getState().resetHive(OTHER);
 });
 
 describe("the activity feed's long details", () => {
@@ -48,6 +50,18 @@ describe("a detail's lines", () => {
     const after = `${before}fourth\n`;
     const keyOf = (text: string, from: number, line: string) => shownLines(text, from).find((l) => l.text === line)?.number;
     expect(keyOf(after, after.indexOf("third"), "third\n")).toBe(keyOf(before, before.indexOf("second"), "third\n"));
+  });
+});
+
+describe("the activity feed of a hive", () => {
+  it("shows that hive's feed from its first frame, whichever hive the stores still focus", () => {
+    const feed = useActivityFeed.getState();
+    feed.setFocus(OTHER);
+    feed.apply(OTHER, plannerEvent("queen.plan.failed", { plan_id: PLAN_ID, code: "c", message: "the other hive's plan" }));
+    feed.apply(H, plannerEvent("queen.plan.started", { plan_id: PLAN_ID }));
+    render(<ActivityFeed hiveId={H} />);
+    expect(screen.getByRole("status", { name: "Vidov status" }).textContent).toContain("Understood your spec");
+    expect(document.querySelector('[data-feed-item^="failed:"]')).toBeNull();
   });
 });
 

@@ -1,7 +1,7 @@
 // The current hive's activity feed: what the planner does, as rows that follow the newest
 // one while the user stays near the bottom, with the cards that ask the user for input.
 import { ChevronDown, ChevronRight, Loader2 } from "lucide-react";
-import { memo, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { StatusDot, type DotTone } from "../planUi";
 import { useActivityFeed, type FeedItem, type FeedSlice } from "../stores/activityFeed";
 import { usePermissionQueue } from "../stores/permissionQueue";
@@ -173,10 +173,12 @@ function StatusLine({ feed }: { feed: Pick<FeedSlice, "items" | "startedAt" | "l
   );
 }
 
-const wholeFeed = (state: FeedSlice) => state;
+const NO_FEED: FeedSlice = { items: [], startedAt: null, lastEventAt: null, openOccurrence: {}, occurrenceCount: {} };
 
 export function ActivityFeed({ hiveId }: { hiveId: string }) {
-  const feed = useStoreAtMostEvery(useActivityFeed, wholeFeed, FEED_REDRAW_MS, FEED_FIRST_REDRAW_MS);
+  // The hive's own slice, so that a hive just switched to never shows the last one's feed.
+  const feedOfHive = useCallback((state: { byHive: Record<string, FeedSlice> }) => state.byHive[hiveId] ?? NO_FEED, [hiveId]);
+  const feed = useStoreAtMostEvery(useActivityFeed, feedOfHive, FEED_REDRAW_MS, FEED_FIRST_REDRAW_MS);
   const items = feed.items;
   const scroller = useFollowBottom(FOLLOW_WITHIN_PX, items);
   return (
