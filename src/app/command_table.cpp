@@ -92,6 +92,10 @@ constexpr Lane kWorkers{"workers"};
 constexpr Lane kTerminals{"terminals"};
 constexpr Lane kTerminalSession{"terminals", "id"};  // one lane per session
 constexpr Lane kFiles{"files"};
+// A whole hive's listing takes long: it must not hold up the tree's reads of one folder.
+constexpr Lane kFileListing{"file-listing"};
+// Starting a watch walks the whole folder too; each handle keeps its start and stop in order.
+constexpr Lane kFileWatch{"file-watches", "handle"};
 constexpr Lane kSourceControl{"source-control"};
 constexpr Lane kAccount{"account"};
 constexpr Lane kCodeNavigation{"code-navigation"};
@@ -296,7 +300,7 @@ constexpr CommandEntry kFsCommands[] = {
     {"fs_read_dir", Synchronous,
      bind<list_folder, State<HiveRoots>, Arg<Text, "path">, Arg<Maybe<fs::ReadDirOpts>, "opts">>, kFiles},
     {"fs_read_dir_recursive", Synchronous,
-     bind<list_tree, State<HiveRoots>, Arg<Text, "root">, Arg<Maybe<bool>, "ignoreGitignore">>, kFiles},
+     bind<list_tree, State<HiveRoots>, Arg<Text, "root">, Arg<Maybe<bool>, "ignoreGitignore">>, kFileListing},
     {"fs_read_file", Synchronous, bind<fs::read_text_file, State<HiveRoots>, Arg<Text, "path">>, kFiles},
     {"fs_register_hive_root", Synchronous,
      bind<register_hive_root, State<HiveRoots>, Arg<Text, "hiveId">, Arg<Text, "root">>, kFiles},
@@ -304,9 +308,10 @@ constexpr CommandEntry kFsCommands[] = {
     {"fs_snapshot_dir", Asynchronous, bind<snapshot_tree, State<HiveRoots>, Arg<Text, "root">>},
     {"fs_unregister_hive_root", Synchronous, bind<&HiveRoots::unregister, State<HiveRoots>, Arg<Text, "hiveId">>,
      kFiles},
-    {"fs_unwatch", Synchronous, bind<&fs::FsWatchers::unwatch, State<fs::FsWatchers>, Arg<Text, "handle">>, kFiles},
+    {"fs_unwatch", Synchronous, bind<&fs::FsWatchers::unwatch, State<fs::FsWatchers>, Arg<Text, "handle">>,
+     kFileWatch},
     {"fs_watch", Synchronous,
-     bind<fs::start_watch, Arg<Text, "handle">, Arg<Text, "path">, State<HiveRoots>, State<fs::FsWatchers>>, kFiles},
+     bind<fs::start_watch, Arg<Text, "handle">, Arg<Text, "path">, State<HiveRoots>, State<fs::FsWatchers>>, kFileWatch},
     {"fs_write_file", Synchronous,
      bind<fs::write_file_atomic, State<HiveRoots>, Arg<Text, "path">, Arg<Text, "content">>, kFiles},
 };

@@ -1,6 +1,7 @@
 // Serial lanes: a command held in one lane holds up the later commands of that
 // lane, in their arrival order, and nothing else: not ping, not the input of a
-// terminal, not another area's command.
+// terminal, not another area's command, not the file tree's reads behind a whole
+// hive's listing or a watch's start.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/commands/command_groups.hpp"
+#include "app/events/app_fs_change_sink.hpp"
 #include "app/events/app_pty_event_sink.hpp"
 #include "app/invocation.hpp"
 #include "app/serial_lanes.hpp"
@@ -51,14 +53,18 @@ protected:
     HeldListing() {
         g_started = &started;
         g_gate = &gate;
-        // In the lane of the files' recursive listing, as a long listing would be.
+        // In the lane of the files' recursive listing, as a long listing would be, and
+        // in the lane of a watch's start, which walks the whole folder too.
         table.push_back({"held_listing", app::RunMode::Synchronous, hold_until_released,
                          entry_of("fs_read_dir_recursive").lane});
+        table.push_back({"held_watch_start", app::RunMode::Synchronous, hold_until_released,
+                         entry_of("fs_watch").lane});
         for (auto group : {app::commands::shell_commands(), app::commands::pty_commands(), app::commands::fs_commands()})
             table.insert(table.end(), group.begin(), group.end());
         harness = std::make_unique<DispatchHarness>(table);
         harness->states.manage(roots);
         harness->states.manage(std::make_shared<pty::PtyPool>(std::make_shared<app::AppPtyEventSink>(harness->app), 4));
+        harness->states.manage(app::make_fs_watchers(harness->app));
         EXPECT_TRUE(roots->register_root("hive", folder.path()).has_value());
     }
     ~HeldListing() override {
@@ -68,6 +74,10 @@ protected:
     void release() {
         if (!released) gate.count_down();
         released = true;
+    }
+    std::string folder_args() const { return R"({"path":")" + folder.path() + R"("})"; }
+    std::string watch_args(const char* handle) const {
+        return std::string(R"({"handle":")") + handle + R"(","path":")" + folder.path() + R"("})";
     }
 
     std::latch started{1};
@@ -79,7 +89,7 @@ protected:
     std::unique_ptr<DispatchHarness> harness;
 };
 
-TEST_F(HeldListing, PingAndTerminalInputAreAnsweredWhileItsLaneWaitsInOrder) {
+TEST_F(HeldListing, PingTerminalInputAndTheTreesReadsAreAnsweredWhileItsLaneWaitsInOrder) {
     DispatchHarness& h = *harness;
     auto spawned = h.call("pty_spawn", R"({"opts":{"hive_id":"hive","cmd":"/bin/cat","args":[],"cwd":")" +
                                            folder.path() + R"(","cols":80,"rows":24}})");
@@ -87,7 +97,7 @@ TEST_F(HeldListing, PingAndTerminalInputAreAnsweredWhileItsLaneWaitsInOrder) {
 
     auto held = h.start("held_listing", "{}");
     started.wait();  // the lane is busy from here on
-    auto listing = h.start("fs_read_dir", R"({"path":")" + folder.path() + R"("})");
+    auto listing = h.start("fs_read_dir_recursive", R"({"root":")" + folder.path() + R"("})");
 
     auto ping = h.start("ping", "{}");
     ASSERT_EQ(ping.wait_for(kStuck), std::future_status::ready) << "ping waited behind the held listing";
@@ -98,8 +108,16 @@ TEST_F(HeldListing, PingAndTerminalInputAreAnsweredWhileItsLaneWaitsInOrder) {
     auto other_area = h.start("read_pty_pool_stats", "{}");
     ASSERT_EQ(other_area.wait_for(kStuck), std::future_status::ready);
     EXPECT_EQ(other_area.get().json, R"({"count":1,"limit":4,"per_hive":{"hive":1}})");
+    // The file tree reads one folder at a time and starts its own watch: neither waits for
+    // a whole hive's listing.
+    auto tree_read = h.start("fs_read_dir", folder_args());
+    ASSERT_EQ(tree_read.wait_for(kStuck), std::future_status::ready) << "the tree's read waited behind the listing";
+    EXPECT_EQ(tree_read.get().json, "[]");
+    auto tree_watch = h.start("fs_watch", watch_args("tree:hive"));
+    ASSERT_EQ(tree_watch.wait_for(kStuck), std::future_status::ready) << "a watch start waited behind the listing";
+    EXPECT_TRUE(tree_watch.get().ok);
 
-    // The listing came after the held command in the same lane: it still waits.
+    // The second listing came after the held one in the same lane: it still waits.
     EXPECT_EQ(listing.wait_for(0s), std::future_status::timeout);
     release();
     auto listed = listing.get();
@@ -107,6 +125,29 @@ TEST_F(HeldListing, PingAndTerminalInputAreAnsweredWhileItsLaneWaitsInOrder) {
     // It was answered after the held one, which had answered before its lane went on.
     ASSERT_EQ(held.wait_for(0s), std::future_status::ready);
     EXPECT_EQ(held.get().json, R"("released")");
+}
+
+TEST_F(HeldListing, AHeldWatchStartHoldsUpOnlyItsOwnHandle) {
+    DispatchHarness& h = *harness;
+    auto held = h.start("held_watch_start", watch_args("quick-open:hive"));
+    started.wait();
+    // Stopping that watch has to wait for its start; the tree's read and another
+    // handle's watch do not.
+    auto own_stop = h.start("fs_unwatch", R"({"handle":"quick-open:hive"})");
+    auto tree_read = h.start("fs_read_dir", folder_args());
+    ASSERT_EQ(tree_read.wait_for(kStuck), std::future_status::ready) << "the tree's read waited behind a watch start";
+    EXPECT_TRUE(tree_read.get().ok);
+    auto other_watch = h.start("fs_watch", watch_args("tree:hive"));
+    ASSERT_EQ(other_watch.wait_for(kStuck), std::future_status::ready) << "one handle's watch waited for another's";
+    EXPECT_TRUE(other_watch.get().ok);
+    auto other_stop = h.call("fs_unwatch", R"({"handle":"tree:hive"})");
+    EXPECT_EQ(other_stop.json, "true");
+
+    EXPECT_EQ(own_stop.wait_for(0s), std::future_status::timeout);
+    release();
+    // The held start never made a watch, so its stop finds none.
+    EXPECT_EQ(own_stop.get().json, "false");
+    ASSERT_EQ(held.wait_for(0s), std::future_status::ready);
 }
 
 TEST(CommandLanes, TerminalSessionsHaveLanesOfTheirOwnAndAreasOneEach) {
@@ -128,7 +169,15 @@ TEST(CommandLanes, TerminalSessionsHaveLanesOfTheirOwnAndAreasOneEach) {
     EXPECT_NE(terminals, session_a);
     EXPECT_NE(lane(listing, object("{}")), terminals);
     EXPECT_NE(lane(entry_of("ping"), object("{}")), lane(listing, object("{}")));
-    EXPECT_EQ(lane(entry_of("fs_read_file"), object("{}")), lane(listing, object("{}")));
+    // A hive's whole listing has a lane apart from the reads of single files and folders;
+    // each watch handle has its own, shared by its start and its stop.
+    const std::string files = lane(entry_of("fs_read_file"), object("{}"));
+    EXPECT_EQ(files, lane(entry_of("fs_read_dir"), object("{}")));
+    EXPECT_NE(files, lane(listing, object("{}")));
+    const std::string watch_a = lane(entry_of("fs_watch"), object(R"({"handle":"a","path":"/"})"));
+    EXPECT_EQ(watch_a, lane(entry_of("fs_unwatch"), object(R"({"handle":"a"})")));
+    EXPECT_NE(watch_a, lane(entry_of("fs_watch"), object(R"({"handle":"b","path":"/"})")));
+    for (const std::string& other : {files, lane(listing, object("{}"))}) EXPECT_NE(watch_a, other);
 }
 
 // Records the order in which the lanes' work ran.
