@@ -31,7 +31,7 @@ function recencyBonus(rank: number | undefined): number {
 /** The `limit` best files for `query`; `recency` gives each recent path its place among the recents (0 the newest). */
 export function rankFileMatches(query: string, index: RankInput, recency: ReadonlyMap<string, number>, limit: number): FileMatch[] {
   const needle = query.trim();
-  if (needle === "" || index.paths.length === 0) return [];
+  if (needle === "" || index.paths.length === 0 || limit <= 0) return [];
   let source: "base" | "path" = "base";
   let haystack = index.bases as string[];
   let idxs = fuzzyMatcher.filter(haystack, needle);
@@ -43,14 +43,36 @@ export function rankFileMatches(query: string, index: RankInput, recency: Readon
   if (!idxs || idxs.length === 0) return [];
 
   const info = fuzzyMatcher.info(idxs, haystack, needle);
-  const order = fuzzyMatcher.sort(info, haystack, needle);
-  const scored = order.map((i) => {
-    const path = index.paths[info.idx[i]!]!;
-    let score = info.chars[i]! - info.intraIns[i]! - info.interIns[i]! + recencyBonus(recency.get(path));
+  const scores = new Float64Array(info.idx.length);
+  for (let i = 0; i < scores.length; i++) {
+    let score = info.chars[i]! - info.intraIns[i]! - info.interIns[i]! + recencyBonus(recency.get(index.paths[info.idx[i]!]!));
     if (source === "base" && info.start[i] === 0) score += BASE_PREFIX_BONUS;
     if (source === "path") score += (info.interLft2[i]! > 0 ? PATH_BOUNDARY_BONUS : 0) - PATH_SOURCE_PENALTY;
-    return { path, ranges: info.ranges[i]!, rangeSource: source, score };
-  });
+    scores[i] = score;
+  }
+  // The rows are the matches by score, equal scores in the matcher's own order. Only
+  // matches scoring at least the limit-th best score can be among them, so only those
+  // are put in the matcher's order: its order of a part is that part of its whole order.
+  const kept = atLeastLimitBest(scores, limit);
+  const part = infoPart(info, kept);
+  const order = fuzzyMatcher.sort(part, haystack, needle);
+  const ranked = order.map((i) => ({ path: index.paths[part.idx[i]!]!, ranges: part.ranges[i]!, rangeSource: source, score: scores[kept[i]!]! }));
   // Array sort is stable: equal scores keep the matcher's own order.
-  return scored.sort((a, b) => b.score - a.score).slice(0, limit);
+  return ranked.sort((a, b) => b.score - a.score).slice(0, limit);
+}
+
+/** The positions, in ascending order, of the scores not below the `limit`-th highest. */
+function atLeastLimitBest(scores: Float64Array, limit: number): number[] {
+  const all = Array.from(scores.keys());
+  if (scores.length <= limit) return all;
+  const cut = Float64Array.from(scores).sort()[scores.length - limit]!;
+  return all.filter((i) => scores[i]! >= cut);
+}
+
+/** The matcher's facts of the matches at `positions` only, in that order. */
+function infoPart(info: uFuzzy.Info, positions: readonly number[]): uFuzzy.Info {
+  if (positions.length === info.idx.length) return info;
+  const part: Record<string, unknown> = {};
+  for (const [key, value] of Object.entries(info)) part[key] = Array.isArray(value) ? positions.map((i) => value[i]) : value;
+  return part as unknown as uFuzzy.Info;
 }

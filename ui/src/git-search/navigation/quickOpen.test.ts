@@ -3,7 +3,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { OutlineItem } from "../../contracts/codeNav";
 import { installFakeHost } from "../../testing/fakeHost";
-import { rankFileMatches, type FileMatch } from "./fuzzyRanking";
+import { fuzzyMatcher, rankFileMatches, type FileMatch } from "./fuzzyRanking";
 import { hiveRelativePath, toAbsoluteHivePath } from "./hivePaths";
 import { buildQuickOpenIndex, createIndexUpdater } from "./quickOpenIndexing";
 import { parseQuickOpenQuery, quickOpenFileResults, quickOpenLineResults, quickOpenSymbolResults } from "./quickOpenRows";
@@ -65,6 +65,66 @@ describe("rankFileMatches", () => {
     expect(rankFileMatches("main", INDEX, recency, 2).map((m) => m.path)[0]).toBe("lib/remain.ts");
     expect(rankFileMatches("main", INDEX, recency, 2)).toHaveLength(2);
     expect(rankFileMatches("main", indexOf([]), recency, 50)).toEqual([]);
+  });
+});
+
+// A hive of generated names (the same each run), where short queries match thousands of
+// files with many equal scores.
+function generatedIndex(count: number): QuickOpenIndex {
+  const words = ["button", "modal", "store", "config", "user", "parser", "helper", "index", "layout", "render", "cache", "panel"];
+  const exts = ["ts", "tsx", "css", "md"];
+  let seed = 11;
+  const next = (n: number) => Math.floor(((seed = (seed * 48271) % 2147483647) / 2147483647) * n);
+  const paths: string[] = [];
+  for (let i = 0; i < count; i++) {
+    const second = words[next(words.length)]!;
+    paths.push(`pkg${i % 7}/src/${words[next(words.length)]}${i % 5}/${words[next(words.length)]}${second[0]!.toUpperCase()}${second.slice(1)}${i % 40}.${exts[next(exts.length)]}`);
+  }
+  return indexOf(paths);
+}
+
+/** The ranking done the plain way: every match scored, all of them put in order, then cut. */
+function rankedInFull(query: string, index: QuickOpenIndex, recency: ReadonlyMap<string, number>, limit: number): FileMatch[] {
+  const needle = query.trim();
+  let source: "base" | "path" = "base";
+  let haystack = index.bases;
+  let idxs = fuzzyMatcher.filter(haystack, needle);
+  if ((!idxs || idxs.length === 0) && needle.length >= 2) {
+    source = "path";
+    haystack = index.paths;
+    idxs = fuzzyMatcher.filter(haystack, needle);
+  }
+  if (!idxs || idxs.length === 0) return [];
+  const info = fuzzyMatcher.info(idxs, haystack, needle);
+  return fuzzyMatcher
+    .sort(info, haystack, needle)
+    .map((i) => {
+      const path = index.paths[info.idx[i]!]!;
+      const rank = recency.get(path);
+      let score = info.chars[i]! - info.intraIns[i]! - info.interIns[i]! + (rank === undefined ? 0 : 100 / (1 + rank));
+      if (source === "base" && info.start[i] === 0) score += 5;
+      if (source === "path") score += (info.interLft2[i]! > 0 ? 3 : 0) - 25;
+      return { path, ranges: info.ranges[i]!, rangeSource: source, score };
+    })
+    .sort((a, b) => b.score - a.score)
+    .slice(0, limit);
+}
+
+describe("rankFileMatches over thousands of files", () => {
+  const big = generatedIndex(4000);
+  const recents = [big.paths[17]!, big.paths[2500]!, big.paths[3999]!, big.paths[40]!];
+  const recency = new Map(recents.map((p, i) => [p, i]));
+  it.each([
+    // One or two characters match most files, with long runs of equal scores at the cut.
+    ["b", 50], ["b", 1], ["b", 7], ["st", 50], ["e", 3999], ["e", 5000],
+    // Typos, several terms, digits, and a path-only match.
+    ["buton", 50], ["helpr", 50], ["modl ts", 50], ["index 1", 20], ["cache3", 50], ["pkg3 src", 50], ["zzzq", 50],
+  ] as const)("%j with limit %i gives what ranking every match gives", (query, limit) => {
+    for (const recencyOf of [new Map<string, number>(), recency]) {
+      const expected = rankedInFull(query, big, recencyOf, limit);
+      expect(rankFileMatches(query, big, recencyOf, limit)).toEqual(expected);
+      if (query !== "zzzq") expect(expected.length).toBeGreaterThan(0);
+    }
   });
 });
 
