@@ -1,0 +1,28 @@
+#include "host/delivery_batches.hpp"
+
+#include <utility>
+
+namespace quellorn::host {
+
+void DeliveryBatches::add(std::vector<Delivery> deliveries, std::optional<util::OnceCallback> receipt) {
+    if (deliveries.empty()) return;
+    for (auto& d : deliveries) waiting_.push_back({std::move(d), std::nullopt});
+    waiting_.back().receipt = std::move(receipt);
+}
+
+DeliveryBatch DeliveryBatches::take() {
+    DeliveryBatch batch;
+    std::size_t bytes = 0;
+    while (!waiting_.empty()) {
+        Waiting& next = waiting_.front();
+        const std::size_t size = next.delivery.payload_json.size();
+        if (!batch.deliveries.empty() && bytes + size > max_payload_bytes_) break;
+        bytes += size;
+        batch.deliveries.push_back(std::move(next.delivery));
+        if (next.receipt) batch.receipts.push_back(std::move(*next.receipt));
+        waiting_.pop_front();
+    }
+    return batch;
+}
+
+}  // namespace quellorn::host

@@ -1,0 +1,44 @@
+// The events waiting for the page, handed out as scripts of a bounded size: a page
+// given one script holding a second's worth of events runs it for a second and draws
+// no frame meanwhile.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "host/listener_registry.hpp"
+#include "util/once_callback.hpp"
+
+namespace quellorn::host {
+
+struct DeliveryBatch {
+    std::vector<Delivery> deliveries;
+    // Of the emits whose last delivery is in this batch: settled once the batch has run.
+    std::vector<util::OnceCallback> receipts;
+};
+
+class DeliveryBatches {
+public:
+    explicit DeliveryBatches(std::size_t max_payload_bytes) : max_payload_bytes_(max_payload_bytes) {}
+
+    // One emit's deliveries; `receipt` goes out with the last of them.
+    void add(std::vector<Delivery> deliveries, std::optional<util::OnceCallback> receipt = std::nullopt);
+    bool empty() const { return waiting_.empty(); }
+    // The oldest deliveries whose payloads together stay within the bound (always at
+    // least one), in the order they were added.
+    DeliveryBatch take();
+    // Everything waiting is dropped; its receipts settle.
+    void clear() { waiting_.clear(); }
+
+private:
+    struct Waiting {
+        Delivery delivery;
+        std::optional<util::OnceCallback> receipt;
+    };
+    std::deque<Waiting> waiting_;
+    std::size_t max_payload_bytes_;
+};
+
+}  // namespace quellorn::host
