@@ -7,6 +7,8 @@ import gitStatusText from "./fixtures/git-status.json?raw";
 import dirEntriesText from "./fixtures/dir-entries.json?raw";
 import { DirEntrySchema, parseDirEntries } from "./fs";
 import { GitDiffSchema, GitStatusSchema, readGitDiff, readGitStatus } from "./git";
+import searchHitsText from "./fixtures/search-hits.json?raw";
+import { readSearchHit, SearchHitSchema } from "./search";
 import type { z } from "./zodSetup";
 
 type Edit = (value: any) => void;
@@ -58,6 +60,26 @@ describe.each([
       ["an entry without its path", (s) => delete s.changes[1].path],
       ["a group left out", (s) => delete s.staged],
       ["a group that is not a list", (s) => (s.untracked = "notes.md")],
+    ] as [string, Edit][],
+  },
+  {
+    answer: "rg:hit",
+    text: JSON.stringify(JSON.parse(searchHitsText)[0]),
+    schema: SearchHitSchema,
+    read: readSearchHit,
+    edits: [
+      ["a hit with a member more", (h) => (h.score = 1)],
+      ["line 0", (h) => (h.line = 0)],
+      ["a column of 1.5", (h) => (h.column = 1.5)],
+      ["a line given as text", (h) => (h.line = "10")],
+      ["no file", (h) => delete h.file],
+      ["a match with a member more", (h) => (h.matches[0].kind = "regex")],
+      ["a match starting before 0", (h) => (h.matches[1].start = -1)],
+      ["a match without its end", (h) => delete h.matches[0].end],
+      ["matches that are not a list", (h) => (h.matches = { start: 0, end: 1 })],
+      ["a context line that is a number", (h) => (h.contextBefore[1] = 3)],
+      ["no context after", (h) => delete h.contextAfter],
+      ["a line past the safe integers", (h) => (h.line = 2 ** 60)],
     ] as [string, Edit][],
   },
 ])("$answer", ({ text, schema, read, edits }) => {

@@ -14,6 +14,8 @@ const isRecord = (value: unknown): value is Record<string, unknown> =>
 
 export const text: Shape = (value) => typeof value === "string";
 export const finiteNumber: Shape = (value) => typeof value === "number" && Number.isFinite(value);
+/** A whole number as z.int() takes it (a safe integer), not below `min`. */
+export const wholeAtLeast = (min: number): Shape => (value) => Number.isSafeInteger(value) && (value as number) >= min;
 export const flag: Shape = (value) => typeof value === "boolean";
 export const oneOf = (values: readonly string[]): Shape => {
   const allowed = new Set(values);

@@ -1,6 +1,7 @@
 // Text-search records: the options of `rg_search`, its answer and errors, and the
 // events a search sends, named after its id: "rg:fallback:" (no payload) when the
 // in-process search takes over, "rg:hit:" per hit, then one "rg:done:".
+import { listOf, readBulk, recordOf, text, wholeAtLeast } from "./bulkReading";
 import { z } from "./zodSetup";
 
 export const SEARCH_ERROR_CODES = ["sandbox", "binary_not_found", "invalid_regex", "io", "unknown_search_id"] as const;
@@ -48,6 +49,17 @@ export const SearchHitSchema = z.object({
   contextAfter: z.array(z.string()),
 });
 export type SearchHit = z.infer<typeof SearchHitSchema>;
+
+const matchSpanShape = recordOf({ start: wholeAtLeast(0), end: wholeAtLeast(0) });
+const searchHitShape = recordOf({
+  file: text, line: wholeAtLeast(1), column: wholeAtLeast(1), text, matches: listOf(matchSpanShape),
+  contextBefore: listOf(text), contextAfter: listOf(text),
+});
+
+/** One "rg:hit:" payload: a search sends up to 100,000 of them, so a well-formed one is taken as it is. Throws what the schema throws. */
+export function readSearchHit(value: unknown): SearchHit {
+  return readBulk(SearchHitSchema, searchHitShape, value);
+}
 
 /** The payload of "rg:done:" + id, sent once, last. */
 export const SearchDoneSchema = z.object({

@@ -3,16 +3,21 @@
 // folder registered as a hive root (a search outside the roots is refused).
 import { invoke, listen, type Unlisten } from "../../contracts/bridge";
 import {
-  SEARCH_EVENTS, SearchDoneSchema, SearchHitSchema, SearchStartedSchema, SearchStateSchema,
+  SEARCH_EVENTS, SearchDoneSchema, SearchStartedSchema, SearchStateSchema, readSearchHit,
   type RgOpts, type SearchDone, type SearchHit, type SearchStarted, type SearchState,
 } from "../../contracts/search";
 import { fsClient } from "../../editor-files/fsApi";
 
-function parsedListener<T>(event: string, schema: { safeParse(value: unknown): { success: true; data: T } | { success: false; error: unknown } }, handler: (value: T) => void): Promise<Unlisten> {
+function parsedListener<T>(event: string, read: (value: unknown) => T, handler: (value: T) => void): Promise<Unlisten> {
   return listen(event, (e) => {
-    const parsed = schema.safeParse(e.payload);
-    if (parsed.success) handler(parsed.data);
-    else console.warn(`[search] ${event} payload dropped`, parsed.error);
+    let value: T;
+    try {
+      value = read(e.payload);
+    } catch (error) {
+      console.warn(`[search] ${event} payload dropped`, error);
+      return;
+    }
+    handler(value);
   });
 }
 
@@ -21,8 +26,8 @@ export const searchApi = {
     return SearchStartedSchema.parse(await invoke("rg_search", { opts }));
   },
   cancel: (searchId: string): Promise<unknown> => invoke("rg_cancel", { searchId }),
-  onHit: (searchId: string, handler: (hit: SearchHit) => void) => parsedListener(SEARCH_EVENTS.hit(searchId), SearchHitSchema, handler),
-  onDone: (searchId: string, handler: (done: SearchDone) => void) => parsedListener(SEARCH_EVENTS.done(searchId), SearchDoneSchema, handler),
+  onHit: (searchId: string, handler: (hit: SearchHit) => void) => parsedListener(SEARCH_EVENTS.hit(searchId), readSearchHit, handler),
+  onDone: (searchId: string, handler: (done: SearchDone) => void) => parsedListener(SEARCH_EVENTS.done(searchId), (v) => SearchDoneSchema.parse(v), handler),
   onFallback: (searchId: string, handler: () => void) => listen(SEARCH_EVENTS.fallback(searchId), () => handler()),
 
   async state(hiveId: string): Promise<SearchState | null> {

@@ -94,6 +94,40 @@ describe("starting searches", () => {
     expect(s.activeSearchId).toBeNull();
   });
 
+  it("while hits stream in, redraws the panel at most every quarter second and shows every hit at the end", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame", "performance"] });
+    store().setQuery("bee");
+    const running = store().run();
+    await vi.waitFor(() => expect(host.callsOf("rg_search")).toHaveLength(1));
+    const id = lastSearchId();
+    const drawn: number[] = [];
+    const stop = useSearchStore.subscribe((s, prev) => {
+      if (s.groups !== prev.groups) drawn.push(s.totals.hits);
+    });
+    let line = 0;
+    /** `count` hits at once, then `passMs` of the page's time (its frames and timers run). */
+    const send = async (count: number, passMs: number) => {
+      for (let i = 0; i < count; i++) host.emit(`rg:hit:${id}`, hit("a.ts", ++line, "bee", 0, 3));
+      await vi.advanceTimersByTimeAsync(passMs);
+    };
+    await send(60, 20);
+    await send(1, 20);  // a slice ends: the first hits are drawn at once
+    expect(drawn).toEqual([61]);
+    await send(60, 20);
+    await send(1, 20);  // another slice ends with 61 more hits, but only 40 ms after the last redraw
+    expect(drawn).toEqual([61]);
+    await send(0, 300);
+    await send(1, 20);
+    expect(drawn).toEqual([61, 123]);
+    host.emit(`rg:done:${id}`, { searchId: id, totalHits: 123, durationMs: 1, truncated: false, fallbackUsed: false });
+    await vi.advanceTimersByTimeAsync(50);
+    await running;
+    stop();
+    expect(drawn).toEqual([61, 123, 123]);
+    expect(store().groups["a.ts"]).toHaveLength(123);
+    expect(store().status).toBe("done");
+  });
+
   it("reports the fallback announced before the answer even when the done event does not", async () => {
     store().setQuery("bee");
     const running = store().run();

@@ -1,6 +1,6 @@
 // The search panel's state: one store for the page, bound to one hive at a time. Hits
-// are gathered outside the store and copied in every 50 hits and at the end, so a fast
-// search does not redraw the panel per hit.
+// are gathered outside the store and copied in at most every quarter second (once 50
+// more have come) and at the end, so a fast search does not redraw the panel per hit.
 import { create } from "zustand";
 import type { SearchHit } from "../../contracts/search";
 import { useDirtyStore } from "../../editor-files/dirtyStore";
@@ -27,8 +27,27 @@ export const SEARCH_PERSIST_DEBOUNCE_MS = 400;
 export const SEARCH_HIT_BATCH = 50;
 /** The longest run of hit taking before the page gets a frame. */
 export const SEARCH_SLICE_MS = 12;
+/** How often a running search redraws the panel: a frame that redraws the list costs far more than one that does not. */
+export const SEARCH_DRAW_INTERVAL_MS = 250;
 
-const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+/** The longest wait for a frame between slices: a page that is not drawn (hidden) still finishes its search. */
+export const SEARCH_FRAME_WAIT_MS = 200;
+
+// A task queued at once can run before the page draws, again and again while hits keep
+// coming, so the page would get no frame for seconds; a frame callback runs only when
+// the page draws.
+const afterNextFrame = () =>
+  new Promise<void>((resolve) => {
+    let settled = false;
+    const settle = () => {
+      if (settled) return;
+      settled = true;
+      clearTimeout(fallback);
+      resolve();
+    };
+    const fallback = setTimeout(settle, SEARCH_FRAME_WAIT_MS);
+    if (typeof requestAnimationFrame === "function") requestAnimationFrame(() => setTimeout(settle, 0));
+  });
 export const SEARCH_AUTO_EXPAND_FILES = 50;
 
 export type SearchStatus = "idle" | "running" | "done" | "error";
@@ -274,6 +293,7 @@ export const useSearchStore = create<SearchStore>()((set, get) => {
       try {
         let result = await stream.next();
         let shownHits = 0;
+        let shownAt = -Infinity;
         let sliceStart = performance.now();
         while (!result.done) {
           const hit = result.value;
@@ -285,14 +305,16 @@ export const useSearchStore = create<SearchStore>()((set, get) => {
           group.push(hit);
           changed.add(hit.file);
           hits += 1;
-          // Hits that arrive faster than the page draws are taken in slices: the panel is
-          // drawn at most once a slice, and the page gets its frame between slices.
-          if (performance.now() - sliceStart >= SEARCH_SLICE_MS) {
-            if (hits - shownHits >= SEARCH_HIT_BATCH) {
+          // Hits that arrive faster than the page draws are taken in slices, with a frame
+          // between slices; the panel is redrawn at the end of a slice now and then only.
+          const now = performance.now();
+          if (now - sliceStart >= SEARCH_SLICE_MS) {
+            if (hits - shownHits >= SEARCH_HIT_BATCH && now - shownAt >= SEARCH_DRAW_INTERVAL_MS) {
               refresh();
               shownHits = hits;
+              shownAt = now;
             }
-            await nextTask();
+            await afterNextFrame();
             sliceStart = performance.now();
           }
           if (get().activeSearchId !== searchId) break;
