@@ -2,9 +2,9 @@
 // the hive's listing to the index being ready, beside the same listing asked for alone
 // from the page; and the web view's memory once the index is ready, beside the same hive
 // opened over an empty folder. A fuzzy query: each key typed into the dialog, from the
-// key's press until its rows are in the page and until the next frame after that, beside
-// the same fuzzy match (the same matcher, loaded into the page as plain script) run over
-// the same 50,000 names for each typed query.
+// key's press until the input shows it, until its rows are in the page and until the next
+// frame after that, beside the same fuzzy match (the same matcher, loaded into the page as
+// plain script) run over the same 50,000 names for each typed query.
 // It starts the service stand-in on the port the page was built against (47810 for a
 // build by scripts/test.sh; QUELLORN_SERVICE_URL names another).
 // Usage: cd tests/e2e && QUELLORN_BIN=../../build/bin/quellorn xvfb-run -a -s "-screen 0 1920x1080x24" node bench/quick-open.mjs [files]
@@ -100,17 +100,22 @@ try {
     done({ ms: times.sort((a, b) => a - b)[1], count });
   }, root);
 
-  // Keys typed into the dialog: press to rows in the page, and to the next frame.
+  // Keys typed into the dialog: press to the key shown in the input, to its rows in the
+  // page (the list is marked busy while its rows are behind the input), and to the next
+  // frame after them.
   await browser.execute(() => {
     window.__keys = [];
     document.addEventListener('keydown', (e) => {
       if (!(e.target instanceof HTMLInputElement) || !e.target.classList.contains('quick-open__input')) return;
-      const sample = { pressed: performance.now(), rows: null, frame: null };
+      const sample = { pressed: performance.now(), echo: null, rows: null, frame: null };
       window.__keys.push(sample);
       const list = document.querySelector('[data-testid="quick-open"]');
       const observer = new MutationObserver(() => {
+        const now = performance.now();
+        if (sample.echo === null) sample.echo = now;
+        if (list.querySelector('[aria-busy="true"]')) return;
         observer.disconnect();
-        sample.rows = performance.now();
+        sample.rows = now;
         requestAnimationFrame(() => (sample.frame = performance.now()));
       });
       observer.observe(list, { childList: true, subtree: true, characterData: true, attributes: true });
@@ -145,6 +150,7 @@ try {
     }
   }
   const samples = await browser.execute(() => window.__keys.filter((k) => k.rows !== null));
+  const toEcho = samples.map((s) => s.echo - s.pressed);
   const toRows = samples.map((s) => s.rows - s.pressed);
   const toFrame = samples.map((s) => s.frame - s.pressed);
   const shown = await browser.execute(() => document.querySelectorAll('[data-testid="quick-open"] .quick-open__item').length);
@@ -173,6 +179,7 @@ try {
   console.log(`files: ${FILES} written, ${listing.count} listed; ${samples.length} keys typed (${typed.length} queries), ${shown} rows at the end`);
   console.log(`index to ready:             ${fmt(indexMs)}  (${(indexMs / listing.ms).toFixed(2)}x the listing alone, ${fmt(listing.ms)})`);
   console.log(`web view memory:            +${mib(rssBig - rssEmpty)} for the 50,000-file hive against +${mib(rssEmpty - rssHome)} for the empty one (home ${mib(rssHome)})`);
+  console.log(`key to the input shown:     median ${fmt(median(toEcho))}, p99 ${fmt(quantile(toEcho, 0.99))}`);
   console.log(`key to rows in the page:    median ${fmt(median(toRows))}, p99 ${fmt(quantile(toRows, 0.99))} (goal: under one frame, 16.7 ms)`);
   console.log(`key to the next frame:      median ${fmt(median(toFrame))}, p99 ${fmt(quantile(toFrame, 0.99))}`);
   console.log(`plain matcher per query:    median ${fmt(median(bare))}, p99 ${fmt(quantile(bare, 0.99))}  (rows in the page: ${(median(toRows) / median(bare)).toFixed(2)}x the median, ${(quantile(toRows, 0.99) / quantile(bare, 0.99)).toFixed(2)}x the p99)`);

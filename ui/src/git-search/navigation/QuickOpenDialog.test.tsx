@@ -68,6 +68,27 @@ describe("QuickOpenDialog", () => {
     expect(opened).toHaveLength(1);
   });
 
+  it("echoes a key at once and ranks after; Enter before the rows caught up opens the first row of what was typed", async () => {
+    const input = openDialog() as HTMLInputElement;
+    const reactEnvironment = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
+    const wasAct = reactEnvironment.IS_REACT_ACT_ENVIRONMENT;
+    // Plain events, as the page gets them: the key's own update is drawn at once, the
+    // ranking in a later task (the testing library's events would run both together).
+    reactEnvironment.IS_REACT_ACT_ENVIRONMENT = false;
+    try {
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(input, "readme");
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+      expect(input.value).toBe("readme");
+      expect(optionTexts()).toEqual(["intro.md"]);
+      expect(screen.getByRole("listbox").getAttribute("aria-busy")).toBe("true");
+      input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
+    } finally {
+      reactEnvironment.IS_REACT_ACT_ENVIRONMENT = wasAct;
+    }
+    expect(opened).toEqual([{ filePath: "/h/README.md", openInSplit: false }]);
+    await act(async () => {});
+  });
+
   it("goes to a line of the focused editor's file", () => {
     document.body.innerHTML = `<div data-keymap-context="editor.focused" data-pane-id="h:editor:0"><button id="in-editor">x</button></div>`;
     useEditorTabsStore.setState({ byPane: { "h:editor:0": { tabs: ["/h/src/main.ts"], active: "/h/src/main.ts", recentlyClosed: [] } } });

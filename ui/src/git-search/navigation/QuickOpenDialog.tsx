@@ -1,7 +1,8 @@
 // The quick-open dialog: type to find a file of the hive, "@" for a symbol of the
 // current file, ":" for a line of it; the keyboard alone moves and opens.
 import { FileSearch, Hash, Search, type LucideIcon } from "lucide-react";
-import { useEffect, useMemo, useState } from "react";
+import { useDeferredValue, useEffect, useMemo, useState } from "react";
+import type { OutlineItem } from "../../contracts/codeNav";
 import { fileIcon } from "../../editor-files/fileIcons";
 import { openFileInEditor } from "../../editor-files/openFile";
 import { platformShortcut } from "../../shell/commands/shortcutDisplay";
@@ -29,6 +30,14 @@ function emptyText(query: QuickOpenQuery, index: QuickOpenIndex | undefined, rec
   if (query.inner.trim() !== "") return `No files match "${query.inner}".`;
   if (!index?.ready) return "Indexing the current Hive…";
   return recents.length === 0 ? "No recently opened files yet. Start typing to search." : "No matches";
+}
+
+function rowsFor(
+  query: QuickOpenQuery, currentFile: string | null, symbols: readonly OutlineItem[] | null, index: QuickOpenIndex | undefined, recents: readonly string[],
+): QuickOpenRow[] {
+  if (query.mode === "lines") return quickOpenLineResults(query.inner, currentFile);
+  if (query.mode === "symbols") return quickOpenSymbolResults(query.inner, currentFile, symbols);
+  return quickOpenFileResults(query.inner, index, recents);
 }
 
 function RowView({ row }: { row: QuickOpenRow }) {
@@ -91,12 +100,14 @@ export function QuickOpenDialog() {
   }, [isOpen, initialQuery]);
 
   const query = useMemo(() => parseQuickOpenQuery(input), [input]);
+  // The input shows each key at once; the rows follow when the ranking is done, and a
+  // key typed meanwhile replaces the one still waiting to be ranked.
+  const rankedInput = useDeferredValue(input);
+  const rankedQuery = useMemo(() => parseQuickOpenQuery(rankedInput), [rankedInput]);
+  const behind = rankedInput !== input;
   const { outline } = useOutline(isOpen && query.mode === "symbols" ? currentFile : null);
-  const rows: QuickOpenRow[] = useMemo(() => {
-    if (query.mode === "lines") return quickOpenLineResults(query.inner, currentFile);
-    if (query.mode === "symbols") return quickOpenSymbolResults(query.inner, currentFile, outline?.items ?? null);
-    return quickOpenFileResults(query.inner, index, recents);
-  }, [query, currentFile, outline, index, recents]);
+  const rowsOf = (q: QuickOpenQuery) => rowsFor(q, currentFile, outline?.items ?? null, index, recents);
+  const rows = useMemo(() => rowsFor(rankedQuery, currentFile, outline?.items ?? null, index, recents), [rankedQuery, currentFile, outline, index, recents]);
 
   const openRow = (row: QuickOpenRow, inSplit: boolean) => {
     if (row.kind === "info") return;
@@ -111,7 +122,17 @@ export function QuickOpenDialog() {
     close();
   };
 
-  const { selected, setSelected, onKeyDown } = useRowSelection(rows.length, (i, withModifier) => openRow(rows[i]!, withModifier));
+  const { selected, setSelected, onKeyDown: onRowKey } = useRowSelection(rows.length, (i, withModifier) => openRow(rows[i]!, withModifier));
+  const onKeyDown = (e: React.KeyboardEvent) => {
+    // Enter right after a key opens the first row of what the input says, not of the rows still shown.
+    if (e.key === "Enter" && behind) {
+      e.preventDefault();
+      const first = rowsOf(query)[0];
+      if (first) openRow(first, e.ctrlKey || e.metaKey);
+      return;
+    }
+    onRowKey(e);
+  };
   const selectedId = rows[selected] ? `qo-${rows[selected]!.id}` : undefined;
   useSelectedInView("quick-open-list", selectedId);
   const indexing = index !== undefined && !index.ready && index.progress.total > 0;
@@ -149,9 +170,9 @@ export function QuickOpenDialog() {
       }
     >
       {rows.length === 0 ? (
-        <p className="quick-open__empty">{emptyText(query, index, recents)}</p>
+        <p className="quick-open__empty" aria-busy={behind || undefined}>{emptyText(rankedQuery, index, recents)}</p>
       ) : (
-        <ul id="quick-open-list" role="listbox" aria-label="Quick Open results" className="quick-open__list">
+        <ul id="quick-open-list" role="listbox" aria-label="Quick Open results" aria-busy={behind || undefined} className="quick-open__list">
           {rows.map((row, i) => (
             <li
               key={row.id}
