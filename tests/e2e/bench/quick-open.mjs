@@ -107,7 +107,7 @@ try {
     window.__keys = [];
     document.addEventListener('keydown', (e) => {
       if (!(e.target instanceof HTMLInputElement) || !e.target.classList.contains('quick-open__input')) return;
-      const sample = { pressed: performance.now(), echo: null, rows: null, frame: null };
+      const sample = { pressed: performance.now(), back: e.key === 'Backspace', echo: null, rows: null, frame: null };
       window.__keys.push(sample);
       const list = document.querySelector('[data-testid="quick-open"]');
       const observer = new MutationObserver(() => {
@@ -181,6 +181,8 @@ try {
   console.log(`web view memory:            +${mib(rssBig - rssEmpty)} for the 50,000-file hive against +${mib(rssEmpty - rssHome)} for the empty one (home ${mib(rssHome)})`);
   console.log(`key to the input shown:     median ${fmt(median(toEcho))}, p99 ${fmt(quantile(toEcho, 0.99))}`);
   console.log(`key to rows in the page:    median ${fmt(median(toRows))}, p99 ${fmt(quantile(toRows, 0.99))} (goal: under one frame, 16.7 ms)`);
+  const rowsOf = (back) => samples.filter((s) => s.back === back).map((s) => s.rows - s.pressed);
+  console.log(`  of which letters typed:   median ${fmt(median(rowsOf(false)))}, p99 ${fmt(quantile(rowsOf(false), 0.99))}; taken back: median ${fmt(median(rowsOf(true)))}, p99 ${fmt(quantile(rowsOf(true), 0.99))}`);
   console.log(`key to the next frame:      median ${fmt(median(toFrame))}, p99 ${fmt(quantile(toFrame, 0.99))}`);
   console.log(`plain matcher per query:    median ${fmt(median(bare))}, p99 ${fmt(quantile(bare, 0.99))}  (rows in the page: ${(median(toRows) / median(bare)).toFixed(2)}x the median, ${(quantile(toRows, 0.99) / quantile(bare, 0.99)).toFixed(2)}x the p99)`);
 } finally {

@@ -89,6 +89,18 @@ describe("QuickOpenDialog", () => {
     await act(async () => {});
   });
 
+  it("gives a query typed again its rows, and follows the index and the recents all the same", () => {
+    const input = openDialog();
+    for (const value of ["main", "mai", "main"]) fireEvent.change(input, { target: { value } });
+    expect(optionTexts()).toEqual(["main.ts", "domain.ts"]);
+    act(() => useQuickOpenIndexStore.getState().addPath("h", "lib/mainline.ts"));
+    expect(optionTexts()).toContain("mainline.ts");
+    act(() => useRecentFilesStore.getState().bump("h", "src/domain.ts"));
+    expect(optionTexts()[0]).toBe("domain.ts");
+    fireEvent.change(input, { target: { value: "mai" } });
+    expect(optionTexts()[0]).toBe("domain.ts");
+  });
+
   it("goes to a line of the focused editor's file", () => {
     document.body.innerHTML = `<div data-keymap-context="editor.focused" data-pane-id="h:editor:0"><button id="in-editor">x</button></div>`;
     useEditorTabsStore.setState({ byPane: { "h:editor:0": { tabs: ["/h/src/main.ts"], active: "/h/src/main.ts", recentlyClosed: [] } } });

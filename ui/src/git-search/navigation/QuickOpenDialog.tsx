@@ -32,12 +32,22 @@ function emptyText(query: QuickOpenQuery, index: QuickOpenIndex | undefined, rec
   return recents.length === 0 ? "No recently opened files yet. Start typing to search." : "No matches";
 }
 
+/** How many file queries' rows a dialog keeps while its index and recents stay the same. */
+const KEPT_FILE_QUERIES = 64;
+
 function rowsFor(
-  query: QuickOpenQuery, currentFile: string | null, symbols: readonly OutlineItem[] | null, index: QuickOpenIndex | undefined, recents: readonly string[],
+  query: QuickOpenQuery, currentFile: string | null, symbols: readonly OutlineItem[] | null, index: QuickOpenIndex | undefined,
+  recents: readonly string[], kept: Map<string, QuickOpenRow[]>,
 ): QuickOpenRow[] {
   if (query.mode === "lines") return quickOpenLineResults(query.inner, currentFile);
   if (query.mode === "symbols") return quickOpenSymbolResults(query.inner, currentFile, symbols);
-  return quickOpenFileResults(query.inner, index, recents);
+  // A letter typed and taken back asks for the same rows again.
+  const known = kept.get(query.inner);
+  if (known) return known;
+  const rows = quickOpenFileResults(query.inner, index, recents);
+  if (kept.size >= KEPT_FILE_QUERIES) kept.delete(kept.keys().next().value!);
+  kept.set(query.inner, rows);
+  return rows;
 }
 
 function RowView({ row }: { row: QuickOpenRow }) {
@@ -106,8 +116,13 @@ export function QuickOpenDialog() {
   const rankedQuery = useMemo(() => parseQuickOpenQuery(rankedInput), [rankedInput]);
   const behind = rankedInput !== input;
   const { outline } = useOutline(isOpen && query.mode === "symbols" ? currentFile : null);
-  const rowsOf = (q: QuickOpenQuery) => rowsFor(q, currentFile, outline?.items ?? null, index, recents);
-  const rows = useMemo(() => rowsFor(rankedQuery, currentFile, outline?.items ?? null, index, recents), [rankedQuery, currentFile, outline, index, recents]);
+  // Rows of earlier file queries, for as long as the index and the recents they came from.
+  const keptFileRows = useMemo(() => new Map<string, QuickOpenRow[]>(), [index, recents]);
+  const rowsOf = (q: QuickOpenQuery) => rowsFor(q, currentFile, outline?.items ?? null, index, recents, keptFileRows);
+  const rows = useMemo(
+    () => rowsFor(rankedQuery, currentFile, outline?.items ?? null, index, recents, keptFileRows),
+    [rankedQuery, currentFile, outline, index, recents, keptFileRows],
+  );
 
   const openRow = (row: QuickOpenRow, inSplit: boolean) => {
     if (row.kind === "info") return;

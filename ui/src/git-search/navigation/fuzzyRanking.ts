@@ -63,10 +63,10 @@ export function rankFileMatches(query: string, index: RankInput, recency: Readon
 
 /** The positions, in ascending order, of the scores not below the `limit`-th highest. */
 function atLeastLimitBest(scores: Float64Array, limit: number): number[] {
-  const all = Array.from(scores.keys());
-  if (scores.length <= limit) return all;
-  const cut = Float64Array.from(scores).sort()[scores.length - limit]!;
-  return all.filter((i) => scores[i]! >= cut);
+  const cut = scores.length <= limit ? -Infinity : Float64Array.from(scores).sort()[scores.length - limit]!;
+  const kept: number[] = [];
+  for (let i = 0; i < scores.length; i++) if (scores[i]! >= cut) kept.push(i);
+  return kept;
 }
 
 /** The matcher's facts of the matches at `positions` only, in that order. */
