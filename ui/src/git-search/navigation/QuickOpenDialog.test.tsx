@@ -1,7 +1,7 @@
 // The quick-open dialog driven from the keyboard: what it lists, and what it asks the
 // editor to open.
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { appBus, type AppBusEvents } from "../../shell/appBus";
 import { useOpenHivesStore } from "../../shell/hives/openHivesStore";
 import { useEditorTabsStore } from "../../editor-files/editorTabsStore";
@@ -68,19 +68,31 @@ describe("QuickOpenDialog", () => {
     expect(opened).toHaveLength(1);
   });
 
-  it("echoes a key at once and ranks after; Enter before the rows caught up opens the first row of what was typed", async () => {
+  it("echoes a key at once and ranks after, unless its rows are known; Enter before the rows caught up opens the first row of what was typed", async () => {
     const input = openDialog() as HTMLInputElement;
+    const type = (value: string) => {
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(input, value);
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    };
+    const busy = () => screen.getByRole("listbox").getAttribute("aria-busy");
     const reactEnvironment = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
     const wasAct = reactEnvironment.IS_REACT_ACT_ENVIRONMENT;
     // Plain events, as the page gets them: the key's own update is drawn at once, the
     // ranking in a later task (the testing library's events would run both together).
     reactEnvironment.IS_REACT_ACT_ENVIRONMENT = false;
     try {
-      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(input, "readme");
-      input.dispatchEvent(new Event("input", { bubbles: true }));
+      type("main");
+      expect(busy()).toBe("true");
+      await vi.waitFor(() => expect(optionTexts()).toEqual(["main.ts", "domain.ts"]));
+      expect(busy()).toBeNull();
+      type("mai");
+      type("main");  // ranked before: its rows come with the key
+      expect(optionTexts()).toEqual(["main.ts", "domain.ts"]);
+      expect(busy()).toBeNull();
+      type("readme");
       expect(input.value).toBe("readme");
-      expect(optionTexts()).toEqual(["intro.md"]);
-      expect(screen.getByRole("listbox").getAttribute("aria-busy")).toBe("true");
+      expect(optionTexts()).toEqual(["main.ts", "domain.ts"]);
+      expect(busy()).toBe("true");
       input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
     } finally {
       reactEnvironment.IS_REACT_ACT_ENVIRONMENT = wasAct;

@@ -110,18 +110,21 @@ export function QuickOpenDialog() {
   }, [isOpen, initialQuery]);
 
   const query = useMemo(() => parseQuickOpenQuery(input), [input]);
-  // The input shows each key at once; the rows follow when the ranking is done, and a
-  // key typed meanwhile replaces the one still waiting to be ranked.
-  const rankedInput = useDeferredValue(input);
-  const rankedQuery = useMemo(() => parseQuickOpenQuery(rankedInput), [rankedInput]);
-  const behind = rankedInput !== input;
   const { outline } = useOutline(isOpen && query.mode === "symbols" ? currentFile : null);
   // Rows of earlier file queries, for as long as the index and the recents they came from.
   const keptFileRows = useMemo(() => new Map<string, QuickOpenRow[]>(), [index, recents]);
+  // The input shows each key at once. Rows that need the hive ranked follow when that is
+  // done, a key typed meanwhile replacing the one still waiting; rows known already (lines,
+  // symbols, a query typed before) come with the key.
+  const rankedInput = useDeferredValue(input);
+  const rankedQuery = useMemo(() => parseQuickOpenQuery(rankedInput), [rankedInput]);
+  const known = query.mode !== "files" || keptFileRows.has(query.inner);
+  const shownQuery = known ? query : rankedQuery;
+  const behind = !known && rankedInput !== input;
   const rowsOf = (q: QuickOpenQuery) => rowsFor(q, currentFile, outline?.items ?? null, index, recents, keptFileRows);
   const rows = useMemo(
-    () => rowsFor(rankedQuery, currentFile, outline?.items ?? null, index, recents, keptFileRows),
-    [rankedQuery, currentFile, outline, index, recents, keptFileRows],
+    () => rowsFor(shownQuery, currentFile, outline?.items ?? null, index, recents, keptFileRows),
+    [shownQuery, currentFile, outline, index, recents, keptFileRows],
   );
 
   const openRow = (row: QuickOpenRow, inSplit: boolean) => {
@@ -185,7 +188,7 @@ export function QuickOpenDialog() {
       }
     >
       {rows.length === 0 ? (
-        <p className="quick-open__empty" aria-busy={behind || undefined}>{emptyText(rankedQuery, index, recents)}</p>
+        <p className="quick-open__empty" aria-busy={behind || undefined}>{emptyText(shownQuery, index, recents)}</p>
       ) : (
         <ul id="quick-open-list" role="listbox" aria-label="Quick Open results" aria-busy={behind || undefined} className="quick-open__list">
           {rows.map((row, i) => (
