@@ -73,9 +73,9 @@ class TreeBinding {
     previous: Promise<void>,
   ) {
     this.store = fileTreeStoreFor(hiveId);
-    // File commands answer in the order they were sent: the watch, which walks the whole
-    // tree, is asked for once the first level is on screen. The handle is the hive's, so
-    // a watch of it still being stopped must be gone first.
+    // The watch, which walks the whole tree and keeps a processor busy meanwhile, is asked
+    // for once the first level is on screen. The handle is the hive's, so a watch of it
+    // still being stopped must be gone first.
     const firstLevel = this.bind();
     this.watching = Promise.all([previous, firstLevel]).then(() => this.watch());
   }
