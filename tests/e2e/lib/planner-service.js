@@ -1,6 +1,6 @@
 // The service stand-in with its planner, in the test's own process: an account with Zidoz
 // in its wallet (a top-up paid on the stand-in's checkout page) and its session token; and
-// the program's steps every planner spec takes (the hive open, an agent's worker terminal).
+// the program's steps every planner test takes (the hive open, an agent's worker terminal).
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';

@@ -32,7 +32,7 @@ export async function startServiceWithAccount(email, name) {
   };
 }
 
-// Runs the stand-in with `email`'s account for the whole spec file: started before its
+// Runs the stand-in with `email`'s account for the whole test file: started before its
 // first test, closed after its last.
 export function useSignedInService(email, name) {
   let service;

@@ -60,7 +60,7 @@ describe("the activity feed of a hive", () => {
     feed.apply(OTHER, plannerEvent("queen.plan.failed", { plan_id: PLAN_ID, code: "c", message: "the other hive's plan" }));
     feed.apply(H, plannerEvent("queen.plan.started", { plan_id: PLAN_ID }));
     render(<ActivityFeed hiveId={H} />);
-    expect(screen.getByRole("status", { name: "Vidov status" }).textContent).toContain("Understood your spec");
+    expect(screen.getByRole("status", { name: "Vidov status" }).textContent).toContain("Understood your request");
     expect(document.querySelector('[data-feed-item^="failed:"]')).toBeNull();
   });
 });
@@ -82,7 +82,7 @@ describe("the activity feed under a busy plan", () => {
     wait(FEED_REDRAW_MS - FEED_FIRST_REDRAW_MS - 1);
     expect(status()).toBeNull();
     wait(FEED_FIRST_REDRAW_MS + 1);
-    expect(status()).toContain("Understood your spec");
+    expect(status()).toContain("Understood your request");
 
     // Busy: the next changes wait for the end of the interval that began with the last redraw.
     added("A");

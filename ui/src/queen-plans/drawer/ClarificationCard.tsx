@@ -8,7 +8,7 @@ export const MAX_ROUNDS = 3;
 export const ANSWER_LIMIT = 500;
 const CLOSE_AFTER_MS = 1500;
 
-export const ROUND_LIMIT_TEXT = "Vidov could not narrow down the spec after 3 rounds. Please refine the spec by hand and re-submit.";
+export const ROUND_LIMIT_TEXT = "Vidov could not narrow down the request after 3 rounds. Please refine the request by hand and re-submit.";
 export const ALREADY_ANSWERED_TEXT = "This round has already been answered. Closing.";
 
 /** `fallback` shows instead while no round waits for answers. */

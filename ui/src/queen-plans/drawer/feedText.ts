@@ -56,7 +56,7 @@ export const MENTION_NOTE = "Mention suggestions land in sprint 6.";
 export function submitFailureToast(error: SubmitError): ToastInput {
   switch (error.kind) {
     case "no-hive":
-      return { variant: "warning", title: "No active Hive", description: "Open or create a Hive before submitting a spec to the Vidov." };
+      return { variant: "warning", title: "No active Hive", description: "Open or create a Hive before submitting a request to the Vidov." };
     case "unauthorized":
       return {
         variant: "warning",
@@ -70,7 +70,7 @@ export function submitFailureToast(error: SubmitError): ToastInput {
       return {
         variant: "warning",
         title: "Vidov is temporarily unavailable",
-        description: "Couldn't reach the Vidov service — it may be starting up. Your spec is saved; try Send again in a moment.",
+        description: "Couldn't reach the Vidov service — it may be starting up. Your request is saved; try Send again in a moment.",
       };
     case "server":
       return { variant: "error", title: "Vidov could not start the plan", description: error.message };

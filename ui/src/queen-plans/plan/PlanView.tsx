@@ -27,7 +27,7 @@ function EmptyPlan() {
     <div className="flex h-full flex-col items-center justify-center gap-1 p-6 text-center">
       <p className="text-sm font-semibold text-neutral-200">No plan yet</p>
       <p className="text-xs text-neutral-400">Vidov will lay out her plan here as a live graph.</p>
-      <p className="mt-2 rounded border border-dashed border-neutral-700 px-2 py-1 text-[11px] text-neutral-500">Paste a spec to begin</p>
+      <p className="mt-2 rounded border border-dashed border-neutral-700 px-2 py-1 text-[11px] text-neutral-500">Describe a request to begin</p>
     </div>
   );
 }

@@ -37,10 +37,10 @@ describe("the activity feed", () => {
       plannerEvent("queen.plan.complete", { plan_id: PLAN_ID, dag: dag([task("T1"), task("T2")]) }),
     );
     expect(brief()).toEqual([
-      "understood|Understood your spec|done",
+      "understood|Understood your request|done",
       "thinking|Thought for a while|done",
       "model-reasoning|Model reasoning|done",
-      "decompose|Decomposed the spec|done",
+      "decompose|Decomposed the request|done",
       "phase:validator|Checking the graph|done",
       "ready|Plan ready — 2 tasks|needs_input",
     ]);
@@ -73,7 +73,7 @@ describe("the activity feed", () => {
       plannerEvent("queen.plan.resumed", { plan_id: PLAN_ID, round_index: 0 }),
     );
     expect(brief()).toEqual([
-      "understood|Understood your spec|done",
+      "understood|Understood your request|done",
       "clarification|Vidov needs clarification|done",
       `permission:${PLAN_ID}|Allow create_hive?|needs_input`,
     ]);
@@ -116,7 +116,7 @@ describe("the activity feed", () => {
       plannerEvent("hive.archived", { hive_id: HIVE_ID }),
     );
     expect(brief()).toEqual([
-      "understood|Understood your spec|done",
+      "understood|Understood your request|done",
       "phase:validator|Validating|failed",
       "failed:1030|Planning failed|failed",
       "escalation:plan|Vidov is stuck — needs your guidance|needs_input",
@@ -127,7 +127,7 @@ describe("the activity feed", () => {
 
   it("starts afresh when a new plan starts", () => {
     apply(started(), thought("a"), plannerEvent("queen.plan.complete", { plan_id: PLAN_ID, dag: dag([task("T1")]) }), started(), thought("b"));
-    expect(brief()).toEqual(["understood|Understood your spec|done", "thinking|Thinking|active"]);
+    expect(brief()).toEqual(["understood|Understood your request|done", "thinking|Thinking|active"]);
     expect(item("thinking")!.detail).toBe("b");
   });
 });

@@ -74,7 +74,7 @@ export function reduceAnswer(feed: Draft<FeedSlice>, answer: FeedAnswer, now: nu
 /** Applies one planner event to a hive's feed, with `now` as the local time in milliseconds. */
 export function reduceFeed(feed: Draft<FeedSlice>, event: PlannerEvent, now: number): void {
   if (event.type === "queen.plan.started") {
-    feed.items = [{ id: "understood", kind: "step", title: "Understood your spec", status: "active", startedAt: now }];
+    feed.items = [{ id: "understood", kind: "step", title: "Understood your request", status: "active", startedAt: now }];
     feed.startedAt = now;
     feed.lastEventAt = now;
     feed.openOccurrence = {};
@@ -163,7 +163,7 @@ export function reduceFeed(feed: Draft<FeedSlice>, event: PlannerEvent, now: num
     case "queen.plan.complete": {
       closeOccurrence("thinking", { status: "done", title: "Thought for a while" });
       closeOccurrence("model-reasoning", { status: "done" });
-      close("decompose", { status: "done", title: "Decomposed the spec" });
+      close("decompose", { status: "done", title: "Decomposed the request" });
       closeOccurrence("phase:validator", { status: "done" });
       const title = `Plan ready — ${Array.isArray(event.dag.tasks) ? event.dag.tasks.length : 0} tasks`;
       upsert("ready", { kind: "interaction", interaction: "confirm_run", title, status: "needs_input" }, (item) => {
