@@ -2,12 +2,14 @@
 // in its wallet (a top-up paid on the stand-in's checkout page) and its session token; and
 // the program's steps every planner test takes (the hive open, an agent's worker terminal).
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { createService } from '../../../service/src/server.js';
-import { waitForCliDetected } from './fake-clis.js';
+import { makeHome, startApp } from './app.js';
+import { installFakeClis, waitForCliDetected } from './fake-clis.js';
 import { openHiveTab, openPalette, paneTitles, testId } from './page.js';
+import { startSecretService } from './secrets.js';
 import { signIn } from './signed-in.js';
 
 export const serviceUrl = new URL(process.env.QUELLORN_SERVICE_URL ?? 'http://127.0.0.1:47810');
@@ -79,4 +81,31 @@ export async function startAgentWorker(browser, hiveId, banner) {
     },
     { timeout: 20000, timeoutMsg: 'the fake agent never started in a worker terminal' },
   );
+}
+
+/**
+ * The program with a fake `claude` agent CLI (banner "fake claude agent: ready", each of
+ * its sessions running the shell text `agentSession`), signed in with the stand-in's
+ * account `email` and a hive of the fresh folder `<home>/projects/<folder>` open. The
+ * caller ends `app` and `secrets`; a start that fails ends what it had started.
+ */
+export async function startPlannerApp({ email, hiveId, name, folder, agentSession }) {
+  const home = makeHome();
+  let secrets;
+  let app;
+  try {
+    secrets = await startSecretService(home);
+    const hiveFolder = path.join(home.root, 'projects', folder);
+    mkdirSync(hiveFolder, { recursive: true });
+    const clis = [{ name: 'claude', version: '1.4.2', banner: 'fake claude agent: ready', session: agentSession }];
+    const { env } = installFakeClis(home.root, clis, { profiles: ['.profile', '.bashrc'] });
+    app = await startApp({ home, secretService: secrets, env });
+    await openPlannerHive(app, { email, hiveId, name, folder: hiveFolder });
+    return { app, secrets, hiveFolder };
+  } catch (error) {
+    await app?.close().catch(() => {});
+    await secrets?.stop().catch(() => {});
+    home.remove();
+    throw error;
+  }
 }

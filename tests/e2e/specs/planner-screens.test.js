@@ -6,13 +6,8 @@
 // follow-up task; the cost dashboard shows the stand-in's cost history.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import path from 'node:path';
-import { makeHome, startApp } from '../lib/app.js';
-import { installFakeClis } from '../lib/fake-clis.js';
 import { clickInPage, runFromPalette, settle, textOf } from '../lib/page.js';
-import { openPlannerHive, startAgentWorker, startPlannerService } from '../lib/planner-service.js';
-import { startSecretService } from '../lib/secrets.js';
+import { startAgentWorker, startPlannerApp, startPlannerService } from '../lib/planner-service.js';
 import { bufferOf } from '../lib/terminals.js';
 
 const EMAIL = 'screens@example.com';
@@ -57,22 +52,13 @@ async function waitForStatuses(browser, expected, what, timeout = 60000) {
 
 describe('the planner screens in the real program', () => {
   let service;
-  let home;
   let secrets;
   let app;
   let workerPty;
 
   before(async () => {
     service = await startPlannerService({ email: EMAIL, password: 'a long enough password', name: 'Screen User' });
-    home = makeHome();
-    secrets = await startSecretService(home);
-    const hiveFolder = path.join(home.root, 'projects', 'screens');
-    mkdirSync(hiveFolder, { recursive: true });
-    const { env } = installFakeClis(home.root, [{ name: 'claude', version: '1.4.2', banner: 'fake claude agent: ready', session: AGENT_SESSION }], {
-      profiles: ['.profile', '.bashrc'],
-    });
-    app = await startApp({ home, secretService: secrets, env });
-    await openPlannerHive(app, { email: EMAIL, hiveId: HIVE, name: 'Screens', folder: hiveFolder });
+    ({ app, secrets } = await startPlannerApp({ email: EMAIL, hiveId: HIVE, name: 'Screens', folder: 'screens', agentSession: AGENT_SESSION }));
 
     // A worker terminal running the fake agent, added as the user adds one.
     const { browser } = app;

@@ -5,12 +5,9 @@
 // charge reach the page's stores.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, readdirSync } from 'node:fs';
+import { readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
-import { makeHome, startApp } from '../lib/app.js';
-import { installFakeClis } from '../lib/fake-clis.js';
-import { openPlannerHive, startAgentWorker, startPlannerService } from '../lib/planner-service.js';
-import { startSecretService } from '../lib/secrets.js';
+import { startAgentWorker, startPlannerApp, startPlannerService } from '../lib/planner-service.js';
 import { waitForText } from '../lib/terminals.js';
 
 const EMAIL = 'planner@example.com';
@@ -49,22 +46,13 @@ async function waitForState(browser, check, what, timeout = 30000) {
 
 describe('the planner drives a worker in the real program', () => {
   let service;
-  let home;
   let secrets;
   let app;
   let hiveFolder;
 
   before(async () => {
     service = await startPlannerService({ email: EMAIL, password: PASSWORD, name: 'Plan Runner' });
-    home = makeHome();
-    secrets = await startSecretService(home);
-    hiveFolder = path.join(home.root, 'projects', 'planned');
-    mkdirSync(hiveFolder, { recursive: true });
-    const { env } = installFakeClis(home.root, [{ name: 'claude', version: '1.4.2', banner: 'fake claude agent: ready', session: AGENT_SESSION }], {
-      profiles: ['.profile', '.bashrc'],
-    });
-    app = await startApp({ home, secretService: secrets, env });
-    await openPlannerHive(app, { email: EMAIL, hiveId: HIVE, name: 'Planned', folder: hiveFolder });
+    ({ app, secrets, hiveFolder } = await startPlannerApp({ email: EMAIL, hiveId: HIVE, name: 'Planned', folder: 'planned', agentSession: AGENT_SESSION }));
   });
 
   after(async () => {
