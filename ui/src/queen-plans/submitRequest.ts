@@ -3,6 +3,7 @@
 // drawer to explain.
 import { HiveApiError, registerHive } from "../account-billing/billingApi";
 import type { GitContext } from "../contracts/planner";
+import { fsClient } from "../editor-files/fsApi";
 import { gitApi } from "../git-search/scm/gitApi";
 import { currentHive, useOpenHivesStore } from "../shell/hives/openHivesStore";
 import { openPlanStream } from "./hiveSockets";
@@ -28,10 +29,17 @@ export function classifySubmitError(error: unknown): SubmitError {
   return { kind: "server", status, message: (error as Error).message || `error ${status}` };
 }
 
-/** The repository's branch, head, recent commits and changes; null when any piece is missing. */
-export async function gitContextOf(path: string): Promise<GitContext | null> {
+/**
+ * The repository at hive `hiveId`'s folder `path`: its branch, head, recent commits and
+ * changes; null when any piece is missing.
+ */
+export async function gitContextOf(hiveId: string, path: string): Promise<GitContext | null> {
   try {
-    if (path === "" || (await gitApi.isRepo(path)) !== true) return null;
+    if (path === "") return null;
+    // Git answers only for folders registered as a hive's root, and a request can be sent
+    // after a restart before any pane of the hive has registered its folder.
+    await fsClient.registerHiveRoot(hiveId, path);
+    if ((await gitApi.isRepo(path)) !== true) return null;
     const [branch, commits, status] = await Promise.all([gitApi.currentBranch(path), gitApi.log(path, { limit: 10 }), gitApi.status(path)]);
     if (typeof branch !== "string" || branch === "" || commits.length === 0) return null;
     const paths = [...status.changes, ...status.staged, ...status.untracked].map((e) => e.path).filter((p) => p !== "");
@@ -51,7 +59,7 @@ export async function submitSpec(spec: string): Promise<SubmitResult> {
   if (!hive) return { ok: false, error: { kind: "no-hive" } };
   try {
     await registerHive({ id: hive.id, name: hive.name, path: hive.path ?? "", color: hive.color });
-    const gitContext = await gitContextOf(hive.path ?? "");
+    const gitContext = await gitContextOf(hive.id, hive.path ?? "");
     const planId = await queenApi.createPlan({
       hive_id: hive.id,
       spec_md: spec.trim(),
