@@ -79,7 +79,9 @@ describe('new hive wizard', () => {
     await browser.waitUntil(async () => (await testId(browser, 'step2-summary').getText()).includes('3 panes selected'));
     await testId(browser, 'step2-save-preset').click();
     await typeInto(testId(browser, 'save-preset-name-input'), '  Side and stack  ');
-    await testId(browser, 'save-preset-confirm').click();
+    // The dialog may still be drawing itself again after the typing when the driver takes
+    // hold of its button.
+    await clickFresh(browser, () => testId(browser, 'save-preset-confirm'), 'the preset dialog\'s Save');
     await testId(browser, 'save-preset-confirm').waitForExist({ reverse: true });
     const presets = await app.invoke('layout_presets_list');
     assert.equal(presets.ok, true, JSON.stringify(presets));
