@@ -2,7 +2,8 @@
 // file, or ":" a line of it.
 import type { OutlineItem } from "../../contracts/codeNav";
 import { baseName, parentOf } from "../../editor-files/treePaths";
-import { rankFileMatches } from "./fuzzyRanking";
+import type { FileRanker } from "./fileRanker";
+import { rankFileMatches, type FileMatch } from "./fuzzyRanking";
 import type { QuickOpenIndex } from "./quickOpenStores";
 
 export const QUICK_OPEN_ROW_LIMIT = 50;
@@ -70,7 +71,8 @@ function fileRow(id: string, path: string, ranges: number[], rangeSource: "base"
   return { kind: "file", id: id + path, path, base: baseName(path), dir: parentOf(path) ?? "", ranges, rangeSource, score };
 }
 
-export function quickOpenFileResults(inner: string, index: QuickOpenIndex | undefined, recents: readonly string[]): FileRow[] {
+/** The file rows for `inner`; `ranker`, holding the same index, narrows a query typed after another. */
+export function quickOpenFileResults(inner: string, index: QuickOpenIndex | undefined, recents: readonly string[], ranker?: FileRanker): FileRow[] {
   if (!index) return [];
   if (inner.trim() === "") {
     const present = new Set(index.paths);
@@ -79,8 +81,15 @@ export function quickOpenFileResults(inner: string, index: QuickOpenIndex | unde
       .slice(0, QUICK_OPEN_ROW_LIMIT)
       .map((p) => fileRow("recent::", p, [], "base", 0));
   }
-  const recency = new Map(recents.map((p, i) => [p, i] as const));
-  return rankFileMatches(inner, index, recency, QUICK_OPEN_ROW_LIMIT).map((m) => fileRow("match::", m.path, m.ranges, m.rangeSource, m.score));
+  const matches = ranker
+    ? ranker.rank(inner, recents, QUICK_OPEN_ROW_LIMIT)
+    : rankFileMatches(inner, index, new Map(recents.map((p, i) => [p, i] as const)), QUICK_OPEN_ROW_LIMIT);
+  return fileRowsOf(matches);
+}
+
+/** The rows of ranked matches. */
+export function fileRowsOf(matches: readonly FileMatch[]): FileRow[] {
+  return matches.map((m) => fileRow("match::", m.path, m.ranges, m.rangeSource, m.score));
 }
 
 export function quickOpenLineResults(inner: string, currentFile: string | null): LineRow[] {

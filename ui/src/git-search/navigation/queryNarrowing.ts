@@ -1,0 +1,34 @@
+// When a longer query can only match names the shorter one matched, so that its matches
+// are looked for among those alone.
+import { fuzzyMatcher } from "./fuzzyMatcher";
+
+// Quotes make exact terms and an apostrophe starts a contraction: both change how the
+// rest of the query is read. Letters outside ASCII may change length in lower case.
+const PLAIN = /^[\x20-\x7e]*$/;
+const READ_APART = /["']/;
+const RUNS = /\d+|\D+/g;
+
+/**
+ * Whether every name matching `next` also matches `earlier`. So it is when `next` only
+ * lengthens the last term of `earlier` or adds terms after it, and the lengthened run of
+ * letters keeps the typos it forgives: runs of one or two letters are matched exactly and
+ * runs of five or more forgive any one typo, but a run of three forgives only a swap and one
+ * of four a swap or an extra letter, so "buxton" matches "butto" and not "butt". Digits
+ * are matched exactly.
+ */
+export function narrows(earlier: string, next: string): boolean {
+  if (!PLAIN.test(earlier) || !PLAIN.test(next) || READ_APART.test(earlier) || READ_APART.test(next)) return false;
+  const before = fuzzyMatcher.split(earlier);
+  const after = fuzzyMatcher.split(next);
+  if (before.length === 0 || after.length < before.length) return false;
+  const last = before.length - 1;
+  for (let j = 0; j < last; j++) if (before[j] !== after[j]) return false;
+  const grown = after[last]!;
+  const term = before[last]!;
+  if (!grown.startsWith(term)) return false;
+  const runs = term.match(RUNS)!;
+  const run = runs[runs.length - 1]!;
+  const grownRun = grown.match(RUNS)![runs.length - 1]!;
+  if (grownRun === run || /^\d/.test(run)) return true;
+  return grownRun.length <= 2 || run.length >= 5;
+}
