@@ -4,7 +4,8 @@
 // opened over an empty folder. A fuzzy query: each key typed into the dialog, from the
 // key's press until the input shows it, until its rows are in the page and until the next
 // frame after that, beside the same fuzzy match (the same matcher, loaded into the page as
-// plain script) run over the same 50,000 names for each typed query.
+// plain script) run over the same 50,000 names for each typed query; and each query's time
+// in the ranking worker, from its sending to its answer.
 // It starts the service stand-in on the port the page was built against (47810 for a
 // build by scripts/test.sh; QUELLORN_SERVICE_URL names another).
 // Usage: cd tests/e2e && QUELLORN_BIN=../../build/bin/quellorn xvfb-run -a -s "-screen 0 1920x1080x24" node bench/quick-open.mjs [files]
@@ -154,6 +155,8 @@ try {
   const toRows = samples.map((s) => s.rows - s.pressed);
   const toFrame = samples.map((s) => s.frame - s.pressed);
   const shown = await browser.execute(() => document.querySelectorAll('[data-testid="quick-open"] .quick-open__item').length);
+  // Each query from its sending to the ranking worker to its answer.
+  const inWorker = await browser.execute(() => performance.getEntriesByName('quick-open:rank').map((e) => e.duration));
 
   // The same matcher as plain script in the same page, over the same names, for each typed query.
   const require = createRequire(import.meta.url);
@@ -183,6 +186,7 @@ try {
   console.log(`key to rows in the page:    median ${fmt(median(toRows))}, p99 ${fmt(quantile(toRows, 0.99))} (goal: under one frame, 16.7 ms)`);
   const rowsOf = (back) => samples.filter((s) => s.back === back).map((s) => s.rows - s.pressed);
   console.log(`  of which letters typed:   median ${fmt(median(rowsOf(false)))}, p99 ${fmt(quantile(rowsOf(false), 0.99))}; taken back: median ${fmt(median(rowsOf(true)))}, p99 ${fmt(quantile(rowsOf(true), 0.99))}`);
+  if (inWorker.length > 0) console.log(`ranking worker, sent to answer: median ${fmt(median(inWorker))}, p99 ${fmt(quantile(inWorker, 0.99))} (${inWorker.length} queries)`);
   console.log(`key to the next frame:      median ${fmt(median(toFrame))}, p99 ${fmt(quantile(toFrame, 0.99))}`);
   console.log(`plain matcher per query:    median ${fmt(median(bare))}, p99 ${fmt(quantile(bare, 0.99))}  (rows in the page: ${(median(toRows) / median(bare)).toFixed(2)}x the median, ${(quantile(toRows, 0.99) / quantile(bare, 0.99)).toFixed(2)}x the p99)`);
 } finally {

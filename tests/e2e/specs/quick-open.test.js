@@ -83,6 +83,8 @@ describe('quick open', () => {
     // One typo inside the name; the ignored build output is not listed.
     await quickOpen('flowres', 'match::lib/flowers.ts');
     assert.ok(!(await rows()).includes('match::build/flowers.js'), `ignored files listed: ${await rows()}`);
+    // Ranked in the worker the page starts from the program's own scheme, under its security policy.
+    assert.ok((await browser.execute(() => performance.getEntriesByName('quick-open:rank').length)) > 0, 'no query was ranked in the worker');
     await settle(browser);
     await app.screenshot('quick-open-files');
     await browser.keys(['Enter']);

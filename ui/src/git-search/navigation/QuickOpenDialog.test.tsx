@@ -8,6 +8,7 @@ import { useEditorTabsStore } from "../../editor-files/editorTabsStore";
 import { installFakeHost } from "../../testing/fakeHost";
 import { QuickOpenDialog } from "./QuickOpenDialog";
 import { useQuickOpenIndexStore, useQuickOpenStore, useRecentFilesStore } from "./quickOpenStores";
+import { RankerServer, type RankerRequest } from "./rankerProtocol";
 
 const PATHS = ["src/main.ts", "src/domain.ts", "README.md", "docs/guide/intro.md"];
 let opened: AppBusEvents["editor.openFile"][];
@@ -141,5 +142,79 @@ describe("QuickOpenDialog", () => {
     openDialog();
     expect(screen.getByText("Indexing the current Hive…")).toBeTruthy();
     expect(screen.getByText("Indexing… 1,500 / 52,000")).toBeTruthy();
+  });
+});
+
+/** The ranking worker's own code on the far end of a message channel, in place of a worker thread. */
+class ChannelWorker {
+  onmessage: ((event: MessageEvent) => void) | null = null;
+  onerror: ((event: ErrorEvent) => void) | null = null;
+  static started = 0;
+  private readonly channel = new MessageChannel();
+  constructor() {
+    ChannelWorker.started++;
+    const server = new RankerServer();
+    this.channel.port2.onmessage = (event: MessageEvent<RankerRequest>) => {
+      const reply = server.handle(event.data);
+      if (reply) this.channel.port2.postMessage(reply);
+    };
+    this.channel.port1.onmessage = (event) => this.onmessage?.(event);
+  }
+  postMessage(request: RankerRequest) {
+    this.channel.port1.postMessage(request);
+  }
+  terminate() {
+    this.channel.port1.close();
+    this.channel.port2.close();
+  }
+}
+
+describe("QuickOpenDialog with the ranking worker", () => {
+  beforeEach(() => {
+    vi.stubGlobal("Worker", ChannelWorker);
+    ChannelWorker.started = 0;
+  });
+  afterEach(() => vi.unstubAllGlobals());
+
+  it("shows the rows the worker ranked, a query typed again at once, and follows the index", async () => {
+    const input = openDialog();
+    expect(ChannelWorker.started).toBe(1);
+    expect(optionTexts()).toEqual(["intro.md"]);
+    fireEvent.change(input, { target: { value: "main" } });
+    // The recents stay, marked busy, until the ranked rows come.
+    expect(screen.getByRole("listbox").getAttribute("aria-busy")).toBe("true");
+    await vi.waitFor(() => expect(optionTexts()).toEqual(["main.ts", "domain.ts"]));
+    expect(screen.getByRole("listbox").getAttribute("aria-busy")).toBeNull();
+    fireEvent.change(input, { target: { value: "mai" } });
+    await vi.waitFor(() => expect(screen.getByRole("listbox").getAttribute("aria-busy")).toBeNull());
+    fireEvent.change(input, { target: { value: "main" } });
+    expect(optionTexts()).toEqual(["main.ts", "domain.ts"]);
+    act(() => useQuickOpenIndexStore.getState().addPath("h", "lib/mainline.ts"));
+    await vi.waitFor(() => expect(optionTexts()).toContain("mainline.ts"));
+    act(() => useRecentFilesStore.getState().bump("h", "src/domain.ts"));
+    await vi.waitFor(() => expect(optionTexts()[0]).toBe("domain.ts"));
+    await act(async () => {});
+  });
+
+  it("opens the first row of what was typed on Enter before the worker answered", async () => {
+    const input = openDialog();
+    fireEvent.change(input, { target: { value: "readme" } });
+    expect(screen.getByRole("listbox").getAttribute("aria-busy")).toBe("true");
+    fireEvent.keyDown(input, { key: "Enter" });
+    expect(opened).toEqual([{ filePath: "/h/README.md", openInSplit: false }]);
+    await act(async () => {});
+  });
+
+  it("ranks in the page once the worker failed", async () => {
+    const log = vi.spyOn(console, "error").mockImplementation(() => {});
+    vi.stubGlobal("Worker", class extends ChannelWorker {
+      override postMessage() {
+        queueMicrotask(() => this.onerror?.(new ErrorEvent("error")));
+      }
+    });
+    const input = openDialog();
+    fireEvent.change(input, { target: { value: "main" } });
+    await vi.waitFor(() => expect(optionTexts()).toEqual(["main.ts", "domain.ts"]));
+    expect(log).toHaveBeenCalledWith("[quick-open] ranking worker failed; ranking in the page", expect.any(Error));
   });
 });

@@ -1,17 +1,19 @@
 // The quick-open dialog: type to find a file of the hive, "@" for a symbol of the
 // current file, ":" for a line of it; the keyboard alone moves and opens.
 import { FileSearch, Hash, Search, type LucideIcon } from "lucide-react";
-import { useDeferredValue, useEffect, useMemo, useState } from "react";
+import { useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
 import type { OutlineItem } from "../../contracts/codeNav";
 import { fileIcon } from "../../editor-files/fileIcons";
 import { openFileInEditor } from "../../editor-files/openFile";
 import { platformShortcut } from "../../shell/commands/shortcutDisplay";
 import { useOpenHivesStore } from "../../shell/hives/openHivesStore";
+import { FileRanker } from "./fileRanker";
+import { RankerClient, startRankingWorker } from "./rankerClient";
 import { cursorOfParserPosition, currentOrLastEditorFile } from "./editorContext";
 import { toAbsoluteHivePath } from "./hivePaths";
 import { HighlightedText, JumpDialog, useFocusReturn, useRowSelection, useSelectedInView } from "./jumpList";
 import {
-  parseQuickOpenQuery, quickOpenFileResults, quickOpenLineResults, quickOpenSymbolResults,
+  fileRowsOf, parseQuickOpenQuery, quickOpenFileResults, QUICK_OPEN_ROW_LIMIT, quickOpenLineResults, quickOpenSymbolResults,
   type QuickOpenMode, type QuickOpenQuery, type QuickOpenRow,
 } from "./quickOpenRows";
 import { useQuickOpenIndexStore, useQuickOpenStore, useRecentFilesStore, type QuickOpenIndex } from "./quickOpenStores";
@@ -37,17 +39,36 @@ const KEPT_FILE_QUERIES = 64;
 
 function rowsFor(
   query: QuickOpenQuery, currentFile: string | null, symbols: readonly OutlineItem[] | null, index: QuickOpenIndex | undefined,
-  recents: readonly string[], kept: Map<string, QuickOpenRow[]>,
+  recents: readonly string[], kept: Map<string, QuickOpenRow[]>, ranker?: FileRanker,
 ): QuickOpenRow[] {
   if (query.mode === "lines") return quickOpenLineResults(query.inner, currentFile);
   if (query.mode === "symbols") return quickOpenSymbolResults(query.inner, currentFile, symbols);
   // A letter typed and taken back asks for the same rows again.
   const known = kept.get(query.inner);
   if (known) return known;
-  const rows = quickOpenFileResults(query.inner, index, recents);
-  if (kept.size >= KEPT_FILE_QUERIES) kept.delete(kept.keys().next().value!);
-  kept.set(query.inner, rows);
+  const rows = quickOpenFileResults(query.inner, index, recents, ranker);
+  keep(kept, query.inner, rows);
   return rows;
+}
+
+function keep(kept: Map<string, QuickOpenRow[]>, inner: string, rows: QuickOpenRow[]): void {
+  if (kept.size >= KEPT_FILE_QUERIES) kept.delete(kept.keys().next().value!);
+  kept.set(inner, rows);
+}
+
+/** The ranking worker for as long as the dialog is mounted; null where none starts, or once it failed. */
+function useRankingWorker(): [RankerClient | null, () => void] {
+  const [client, setClient] = useState<RankerClient | null>(null);
+  useEffect(() => {
+    const worker = startRankingWorker();
+    if (!worker) return;
+    setClient(new RankerClient(worker));
+    return () => {
+      worker.terminate();
+      setClient(null);
+    };
+  }, []);
+  return [client, () => setClient(null)];
 }
 
 function RowView({ row }: { row: QuickOpenRow }) {
@@ -113,19 +134,62 @@ export function QuickOpenDialog() {
   const { outline } = useOutline(isOpen && query.mode === "symbols" ? currentFile : null);
   // Rows of earlier file queries, for as long as the index and the recents they came from.
   const keptFileRows = useMemo(() => new Map<string, QuickOpenRow[]>(), [index, recents]);
+  // Ranks query after query over this index, a longer query among the matches of the one before.
+  const ranker = useMemo(() => {
+    const next = new FileRanker();
+    if (index) next.setIndex(index);
+    return next;
+  }, [index]);
+  const [worker, workerFailed] = useRankingWorker();
   // The input shows each key at once. Rows that need the hive ranked follow when that is
   // done, a key typed meanwhile replacing the one still waiting; rows known already (lines,
-  // symbols, a query typed before) come with the key.
-  const rankedInput = useDeferredValue(input);
-  const rankedQuery = useMemo(() => parseQuickOpenQuery(rankedInput), [rankedInput]);
-  const known = query.mode !== "files" || keptFileRows.has(query.inner);
-  const shownQuery = known ? query : rankedQuery;
-  const behind = !known && rankedInput !== input;
-  const rowsOf = (q: QuickOpenQuery) => rowsFor(q, currentFile, outline?.items ?? null, index, recents, keptFileRows);
-  const rows = useMemo(
-    () => rowsFor(shownQuery, currentFile, outline?.items ?? null, index, recents, keptFileRows),
-    [shownQuery, currentFile, outline, index, recents, keptFileRows],
+  // symbols, a query typed before, an empty query's recents) come with the key. The worker
+  // ranks where there is one, the page in a deferred render otherwise.
+  const deferredInput = useDeferredValue(input);
+  const deferredQuery = useMemo(() => parseQuickOpenQuery(deferredInput), [deferredInput]);
+  // What the list shows, kept on screen while the worker ranks the input.
+  const onScreen = useRef<{ query: QuickOpenQuery; rows: QuickOpenRow[] } | null>(null);
+  const [, setArrivals] = useState(0);
+  const needsRanking = (q: QuickOpenQuery) => q.mode === "files" && index !== undefined && q.inner.trim() !== "" && !keptFileRows.has(q.inner);
+  const known = !needsRanking(query);
+  const waiting = !known && worker !== null;
+  const shownQuery = known ? query : waiting ? (onScreen.current?.query ?? query) : deferredQuery;
+  const behind = waiting || (!known && deferredInput !== input);
+  const rowsOf = (q: QuickOpenQuery) => rowsFor(q, currentFile, outline?.items ?? null, index, recents, keptFileRows, ranker);
+  const computed = useMemo(
+    () => (waiting ? null : rowsFor(shownQuery, currentFile, outline?.items ?? null, index, recents, keptFileRows, ranker)),
+    [waiting, shownQuery, currentFile, outline, index, recents, keptFileRows, ranker],
   );
+  const rows = computed ?? onScreen.current?.rows ?? [];
+  useEffect(() => {
+    onScreen.current = { query: shownQuery, rows };
+  });
+
+  // The worker gets the index as soon as it changes, so a first key does not wait for it.
+  useEffect(() => {
+    if (worker && index?.ready) worker.syncIndex(index);
+  }, [worker, index]);
+  useEffect(() => {
+    if (!worker || !isOpen || index === undefined || known) return;
+    let current = true;
+    const kept = keptFileRows;
+    worker.rank(index, query.inner, recents, QUICK_OPEN_ROW_LIMIT).then(
+      (matches) => {
+        if (matches === null) return;
+        const rows = fileRowsOf(matches);
+        // Rows of a query since typed past are kept too: a letter taken back asks for them.
+        keep(kept, query.inner, rows);
+        if (current) setArrivals((n) => n + 1);
+      },
+      (error: unknown) => {
+        console.error("[quick-open] ranking worker failed; ranking in the page", error);
+        workerFailed();
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [worker, isOpen, index, recents, keptFileRows, known, query]);
 
   const openRow = (row: QuickOpenRow, inSplit: boolean) => {
     if (row.kind === "info") return;

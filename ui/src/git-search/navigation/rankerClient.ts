@@ -1,0 +1,116 @@
+// The page's side of the ranking worker: sends the index once and then only what changed
+// in it, and keeps one query being ranked and at most one waiting, a newer query
+// replacing the one waiting.
+import type { FileMatch, RankInput } from "./fuzzyRanking";
+import type { RankerReply, RankerRequest } from "./rankerProtocol";
+
+/** A worker, or one end of a channel. */
+export interface RankerPort {
+  postMessage(request: RankerRequest): void;
+  onmessage: ((event: MessageEvent<RankerReply>) => void) | null;
+  onerror?: ((event: ErrorEvent) => void) | null;
+}
+
+interface Waiting {
+  index: RankInput;
+  query: string;
+  recents: readonly string[];
+  limit: number;
+  resolve(matches: FileMatch[] | null): void;
+  reject(error: Error): void;
+}
+
+export const RANK_MEASURE = "quick-open:rank";
+const MEASURES_KEPT = 1000;
+
+/** Sending changes is worth it while they are a small part of the index. */
+const MAX_CHANGED_SHARE = 0.25;
+
+/** `after` as `before` without the positions `removed`, then `after` from `appendedFrom` on; null when that is most of it. */
+export function indexChange(before: readonly string[], after: readonly string[]): { removed: number[]; appendedFrom: number } | null {
+  const removed: number[] = [];
+  let j = 0;
+  for (let i = 0; i < before.length; i++) {
+    if (j < after.length && before[i] === after[j]) j++;
+    else removed.push(i);
+  }
+  if (removed.length + after.length - j > MAX_CHANGED_SHARE * Math.max(before.length, after.length) + 16) return null;
+  return { removed, appendedFrom: j };
+}
+
+export class RankerClient {
+  private sent: { paths: readonly string[]; version: number } | null = null;
+  private nextId = 1;
+  private ranking: (Waiting & { id: number; posted: number }) | null = null;
+  private measured = 0;
+  private waiting: Waiting | null = null;
+  private failure: Error | null = null;
+
+  constructor(private readonly port: RankerPort) {
+    port.onmessage = (event) => this.answer(event.data);
+    port.onerror = () => this.fail(new Error("the ranking worker failed"));
+  }
+
+  /** Sends the index, or what changed in it since it was last sent. */
+  syncIndex(index: RankInput): void {
+    if (this.failure || this.sent?.paths === index.paths) return;
+    const version = (this.sent?.version ?? -1) + 1;
+    const change = this.sent ? indexChange(this.sent.paths, index.paths) : null;
+    if (change) {
+      const { removed, appendedFrom } = change;
+      this.port.postMessage({ kind: "change", version, removed, paths: index.paths.slice(appendedFrom), bases: index.bases.slice(appendedFrom) });
+    } else {
+      this.port.postMessage({ kind: "index", version, paths: index.paths as string[], bases: index.bases as string[] });
+    }
+    this.sent = { paths: index.paths, version };
+  }
+
+  /** The `limit` best files for `query` over `index`; null when a newer query replaced it before its turn. */
+  rank(index: RankInput, query: string, recents: readonly string[], limit: number): Promise<FileMatch[] | null> {
+    return new Promise((resolve, reject) => {
+      if (this.failure) return reject(this.failure);
+      this.waiting?.resolve(null);
+      this.waiting = { index, query, recents, limit, resolve, reject };
+      this.next();
+    });
+  }
+
+  private next(): void {
+    if (this.ranking || !this.waiting || this.failure) return;
+    const turn = this.waiting;
+    this.waiting = null;
+    this.syncIndex(turn.index);
+    const id = this.nextId++;
+    this.ranking = { ...turn, id, posted: performance.now() };
+    this.port.postMessage({ kind: "rank", id, version: this.sent!.version, query: turn.query, recents: [...turn.recents], limit: turn.limit });
+  }
+
+  private answer(reply: RankerReply): void {
+    const done = this.ranking;
+    if (!done || reply.id !== done.id) return;
+    this.ranking = null;
+    // Read by the benchmark and the tests: a query from its sending to its answer.
+    if (++this.measured % MEASURES_KEPT === 0) performance.clearMeasures(RANK_MEASURE);
+    performance.measure(RANK_MEASURE, { start: done.posted, end: performance.now() });
+    done.resolve(reply.matches);
+    this.next();
+  }
+
+  private fail(error: Error): void {
+    this.failure = error;
+    this.ranking?.reject(error);
+    this.waiting?.reject(error);
+    this.ranking = null;
+    this.waiting = null;
+  }
+}
+
+/** The ranking worker, where the page can start one. */
+export function startRankingWorker(): Worker | null {
+  if (typeof Worker === "undefined") return null;
+  try {
+    return new Worker(new URL("./quickOpenRanking.worker.ts", import.meta.url), { type: "module" });
+  } catch {
+    return null;
+  }
+}

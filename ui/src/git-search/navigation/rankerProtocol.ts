@@ -1,0 +1,44 @@
+// What the page and the ranking worker tell each other: the index (whole, or what changed
+// in it since the version before) and the queries to rank over it.
+import { FileRanker } from "./fileRanker";
+import type { FileMatch } from "./fuzzyRanking";
+
+export type RankerRequest =
+  | { kind: "index"; version: number; paths: string[]; bases: string[] }
+  /** `removed`: positions in the version before, ascending; then `paths` and `bases` are appended. */
+  | { kind: "change"; version: number; removed: number[]; paths: string[]; bases: string[] }
+  | { kind: "rank"; id: number; version: number; query: string; recents: string[]; limit: number };
+
+export type RankerReply = { id: number; version: number; matches: FileMatch[] };
+
+/** The worker's side: keeps the index as the requests change it and answers each query. */
+export class RankerServer {
+  private paths: string[] = [];
+  private bases: string[] = [];
+  private version = -1;
+  private readonly ranker = new FileRanker();
+
+  handle(request: RankerRequest): RankerReply | null {
+    switch (request.kind) {
+      case "index":
+        this.paths = request.paths;
+        this.bases = request.bases;
+        break;
+      case "change": {
+        if (request.version !== this.version + 1) return null;
+        const gone = new Set(request.removed);
+        const keep = (_: string, i: number) => !gone.has(i);
+        this.paths = [...this.paths.filter(keep), ...request.paths];
+        this.bases = [...this.bases.filter(keep), ...request.bases];
+        break;
+      }
+      case "rank":
+        // A query for another version than the one held is never sent; answering it would mislead.
+        if (request.version !== this.version) return { id: request.id, version: this.version, matches: [] };
+        return { id: request.id, version: this.version, matches: this.ranker.rank(request.query, request.recents, request.limit) };
+    }
+    this.version = request.version;
+    this.ranker.setIndex({ paths: this.paths, bases: this.bases });
+    return null;
+  }
+}
