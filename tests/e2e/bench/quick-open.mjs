@@ -5,7 +5,8 @@
 // key's press until the input shows it, until its rows are in the page and until the next
 // frame after that, beside the same fuzzy match (the same matcher, loaded into the page as
 // plain script) run over the same 50,000 names for each typed query; and each query's time
-// in the ranking worker, from its sending to its answer.
+// in the ranking worker, from its sending to its answer; and the time from each frame of
+// the page to the next while the keys are typed, the longest being the page's longest freeze.
 // It starts the service stand-in on the port the page was built against (47810 for a
 // build by scripts/test.sh; QUELLORN_SERVICE_URL names another).
 // Usage: cd tests/e2e && QUELLORN_BIN=../../build/bin/quellorn xvfb-run -a -s "-screen 0 1920x1080x24" node bench/quick-open.mjs [files]
@@ -127,6 +128,16 @@ try {
   const input = browser.$('[data-testid="quick-open"] input.quick-open__input');
   await input.waitForDisplayed({ timeout: 10000 });
   await browser.execute(() => (window.__keys = []));
+  // The page's frames while the keys are typed: a long gap between two is the page frozen.
+  await browser.execute(() => {
+    window.__frames = { last: performance.now(), gaps: [], on: true };
+    const tick = (now) => {
+      window.__frames.gaps.push(now - window.__frames.last);
+      window.__frames.last = now;
+      if (window.__frames.on) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
   const typed = [];
   // A key whose rows come out as they were changes nothing in the page: it is waited for
   // half a second and then left out of the figures.
@@ -150,6 +161,10 @@ try {
       await keyDone();
     }
   }
+  const gaps = await browser.execute(() => {
+    window.__frames.on = false;
+    return window.__frames.gaps;
+  });
   const samples = await browser.execute(() => window.__keys.filter((k) => k.rows !== null));
   const toEcho = samples.map((s) => s.echo - s.pressed);
   const toRows = samples.map((s) => s.rows - s.pressed);
@@ -188,6 +203,7 @@ try {
   console.log(`  of which letters typed:   median ${fmt(median(rowsOf(false)))}, p99 ${fmt(quantile(rowsOf(false), 0.99))}; taken back: median ${fmt(median(rowsOf(true)))}, p99 ${fmt(quantile(rowsOf(true), 0.99))}`);
   if (inWorker.length > 0) console.log(`ranking worker, sent to answer: median ${fmt(median(inWorker))}, p99 ${fmt(quantile(inWorker, 0.99))} (${inWorker.length} queries)`);
   console.log(`key to the next frame:      median ${fmt(median(toFrame))}, p99 ${fmt(quantile(toFrame, 0.99))}`);
+  console.log(`frame to frame while typing: median ${fmt(median(gaps))}, p99 ${fmt(quantile(gaps, 0.99))}, longest ${fmt(Math.max(...gaps))}`);
   console.log(`plain matcher per query:    median ${fmt(median(bare))}, p99 ${fmt(quantile(bare, 0.99))}  (rows in the page: ${(median(toRows) / median(bare)).toFixed(2)}x the median, ${(quantile(toRows, 0.99) / quantile(bare, 0.99)).toFixed(2)}x the p99)`);
 } finally {
   await close();
