@@ -107,7 +107,7 @@ std::string delivery_script(std::span<const Delivery> deliveries) {
         script += js_string_literal(d.payload_json);
         script += ");";
     }
-    script += "})(window.__QUELLORN__);";
+    script += "return q.__afterDelivery&&q.__afterDelivery();})(window.__QUELLORN__);";
     return script;
 }
 

@@ -44,7 +44,9 @@ std::string js_string_literal(std::string_view text);
 
 // One script that makes the page call each delivery's callback, in order. Each
 // payload travels as a string literal that the page parses, so even a malformed
-// payload text can never become code.
+// payload text can never become code. The script's value is the page's answer to
+// whether the next script may follow at once (undefined) or once it has drawn (a
+// promise settled then).
 std::string delivery_script(std::span<const Delivery> deliveries);
 
 }  // namespace quellorn::host

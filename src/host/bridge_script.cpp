@@ -94,6 +94,33 @@ constexpr std::string_view kPageApiTemplate = R"JS((() => {
     try { handler({ event, id, payload }); } catch (e) { report(e); }
   };
 
+  // Asked by the host after each event script: undefined while the page draws, so the
+  // next script may come at once; once a frame the scripts asked for is overdue (the
+  // page kept running scripts instead of drawing), a promise settled at that frame,
+  // which holds the host's next scripts back until the page has drawn. A hidden page
+  // draws no frames, so it never holds anything back for long.
+  const FRAME_OVERDUE_MS = 32;
+  const HOLD_LIMIT_MS = 200;
+  let frameAskedAt = null;
+  let heldUntilFrame = [];
+  const frameDrawn = () => {
+    frameAskedAt = null;
+    for (const release of heldUntilFrame.splice(0)) release();
+  };
+  const afterDelivery = () => {
+    const now = performance.now();
+    if (frameAskedAt === null) {
+      frameAskedAt = now;
+      requestAnimationFrame(frameDrawn);
+      return undefined;
+    }
+    if (document.hidden || now - frameAskedAt < FRAME_OVERDUE_MS) return undefined;
+    return new Promise((release) => {
+      heldUntilFrame.push(release);
+      setTimeout(release, HOLD_LIMIT_MS);
+    });
+  };
+
   // One handler decides whether a request to close the window may go ahead. The host
   // asks through __closeRequested: true keeps the window open (the page asks the user
   // and closes it itself); no handler, any other answer or a throw lets it close.
@@ -116,6 +143,7 @@ constexpr std::string_view kPageApiTemplate = R"JS((() => {
     metadata: Object.freeze({ currentWindow: Object.freeze({ label: @LABEL@ }) }),
   };
   Object.defineProperty(api, '__deliver', { value: deliver });
+  Object.defineProperty(api, '__afterDelivery', { value: afterDelivery });
   Object.defineProperty(api, '__closeRequested', { value: closeRequested });
   Object.defineProperty(window, '__QUELLORN__', { value: Object.freeze(api), enumerable: true });
 })();

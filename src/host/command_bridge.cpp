@@ -53,12 +53,12 @@ void reply_now(JSCValue* message, WebKitScriptMessageReply* reply, const std::st
 }  // namespace
 
 CommandBridge::CommandBridge(WebKitUserContentManager* content, WebKitWebView* view,
-                             std::shared_ptr<MainLoopQueue> queue, std::function<void()> before_reply,
+                             std::shared_ptr<MainLoopQueue> queue, AfterEvents after_events,
                              bool answer_probe)
     : content_(content),
       view_(view),
       queue_(std::move(queue)),
-      before_reply_(std::move(before_reply)),
+      after_events_(std::move(after_events)),
       answer_probe_(answer_probe) {
     const std::string signal = std::string("script-message-with-reply-received::") + kMessageHandlerName;
     g_signal_connect(content_, signal.c_str(), G_CALLBACK(&CommandBridge::on_message), this);
@@ -118,21 +118,28 @@ runtime::ReplyChannel CommandBridge::channel_for(CallId id) {
         ticket->answered = true;
         // Written on the answering thread; only the hand-over to WebKit needs the main loop.
         std::string envelope = encode_reply(reply);
-        ticket->queue->post([bridge = ticket->bridge, id = ticket->id, envelope = std::move(envelope)] {
-            bridge->answer(id, envelope);
+        ticket->queue->post([bridge = ticket->bridge, id = ticket->id, envelope = std::move(envelope)]() mutable {
+            bridge->answer(id, std::move(envelope));
         });
     });
 }
 
-void CommandBridge::answer(CallId id, const std::string& envelope) {
+void CommandBridge::answer(CallId id, std::string envelope) {
     auto it = pending_.find(id);
     if (it == pending_.end()) return;
-    Pending pending = std::move(it->second);
+    // A reply dropped before it went out (the program ending) is answered by WebKit
+    // with undefined once let go, which the page turns into a rejection.
+    std::shared_ptr<Pending> held(new Pending(std::move(it->second)), [](Pending* pending) {
+        webkit_script_message_reply_unref(pending->reply);
+        delete pending;
+    });
     pending_.erase(it);
-    if (before_reply_) before_reply_();
-    auto value = adopt(jsc_value_new_string(pending.context.get(), envelope.c_str()));
-    webkit_script_message_reply_return_value(pending.reply, value.get());
-    webkit_script_message_reply_unref(pending.reply);
+    auto reply = [held, envelope = std::move(envelope)] {
+        auto value = adopt(jsc_value_new_string(held->context.get(), envelope.c_str()));
+        webkit_script_message_reply_return_value(held->reply, value.get());
+    };
+    if (after_events_) after_events_(std::move(reply));
+    else reply();
 }
 
 }  // namespace quellorn::host

@@ -32,12 +32,15 @@ public:
     // Receives each accepted call with the channel that answers it.
     using Handler = std::function<void(CallId, BridgeCall, runtime::ReplyChannel)>;
 
-    // Listens on `content`'s message handler for calls from `view`. `before_reply`
-    // runs on the main thread before each answer goes out. `queue` must be closed
+    // Runs a reply once the events emitted before it have gone to the page.
+    using AfterEvents = std::function<void(std::function<void()> reply)>;
+
+    // Listens on `content`'s message handler for calls from `view`. Each answer goes
+    // out through `after_events`, on the main thread. `queue` must be closed
     // before the bridge is destroyed. With `answer_probe`, calls of kBridgeProbeName
     // are answered at once in the message handler.
     CommandBridge(WebKitUserContentManager* content, WebKitWebView* view, std::shared_ptr<MainLoopQueue> queue,
-                  std::function<void()> before_reply, bool answer_probe = false);
+                  AfterEvents after_events, bool answer_probe = false);
     ~CommandBridge();
     CommandBridge(const CommandBridge&) = delete;
     CommandBridge& operator=(const CommandBridge&) = delete;
@@ -47,7 +50,7 @@ public:
     void open(Handler handler);
 
     // Answers the call `id` now with a reply envelope; nothing when it was answered.
-    void answer(CallId id, const std::string& envelope);
+    void answer(CallId id, std::string envelope);
 
 private:
     struct Pending {
@@ -63,7 +66,7 @@ private:
     WebKitUserContentManager* content_;
     WebKitWebView* view_;
     std::shared_ptr<MainLoopQueue> queue_;
-    std::function<void()> before_reply_;
+    AfterEvents after_events_;
     const bool answer_probe_;
     Handler handler_;
     std::unordered_map<CallId, Pending> pending_;

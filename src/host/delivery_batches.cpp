@@ -6,8 +6,13 @@ namespace quellorn::host {
 
 void DeliveryBatches::add(std::vector<Delivery> deliveries, std::optional<util::OnceCallback> receipt) {
     if (deliveries.empty()) return;
-    for (auto& d : deliveries) waiting_.push_back({std::move(d), std::nullopt});
+    for (auto& d : deliveries) waiting_.push_back({std::move(d), std::nullopt, {}});
     waiting_.back().receipt = std::move(receipt);
+}
+
+void DeliveryBatches::after_waiting(std::function<void()> then) {
+    if (waiting_.empty()) return then();
+    waiting_.back().after_sent.push_back(std::move(then));
 }
 
 DeliveryBatch DeliveryBatches::take() {
@@ -20,9 +25,18 @@ DeliveryBatch DeliveryBatches::take() {
         bytes += size;
         batch.deliveries.push_back(std::move(next.delivery));
         if (next.receipt) batch.receipts.push_back(std::move(*next.receipt));
+        for (auto& then : next.after_sent) batch.after_sent.push_back(std::move(then));
         waiting_.pop_front();
     }
     return batch;
+}
+
+void DeliveryBatches::clear() {
+    std::vector<std::function<void()>> after;
+    for (auto& w : waiting_)
+        for (auto& then : w.after_sent) after.push_back(std::move(then));
+    waiting_.clear();
+    for (auto& then : after) then();
 }
 
 }  // namespace quellorn::host

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct DeliveryBatch {
     std::vector<Delivery> deliveries;
     // Of the emits whose last delivery is in this batch: settled once the batch has run.
     std::vector<util::OnceCallback> receipts;
+    // What waited for this batch to be handed to the page (replies to the page's calls),
+    // to run once it has been, in the order they were added.
+    std::vector<std::function<void()>> after_sent;
 };
 
 class DeliveryBatches {
@@ -25,17 +29,20 @@ public:
 
     // One emit's deliveries; `receipt` goes out with the last of them.
     void add(std::vector<Delivery> deliveries, std::optional<util::OnceCallback> receipt = std::nullopt);
+    // `then` goes with the batch holding what waits now, or runs at once when nothing does.
+    void after_waiting(std::function<void()> then);
     bool empty() const { return waiting_.empty(); }
     // The oldest deliveries whose payloads together stay within the bound (always at
     // least one), in the order they were added.
     DeliveryBatch take();
-    // Everything waiting is dropped; its receipts settle.
-    void clear() { waiting_.clear(); }
+    // Everything waiting is dropped; its receipts settle and what waited for it runs.
+    void clear();
 
 private:
     struct Waiting {
         Delivery delivery;
         std::optional<util::OnceCallback> receipt;
+        std::vector<std::function<void()>> after_sent;
     };
     std::deque<Waiting> waiting_;
     std::size_t max_payload_bytes_;

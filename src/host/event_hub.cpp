@@ -15,13 +15,13 @@ void EventHub::emit(std::string_view event, std::string payload_json, const Even
     if (payload_json.empty()) payload_json = "null";
     auto deliveries = registry_.emit(event, payload_json, target);
     if (deliveries.empty()) return taken_in.run();
-    pending_.add(std::move(deliveries), std::move(taken_in));
+    scripts_.add(std::move(deliveries), std::move(taken_in));
     schedule_send();
 }
 
 std::uint64_t EventHub::listen(std::string event, EventTarget heard_from, std::uint64_t handler) {
     auto subscribed = registry_.listen(std::move(event), std::move(heard_from), handler);
-    pending_.add(std::move(subscribed.held));
+    scripts_.add(std::move(subscribed.held));
     schedule_send();
     return subscribed.event_id;
 }
@@ -29,24 +29,21 @@ std::uint64_t EventHub::listen(std::string event, EventTarget heard_from, std::u
 bool EventHub::unlisten(std::string_view event, std::uint64_t event_id) { return registry_.unlisten(event, event_id); }
 
 void EventHub::schedule_send() {
-    if (send_scheduled_ || running_script_ || pending_.empty()) return;
+    if (send_scheduled_ || !scripts_.ready()) return;
     send_scheduled_ = queue_->post([this] {
         send_scheduled_ = false;
-        if (!running_script_ && !pending_.empty()) send(pending_.take());
+        while (auto script = scripts_.next()) send(std::move(*script));
     });
 }
 
-void EventHub::flush() {
-    while (!pending_.empty()) send(pending_.take());
-}
+void EventHub::after_events(std::function<void()> reply) { scripts_.after_waiting(std::move(reply)); }
 
 void EventHub::script_ran(std::uint64_t script) {
-    if (running_script_ != script) return;  // one sent since (a reply's flush) is the one to wait for
-    running_script_.reset();
+    scripts_.ran(script);
     schedule_send();
 }
 
-void EventHub::send(DeliveryBatch batch) {
+void EventHub::send(ScriptQueue::Script script) {
     // Settled when the script has run in the page, or when it is dropped here.
     struct Sent {
         std::vector<util::OnceCallback> receipts;
@@ -54,17 +51,29 @@ void EventHub::send(DeliveryBatch batch) {
         EventHub* hub;
         std::uint64_t script;
     };
-    auto sent = std::make_unique<Sent>(Sent{std::move(batch.receipts), queue_, this, ++scripts_sent_});
+    auto sent = std::make_unique<Sent>(Sent{std::move(script.batch.receipts), queue_, this, script.id});
+    // Replies that waited for these events go out after them, also when they are dropped.
+    struct ThenAfter {
+        std::vector<std::function<void()>> calls;
+        ~ThenAfter() {
+            for (auto& call : calls) call();
+        }
+    } then_after{std::move(script.batch.after_sent)};
     const char* uri = webkit_web_view_get_uri(view_);
     // Callbacks belong to our page; nothing goes to any other document.
-    if (uri == nullptr || !is_asset_url(uri)) return;
-    const std::string script = delivery_script(batch.deliveries);
-    running_script_ = sent->script;
-    webkit_web_view_evaluate_javascript(
-        view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+    if (uri == nullptr || !is_asset_url(uri)) {
+        scripts_.ran(script.id);
+        return;
+    }
+    // Run as a function so that the page can answer with a promise: the script counts
+    // as running until it settles.
+    const std::string body = "return " + delivery_script(script.batch.deliveries);
+    webkit_web_view_call_async_javascript_function(
+        view_, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Sent> settled(static_cast<Sent*>(data));
-            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
+            if (JSCValue* value =
+                    webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
                 g_object_unref(value);
             std::exchange(settled->receipts, {}).clear();
             // The queue is closed before the hub goes away, on this same thread.
@@ -75,8 +84,7 @@ void EventHub::send(DeliveryBatch batch) {
 
 void EventHub::page_replaced() {
     registry_.forget_page();
-    pending_.clear();
-    running_script_.reset();
+    scripts_.forget();
 }
 
 }  // namespace quellorn::host

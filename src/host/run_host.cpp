@@ -168,8 +168,9 @@ void HostRuntime::build_window() {
                                            folders_.config / kWindowStateFileName, view, std::move(events));
     hub_ = std::make_unique<EventHub>(view, queue_);
     app_ = std::make_shared<HostAppHandle>(queue_, hub_.get(), window_.get(), folders_.data, folders_.config);
-    bridge_ = std::make_unique<CommandBridge>(web_.content.get(), view, queue_, [this] { hub_->flush(); },
-                                              options_.automation);
+    bridge_ = std::make_unique<CommandBridge>(
+        web_.content.get(), view, queue_,
+        [this](std::function<void()> reply) { hub_->after_events(std::move(reply)); }, options_.automation);
     close_prompt_ = std::make_unique<ClosePrompt>(view, [this] { request_exit(); });
     host_commands_ = std::unique_ptr<HostCommandTarget>(new HostCommandTarget{
         context_, *window_, *hub_, options_.start_links, os_version_, [this] { close_prompt_->request(); }});

@@ -123,6 +123,10 @@ TEST(DeliveryScript, CallsEachCallbackInOrderWithItsPayloadAsData) {
     const std::vector<Delivery> hostile{{1, 1, "x", "1);ran=true;("}};
     EXPECT_TRUE(evaluate(context.get(), delivery_script(hostile)).starts_with("exception: JSON Parse error"));
     EXPECT_EQ(evaluate(context.get(), "ran"), "false");
+    // The script's value is the page's word on when the next one may come.
+    evaluate(context.get(), "window.__QUELLORN__.__afterDelivery = () => 'after the next frame';");
+    EXPECT_EQ(evaluate(context.get(), delivery_script(deliveries)), "after the next frame");
+    evaluate(context.get(), "calls = [];");
     // No page API (another document): nothing happens.
     EXPECT_EQ(evaluate(context.get(), "window = {}; " + delivery_script(deliveries) + " calls.length"), "0");
 }
@@ -221,6 +225,43 @@ TEST_F(PageApi, TheCloseHandlerKeepsTheWindowOpenOnlyByAnsweringTrue) {
     run("__QUELLORN__.__closeRequested = () => false;");
     EXPECT_EQ(run("__QUELLORN__.__closeRequested()"), "true") << "the page cannot replace the host's entry";
     EXPECT_EQ(run("__QUELLORN__.onCloseRequested(1)"), "exception: onCloseRequested needs a handler function");
+}
+
+// After each event script the host asks whether the next may follow at once. The page
+// holds it back only once a frame it asked for is overdue, until that frame is drawn.
+TEST_F(PageApi, TheNextEventScriptWaitsForAFrameOnlyWhenOneIsOverdue) {
+    run(R"(
+        var now = 0; var performance = { now: () => now };
+        var frames = []; var requestAnimationFrame = (f) => frames.push(f);
+        var document = { hidden: false };
+        var timers = []; var setTimeout = (f, ms) => timers.push([f, ms]);
+        var answers = [];
+        var ask = (label) => {
+            const held = __QUELLORN__.__afterDelivery();
+            if (held === undefined) answers.push(label + ': at once');
+            else held.then(() => answers.push(label + ': after the frame'));
+        };
+        var drawFrame = () => frames.splice(0).forEach((f) => f(now));
+    )");
+    struct Step {
+        const char* script;
+        const char* answers;  // all answers so far
+    };
+    const std::vector<Step> steps{
+        {"ask('a');", "a: at once"},
+        {"now = 20; ask('b');", "a: at once,b: at once"},
+        {"now = 40; ask('c'); ask('d');", "a: at once,b: at once"},
+        {"drawFrame();", "a: at once,b: at once,c: after the frame,d: after the frame"},
+        {"answers.length = 0; now = 50; ask('e'); now = 100; ask('f');", "e: at once"},
+        {"document.hidden = true; ask('g');", "e: at once,g: at once"},
+        {"document.hidden = false; ask('h');", "e: at once,g: at once"},
+        {"timers.splice(0).forEach(([f]) => f());", "e: at once,g: at once,f: after the frame,h: after the frame"},
+    };
+    for (const Step& step : steps) {
+        run(step.script);
+        EXPECT_EQ(run("answers.join()"), step.answers) << step.script;
+    }
+    EXPECT_EQ(run("frames.length"), "1") << "one frame asked for at a time";
 }
 
 }  // namespace
