@@ -2,6 +2,7 @@
 // current file, ":" for a line of it; the keyboard alone moves and opens.
 import { FileSearch, Hash, Search, type LucideIcon } from "lucide-react";
 import { useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import type { OutlineItem } from "../../contracts/codeNav";
 import { fileIcon } from "../../editor-files/fileIcons";
 import { openFileInEditor } from "../../editor-files/openFile";
@@ -169,27 +170,33 @@ export function QuickOpenDialog() {
   useEffect(() => {
     if (worker && index?.ready) worker.syncIndex(index);
   }, [worker, index]);
-  useEffect(() => {
-    if (!worker || !isOpen || index === undefined || known) return;
-    let current = true;
+  // The query asked of the worker last, and the input as typed last.
+  const asked = useRef<{ inner: string; kept: Map<string, QuickOpenRow[]> } | null>(null);
+  const typed = useRef(input);
+  typed.current = input;
+  const askWorker = (q: QuickOpenQuery) => {
+    if (!worker || index === undefined || !needsRanking(q)) return;
+    if (asked.current?.inner === q.inner && asked.current.kept === keptFileRows) return;
+    asked.current = { inner: q.inner, kept: keptFileRows };
     const kept = keptFileRows;
-    worker.rank(index, query.inner, recents, QUICK_OPEN_ROW_LIMIT).then(
+    worker.rank(index, q.inner, recents, QUICK_OPEN_ROW_LIMIT).then(
       (matches) => {
         if (matches === null) return;
-        const rows = fileRowsOf(matches);
         // Rows of a query since typed past are kept too: a letter taken back asks for them.
-        keep(kept, query.inner, rows);
-        if (current) setArrivals((n) => n + 1);
+        keep(kept, q.inner, fileRowsOf(matches));
+        // Drawn in this task: a render left to the scheduler waits for another.
+        if (parseQuickOpenQuery(typed.current).inner === q.inner) flushSync(() => setArrivals((n) => n + 1));
       },
       (error: unknown) => {
         console.error("[quick-open] ranking worker failed; ranking in the page", error);
         workerFailed();
       },
     );
-    return () => {
-      current = false;
-    };
-  }, [worker, isOpen, index, recents, keptFileRows, known, query]);
+  };
+  // Asked when the key comes (below), and again when the index or the recents change.
+  useEffect(() => {
+    if (isOpen) askWorker(query);
+  });
 
   const openRow = (row: QuickOpenRow, inSplit: boolean) => {
     if (row.kind === "info") return;
@@ -235,6 +242,8 @@ export function QuickOpenDialog() {
       onInput={(value) => {
         setInput(value);
         setSelected(0);
+        // The worker starts on the key before the page draws it.
+        askWorker(parseQuickOpenQuery(value));
       }}
       onKeyDown={onKeyDown}
       beside={
