@@ -245,7 +245,7 @@ export function FileTree({ hiveId, rootPath }: { hiveId: string; rootPath: strin
     };
   }, [hiveId]);
 
-  const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 6 } }));
+  const sensors = useSensors(useSensor(PointerSensor, DRAG_START));
   const onDragEnd = ({ active, over }: DragEndEvent) => {
     if (over && over.id !== active.id) void dropInto(hiveId, String(active.id), String(over.id));
   };
@@ -308,6 +308,12 @@ export function FileTree({ hiveId, rootPath }: { hiveId: string; rootPath: strin
     </div>
   );
 }
+
+/**
+ * A drag starts once the pointer has moved 6 px. One object for the page's life: a new one
+ * at each render gave the drag-and-drop context new sensors, and it drew every row again.
+ */
+const DRAG_START = { activationConstraint: { distance: 6 } };
 
 /** The height of every row, as `.tree-row` draws it; the list then never measures rows. */
 export const TREE_ROW_HEIGHT = 24;

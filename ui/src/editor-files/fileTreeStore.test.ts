@@ -60,6 +60,9 @@ describe("fileTreeStore", () => {
   it("orders folders first, then names in the locale's order", () => {
     const sorted = sortEntries([file("/h/b.ts"), dir("/h/zeta"), file("/h/A.ts"), dir("/h/alpha"), file("/h/ä.ts")]);
     expect(sorted.map((e) => e.name)).toEqual(["alpha", "zeta", "A.ts", "ä.ts", "b.ts"]);
+    // In order but for the last two, as a listing with one name out of place arrives.
+    const nearly = sortEntries([dir("/h/alpha"), dir("/h/zeta"), file("/h/A.ts"), file("/h/b.ts"), file("/h/ä.ts")]);
+    expect(nearly.map((e) => e.name)).toEqual(["alpha", "zeta", "A.ts", "ä.ts", "b.ts"]);
   });
 
   it("binding to a hive empties everything else", () => {
@@ -70,6 +73,34 @@ describe("fileTreeStore", () => {
     store.getState().setFilter("x");
     store.getState().setBinding("h2", "/g");
     expect(store.getState()).toMatchObject({ hiveId: "h2", rootPath: "/g", childrenByPath: {}, expandedPaths: {}, filter: "" });
+  });
+
+  it.each([
+    { name: "the same entries", next: [dir("/h/src"), file("/h/a.ts")], kept: true },
+    { name: "a changed time", next: [dir("/h/src"), { ...file("/h/a.ts"), mtime: 2 }], kept: false },
+    { name: "a changed size", next: [dir("/h/src"), { ...file("/h/a.ts"), size: 2 }], kept: false },
+    { name: "a file become a folder", next: [dir("/h/src"), dir("/h/a.ts")], kept: false },
+    { name: "one entry fewer", next: [dir("/h/src")], kept: false },
+  ])("a listing with $name keeps the stored one: $kept", ({ next, kept }) => {
+    const store = createFileTreeStore();
+    store.getState().setBinding("h", "/h");
+    store.getState().setChildren("/h", [dir("/h/src"), file("/h/a.ts")]);
+    const before = store.getState();
+    let notified = 0;
+    store.subscribe(() => notified++);
+    store.getState().setChildren("/h", next);
+    expect(store.getState() === before).toBe(kept);
+    expect(notified).toBe(kept ? 0 : 1);
+    expect(store.getState().childrenByPath["/h"]).toEqual(next);
+  });
+
+  it("a listing of the root as it was still clears the root's error", () => {
+    const store = createFileTreeStore();
+    store.getState().setBinding("h", "/h");
+    store.getState().setChildren("/h", [file("/h/a.ts")]);
+    store.getState().setRootError("gone for a moment");
+    store.getState().setChildren("/h", [file("/h/a.ts")]);
+    expect(store.getState().rootError).toBeNull();
   });
 
   it.each([

@@ -2,7 +2,6 @@
 // selected and focused, the filter and the entry being named. One store per hive, shared
 // by every tree of that hive (a pane and the explorer panel), so that trees of hives in
 // the background never overwrite each other.
-import { freeze } from "immer";
 import { create, type StoreApi, type UseBoundStore } from "zustand";
 import { immer } from "zustand/middleware/immer";
 import type { DirEntry, FsChangeEvent } from "../contracts/fs";
@@ -52,7 +51,7 @@ export type FileTreeStore = UseBoundStore<StoreApi<FileTreeState>>;
 const empty = (): FileTreeData => ({
   hiveId: null,
   rootPath: null,
-  childrenByPath: {},
+  childrenByPath: Object.freeze({}),
   rootError: null,
   expandedPaths: {},
   selection: {},
@@ -61,15 +60,37 @@ const empty = (): FileTreeData => ({
   renaming: null,
 });
 
+// The loaded lists are written outside the store's drafts, as one record frozen at its top
+// and replaced whole: the draft of any other change then passes it by instead of walking
+// and freezing each of a big folder's thousands of entries. No list is frozen itself: the
+// page's engine took tens of milliseconds to freeze one of 5,000 entries. Nobody edits a
+// list in place; a change stores a new one.
+function listsWith(lists: Record<string, DirEntry[]>, folder: string, entries: DirEntry[]): Record<string, DirEntry[]> {
+  return Object.freeze({ ...lists, [folder]: entries });
+}
+
+function sameEntries(a: readonly DirEntry[], b: readonly DirEntry[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) {
+    const x = a[i]!;
+    const y = b[i]!;
+    if (x.path !== y.path || x.name !== y.name || x.kind !== y.kind || x.size !== y.size || x.mtime !== y.mtime) return false;
+  }
+  return true;
+}
+
 const collator = new Intl.Collator(undefined);
+
+const entryOrder = (a: DirEntry, b: DirEntry) => (a.kind === "dir" ? 0 : 1) - (b.kind === "dir" ? 0 : 1) || collator.compare(a.name, b.name);
 
 /** Folders first, then the rest, each group by name in the user's locale. */
 export function sortEntries(entries: DirEntry[]): DirEntry[] {
-  return [...entries].sort((a, b) => {
-    const folderA = a.kind === "dir" ? 0 : 1;
-    const folderB = b.kind === "dir" ? 0 : 1;
-    return folderA - folderB || collator.compare(a.name, b.name);
-  });
+  // A listing mostly arrives in this order already; one pass over it then costs a fraction
+  // of sorting the thousands of names of a big folder again.
+  for (let i = 1; i < entries.length; i++) {
+    if (entryOrder(entries[i - 1]!, entries[i]!) > 0) return [...entries].sort(entryOrder);
+  }
+  return [...entries];
 }
 
 export function createFileTreeStore(): FileTreeStore {
@@ -77,13 +98,13 @@ export function createFileTreeStore(): FileTreeStore {
     immer((set, get) => ({
       ...empty(),
       setBinding: (hiveId, rootPath) => set(() => ({ ...empty(), hiveId, rootPath })),
-      setChildren: (folder, entries) =>
-        set((s) => {
-          // Frozen at its top only: the store then takes a folder of thousands of entries
-          // without walking each one, and nobody edits a list in place (changes replace it).
-          s.childrenByPath[folder] = freeze(entries);
-          if (folder === s.rootPath) s.rootError = null;
-        }),
+      setChildren: (folder, entries) => {
+        const s = get();
+        const kept = s.childrenByPath[folder];
+        // A reload that finds the folder as it was changes nothing, and draws nothing again.
+        if (kept !== undefined && sameEntries(kept, entries) && (folder !== s.rootPath || s.rootError === null)) return;
+        set({ childrenByPath: listsWith(s.childrenByPath, folder, entries), ...(folder === s.rootPath ? { rootError: null } : {}) });
+      },
       setRootError: (message) =>
         set((s) => {
           s.rootError = message;
@@ -106,17 +127,13 @@ export function createFileTreeStore(): FileTreeStore {
         const known = list.some((e) => e.path === event.path);
         if (event.kind === "remove" || event.kind === "rename") {
           if (!known) return null;
-          set((s) => {
-            s.childrenByPath[folder] = freeze(list.filter((e) => e.path !== event.path));
-          });
+          set({ childrenByPath: listsWith(get().childrenByPath, folder, list.filter((e) => e.path !== event.path)) });
           return folder;
         }
         if (event.kind === "create" && !known) {
           // Taken as a file until the reload that follows says what it is.
           const added: DirEntry = { name: baseName(event.path), path: event.path, kind: "file", size: null, mtime: null };
-          set((s) => {
-            s.childrenByPath[folder] = freeze(sortEntries([...list, added]));
-          });
+          set({ childrenByPath: listsWith(get().childrenByPath, folder, sortEntries([...list, added])) });
           return folder;
         }
         return null;
