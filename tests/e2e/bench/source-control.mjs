@@ -88,7 +88,9 @@ try {
     const t0 = performance.now();
     appBus.emit('dockview.add-pane', { kind: 'source-control', hiveId });
     await new Promise((resolve) => {
-      const check = () => (host.querySelector('[data-source-control] [data-overflow]') ? resolve() : requestAnimationFrame(check));
+      // The group's first row and its overflow line: the list and the rest of the group are drawn.
+      const check = () =>
+        host.querySelector('[data-source-control] li[data-path]') && host.querySelector('[data-source-control] [data-overflow]') ? resolve() : requestAnimationFrame(check);
       check();
     });
     await new Promise((r) => requestAnimationFrame(() => r()));

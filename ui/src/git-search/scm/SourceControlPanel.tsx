@@ -18,7 +18,7 @@ import { debounced, watchRepository } from "./repoWatch";
 import { scmApi } from "./scmApi";
 import { DiscardDialog, SignatureDialog } from "./ScmDialogs";
 import { draftOf, repoViewOf, useSourceControlStore } from "./sourceControlStore";
-import { StatusGroup, type RowHandlers } from "./StatusGroup";
+import { STATUS_ROW_HEIGHT, StatusGroup, type RowHandlers } from "./StatusGroup";
 import { diffSidesOf, statusGroups, type GroupKind } from "./statusGroups";
 import "./scm.css";
 
@@ -54,21 +54,27 @@ function useRepositoryCheck(hiveId: string, root: string): RepoCheck {
 
 /**
  * Refreshes once, again once its watch runs (changes before that were heard by nobody), and
- * 300 ms after the last change below the folder, while mounted.
+ * 300 ms after the last change below the folder, while mounted. The watch, which walks the
+ * whole folder, starts once the first refresh is over instead of slowing it down.
  */
 function useLiveStatus(hiveId: string, root: string, active: boolean) {
   useEffect(() => {
     if (!active) return;
-    const refresh = () => void useSourceControlStore.getState().refresh(root).catch(() => {});
-    refresh();
-    const later = debounced(refresh, PANEL_REFRESH_DELAY_MS);
-    const stop = watchRepository(
-      hiveId,
-      root,
-      () => later.schedule(),
-      () => later.schedule(),
-    );
+    let live = true;
+    let stop = () => {};
+    const refresh = () => useSourceControlStore.getState().refresh(root).catch(() => {});
+    const later = debounced(() => void refresh(), PANEL_REFRESH_DELAY_MS);
+    void refresh().then(() => {
+      if (!live) return;
+      stop = watchRepository(
+        hiveId,
+        root,
+        () => later.schedule(),
+        () => later.schedule(),
+      );
+    });
     return () => {
+      live = false;
       stop();
       later.cancel();
     };
@@ -107,8 +113,12 @@ export function SourceControlPanel({ hiveId, root }: { hiveId: string; root: str
   const { toast } = useToast();
   const [discardPaths, setDiscardPaths] = useState<string[] | null>(null);
   const [signatureOpen, setSignatureOpen] = useState(false);
-  const groups = useMemo(() => (view.status ? statusGroups(view.status) : []), [view.status]);
   const [scroller, setScroller] = useState<HTMLDivElement | null>(null);
+  // The rows that fit the scroller are drawn with the groups, and no more.
+  const groups = useMemo(
+    () => (view.status ? statusGroups(view.status, scroller ? Math.ceil(scroller.clientHeight / STATUS_ROW_HEIGHT) + 1 : undefined) : []),
+    [view.status, scroller],
+  );
 
   const handlers = useMemo<RowHandlers>(() => {
     const store = () => useSourceControlStore.getState();

@@ -42,6 +42,15 @@ describe("status rows", () => {
     expect(new Set(icons).size).toBe(entries.length);
   });
 
+  it("draws the rows it is told to draw at once before its list has measured anything", () => {
+    const changes: GitStatusEntry[] = Array.from({ length: 250 }, (_, i) => ({ path: `src/f${i}.ts`, status: "modified" }));
+    const [group] = statusGroups({ changes, staged: [], untracked: [] });
+    // No layout at all: only the rows drawn with the group are there.
+    const view = render(<StatusGroup group={{ ...group!, firstRows: 7 }} handlers={handlers} onGroupAction={() => {}} scroller={document.body} />);
+    const drawn = [...view.container.querySelectorAll("li[data-path]")].map((li) => li.getAttribute("data-path"));
+    expect(drawn).toEqual(changes.slice(0, 7).map((e) => e.path));
+  });
+
   it("draws only the rows on screen of a long group, and counts those past the group's limit", () => {
     const changes: GitStatusEntry[] = Array.from({ length: 250 }, (_, i) => ({ path: `src/f${i}.ts`, status: "modified" }));
     const [group] = statusGroups({ changes, staged: [], untracked: [] });

@@ -2,7 +2,7 @@
 // are a virtualised list in the panel's scroller: of a group's 200 rows only those on
 // screen are drawn, which made the panel of a repository with thousands of changes open
 // several times faster.
-import { forwardRef, memo, useState, type ComponentPropsWithoutRef, type KeyboardEvent, type MouseEvent } from "react";
+import { forwardRef, memo, useState, type ComponentPropsWithoutRef, type CSSProperties, type KeyboardEvent, type MouseEvent } from "react";
 import { Virtuoso, type ContextProp, type ItemProps } from "react-virtuoso";
 import { ChevronDown, ChevronRight, Minus, Plus, Undo2 } from "lucide-react";
 import type { GitStatusEntry } from "../../contracts/git";
@@ -28,6 +28,26 @@ interface RowContext {
 }
 
 type ListPlacement = Omit<ItemProps<GitStatusEntry>, "item" | "children">;
+
+function sameStyle(a: CSSProperties | undefined, b: CSSProperties | undefined): boolean {
+  if (a === b) return true;
+  if (!a || !b) return false;
+  const keys = Object.keys(a) as (keyof CSSProperties)[];
+  return keys.length === Object.keys(b).length && keys.every((key) => a[key] === b[key]);
+}
+
+// The list hands each row its placement anew whenever it lays itself out (right after the
+// rows drawn with the panel, for one); a row placed as before is not drawn again.
+function sameRow(a: RowContext & { entry: GitStatusEntry; placement: ListPlacement }, b: typeof a): boolean {
+  if (a.entry !== b.entry || a.kind !== b.kind || a.handlers !== b.handlers) return false;
+  const p = a.placement as Record<string, unknown>;
+  const q = b.placement as Record<string, unknown>;
+  const keys = Object.keys(p);
+  return (
+    keys.length === Object.keys(q).length &&
+    keys.every((key) => (key === "style" ? sameStyle(a.placement.style, b.placement.style) : p[key] === q[key]))
+  );
+}
 
 const StatusRow = memo(function StatusRow({
   entry,
@@ -89,7 +109,7 @@ const StatusRow = memo(function StatusRow({
       </span>
     </li>
   );
-});
+}, sameRow);
 
 // The list's own element is the group's list of rows, and each of its items is a row.
 const RowList = forwardRef<HTMLUListElement, ComponentPropsWithoutRef<"ul">>(function RowList(props, ref) {
@@ -142,6 +162,9 @@ export function StatusGroup({
           <Virtuoso
             customScrollParent={scroller}
             data={group.shown}
+            // Drawn with the panel: the list would otherwise draw its rows a frame later,
+            // once it has measured where it sits in the scroller.
+            initialItemCount={group.firstRows ?? 0}
             fixedItemHeight={STATUS_ROW_HEIGHT}
             context={{ kind: group.kind, handlers }}
             computeItemKey={rowKey}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { GitStatus, GitStatusEntry } from "../../contracts/git";
-import { diffSidesOf, rowLabel, splitPath, stageAllPaths, statusGroups, unstageAllPaths } from "./statusGroups";
+import { diffSidesOf, FIRST_SCREEN_ROWS, rowLabel, splitPath, stageAllPaths, statusGroups, unstageAllPaths } from "./statusGroups";
 
 const modified = (path: string): GitStatusEntry => ({ path, status: "modified" });
 
@@ -17,6 +17,18 @@ describe("status groups", () => {
       ["changes", "Changes", 250, 200, 50],
     ]);
     expect(groups[1]!.shown.at(-1)!.path).toBe("f199.txt");
+  });
+
+  it.each([
+    { sizes: [3, 500, 10], first: [3, 57, 0] },
+    { sizes: [0, 20, 30], first: [20, 30] },
+    { sizes: [0, 0, 80], first: [60] },
+    { sizes: [60, 1, 0], first: [60, 0] },
+  ])("draws the first screen of rows at once, shared down the groups: $sizes gives $first", ({ sizes, first }) => {
+    const [staged, changes, untracked] = sizes.map((n, g) => Array.from({ length: n }, (_, i) => modified(`g${g}/f${i}.txt`)));
+    const groups = statusGroups({ staged: staged!, changes: changes!, untracked: untracked! });
+    expect(FIRST_SCREEN_ROWS).toBe(60);
+    expect(groups.map((g) => g.firstRows)).toEqual(first);
   });
 
   it("stages the changed files and then the untracked ones, and unstages the staged ones", () => {

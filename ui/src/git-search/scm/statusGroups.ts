@@ -7,12 +7,17 @@ export type GroupKind = "staged" | "changes" | "untracked";
 /** Rows shown per group; the rest are counted on an overflow line. */
 export const GROUP_ROW_LIMIT = 200;
 
+/** Rows drawn with the panel before its lists have measured where they are, when its height is not known: more than a tall screen shows. */
+export const FIRST_SCREEN_ROWS = 60;
+
 export interface StatusGroupView {
   kind: GroupKind;
   title: string;
   entries: GitStatusEntry[];
   shown: GitStatusEntry[];
   hidden: number;
+  /** How many of its first rows are drawn at once, before its list has measured its place (none when absent). */
+  firstRows?: number;
 }
 
 const GROUPS: readonly (readonly [GroupKind, string])[] = [
@@ -21,11 +26,18 @@ const GROUPS: readonly (readonly [GroupKind, string])[] = [
   ["untracked", "Untracked"],
 ];
 
-/** The groups that have entries, in panel order. */
-export function statusGroups(status: GitStatus): StatusGroupView[] {
+/**
+ * The groups that have entries, in panel order. The first screen of rows is shared out
+ * down the groups, so the rows the panel opens on are drawn with it and those below are not.
+ */
+export function statusGroups(status: GitStatus, screenRows = FIRST_SCREEN_ROWS): StatusGroupView[] {
+  let screen = screenRows;
   return GROUPS.filter(([kind]) => status[kind].length > 0).map(([kind, title]) => {
     const entries = status[kind];
-    return { kind, title, entries, shown: entries.slice(0, GROUP_ROW_LIMIT), hidden: Math.max(0, entries.length - GROUP_ROW_LIMIT) };
+    const shown = entries.slice(0, GROUP_ROW_LIMIT);
+    const firstRows = Math.min(shown.length, screen);
+    screen -= firstRows;
+    return { kind, title, entries, shown, hidden: Math.max(0, entries.length - GROUP_ROW_LIMIT), firstRows };
   });
 }
 
