@@ -21,12 +21,12 @@
 namespace quellorn::pty {
 
 // Unacknowledged output at which the reader stops. The page drops what goes
-// beyond 262,144 units, so this leaves room for a read in progress and 48 KiB
+// beyond 1,048,576 units, so this leaves room for a read in progress and 48 KiB
 // for what a dead child left in the kernel's buffer (about 20 KiB on Linux).
 // Below that the window is as wide as it can be: the emulator draws a frame for
 // whatever it parsed since the last one, and a narrow window leaves it waiting
 // for acknowledgements with little parsed, so it draws more frames per byte.
-inline constexpr std::uint64_t kFlowWindow = 196608;
+inline constexpr std::uint64_t kFlowWindow = 983040;
 // The largest read of a flow-controlled session: a few reads fill the window.
 inline constexpr std::size_t kFlowReadSize = 16384;
 // What a session without acknowledgements may have on its way to the page (in

@@ -148,7 +148,7 @@ TEST_F(PtyCommandsTest, ErrorsAnswerTheirExactPayloads) {
 TEST_F(PtyCommandsTest, AFlowControlledSessionGoesOnAsThePageAcknowledgesItsEvents) {
     manage_pool();
     std::string text;
-    for (int i = 0; text.size() < 600'000; ++i)
+    for (int i = 0; text.size() < 2 * pty::kFlowWindow; ++i)
         text += "row " + std::to_string(i) + " \xC3\xA9\xF0\x9F\x90\x9D" + (i % 9 == 0 ? "\xFF\xFE" : "") + "\n";
     write_file(root / "text.txt", text);
     const std::string id = spawn(R"(["-c","stty raw -echo; cat text.txt"])");

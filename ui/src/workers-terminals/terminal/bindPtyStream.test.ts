@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeHost, type FakeHost } from "../../testing/fakeHost";
-import { ACK_BATCH, bindPtyStream, EXITED_LINE } from "./bindPtyStream";
+import { ACK_BATCH, bindPtyStream, EXITED_LINE, MAX_IN_FLIGHT } from "./bindPtyStream";
 import { makeFakeEmulator } from "./fakeEmulator";
 
 const settle = () => new Promise((r) => setTimeout(r, 0));
@@ -36,37 +36,38 @@ describe("bindPtyStream", () => {
     expect(warn).toHaveBeenCalledWith("[terminal] pty_write failed", { kind: "not_found", message: "pty not found: 3f2a" });
   });
 
-  it("drops output beyond 262,144 characters in flight, writes the next piece that fits and warns once drained", async () => {
+  it("drops output beyond MAX_IN_FLIGHT characters in flight, writes the next piece that fits and warns once drained", async () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     const emulator = makeFakeEmulator();
     const binding = bindPtyStream(emulator, ID);
     await settle();
-    host.emit(`pty:data:${ID}`, "a".repeat(250_000));
-    expect(binding.counters()).toMatchObject({ inFlight: 250_000, dropped: 0 });
+    const first = MAX_IN_FLIGHT - 12_144;
+    host.emit(`pty:data:${ID}`, "a".repeat(first));
+    expect(binding.counters()).toMatchObject({ inFlight: first, dropped: 0 });
 
     host.emit(`pty:data:${ID}`, "b".repeat(20_000));
-    expect(binding.counters()).toMatchObject({ inFlight: 250_000, dropped: 20_000 });
+    expect(binding.counters()).toMatchObject({ inFlight: first, dropped: 20_000 });
     expect(emulator.written).toHaveLength(1);
 
     host.emit(`pty:data:${ID}`, "c".repeat(12_144));
-    expect(binding.counters()).toMatchObject({ inFlight: 262_144, dropped: 20_000 });
+    expect(binding.counters()).toMatchObject({ inFlight: MAX_IN_FLIGHT, dropped: 20_000 });
     expect(emulator.written.map((w) => w[0])).toEqual(["a", "c"]);
 
     emulator.parseAll();
-    expect(binding.counters()).toEqual({ inFlight: 0, dropped: 0, totalWritten: 262_144, totalDropped: 20_000 });
+    expect(binding.counters()).toEqual({ inFlight: 0, dropped: 0, totalWritten: MAX_IN_FLIGHT, totalDropped: 20_000 });
     expect(warn.mock.calls.filter((c) => String(c[0]).includes("backpressure"))).toEqual([
       [`[terminal:${ID}] backpressure drained, 20000 bytes dropped`],
     ]);
   });
 
-  it("does not warn while in flight stays at or above 131,072", async () => {
+  it("does not warn while in flight stays at or above DRAINED_BELOW", async () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     const emulator = makeFakeEmulator();
     const binding = bindPtyStream(emulator, ID);
     await settle();
     host.emit(`pty:data:${ID}`, "a".repeat(100_000));
     emulator.parseAll();
-    host.emit(`pty:data:${ID}`, "b".repeat(262_144));
+    host.emit(`pty:data:${ID}`, "b".repeat(MAX_IN_FLIGHT));
     host.emit(`pty:data:${ID}`, "c");
     expect(binding.counters().dropped).toBe(1);
     expect(warn).not.toHaveBeenCalled();
@@ -135,7 +136,8 @@ describe("bindPtyStream acknowledgements", () => {
 
   it("acknowledges in UTF-16 units everything written or dropped, dropped output at once", async () => {
     const { emulator, binding, data } = await bound();
-    data("a".repeat(250_000));
+    const first = MAX_IN_FLIGHT - 12_144;
+    data("a".repeat(first));
     data("🍎".repeat(10_000)); // 20,000 units: beyond the emulator's room, dropped
     data("é🍎x");
     data([104, 105] as unknown as string);
@@ -144,14 +146,14 @@ describe("bindPtyStream acknowledgements", () => {
 
     emulator.parseNext(1);
     await settle();
-    expect(sum(acked())).toBe(270_000);
+    expect(sum(acked())).toBe(first + 20_000);
     emulator.parseAll();
     await settle();
     for (let i = 0; i < 5; i++) data("😀 ok\r\n"); // 7 units each
     emulator.parseAll();
     await settle();
 
-    const arrived = 250_000 + 20_000 + 4 + 2 + 5 * 7;
+    const arrived = first + 20_000 + 4 + 2 + 5 * 7;
     expect(binding.counters()).toMatchObject({ inFlight: 0, totalWritten: arrived - 20_000, totalDropped: 20_000 });
     expect(sum(acked())).toBe(arrived);
     expect(host.callsOf("pty_ack").every((c) => c.id === ID && Number.isInteger(c.units) && (c.units as number) > 0)).toBe(true);

@@ -10,8 +10,8 @@ import { errorText } from "../../contracts/errorText";
 import { ptyApi } from "../workersApi";
 import type { Disposable, TerminalEmulator } from "./emulator";
 
-export const MAX_IN_FLIGHT = 262_144;
-export const DRAINED_BELOW = 131_072;
+export const MAX_IN_FLIGHT = 1_048_576;
+export const DRAINED_BELOW = 524_288;
 /** Finished characters gathered before they are acknowledged while more output is still being parsed. */
 export const ACK_BATCH = 16_384;
 
