@@ -4,19 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "made_deliveries.hpp"
+
 #include <string>
 #include <vector>
 
 namespace quellorn::host {
 namespace {
 
-Delivery of_size(std::uint64_t handler, std::size_t bytes) { return Delivery{handler, 1, "e", std::string(bytes, 'x')}; }
-
-std::vector<std::uint64_t> handlers(const DeliveryBatch& batch) {
-    std::vector<std::uint64_t> out;
-    for (const auto& d : batch.deliveries) out.push_back(d.handler);
-    return out;
-}
+using made::handlers;
+using made::of_size;
 
 TEST(DeliveryBatches, BatchesStayWithinTheBoundInArrivalOrderAndAnOversizedOneGoesAlone) {
     struct Case {
