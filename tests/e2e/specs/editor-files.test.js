@@ -108,6 +108,20 @@ async function waitForRowGone(browser, p) {
   );
 }
 
+// Clicks the row of `p` until it holds the keyboard, so that keys pressed next reach the
+// tree: the row can be drawn anew while the watch's refresh of its folder lands.
+async function focusRow(browser, p) {
+  await waitFor(
+    browser,
+    async () => {
+      await clickRow(browser, p);
+      return browser.execute((sel) => document.activeElement?.matches(sel) ?? false, rowSelector(p));
+    },
+    `the row of ${p} never kept the keyboard`,
+    10000,
+  );
+}
+
 async function rightClick(browser, element) {
   await element.waitForDisplayed({ timeout: 10000 });
   await element.click({ button: 'right' });
@@ -249,8 +263,18 @@ describe('file tree and editor', () => {
     assert.equal(existsSync(dragged), false);
     assert.equal(readFileSync(path.join(box, 'moved.txt'), 'utf8'), 'moving\n');
     await waitForRowGone(browser, dragged);
-    await clickRow(browser, box);
-    await row(browser, path.join(box, 'moved.txt')).waitForDisplayed({ timeout: 10000 });
+    // Opened again should a refresh of the hive's folder have drawn it anew mid-click.
+    const moved = path.join(box, 'moved.txt');
+    await waitFor(
+      browser,
+      async () => {
+        if ((await row(browser, box).getAttribute('aria-expanded')) !== 'true') await clickRow(browser, box);
+        return browser.execute((sel) => document.querySelector(sel) !== null, rowSelector(moved));
+      },
+      'the moved file never showed in its folder',
+      10000,
+    );
+    await row(browser, moved).waitForDisplayed({ timeout: 10000 });
   });
 
   test('the tree creates a file and a folder, renames, and deletes to the trash after asking', async () => {
@@ -279,7 +303,7 @@ describe('file tree and editor', () => {
     assert.equal(existsSync(readme), false);
     assert.equal(readFileSync(intro, 'utf8'), '# Bees\n');
 
-    await clickRow(browser, intro);
+    await focusRow(browser, intro);
     await browser.keys(['Delete']);
     const dialog = browser.$('[role="dialog"]');
     await dialog.waitForDisplayed({ timeout: 5000 });
@@ -289,7 +313,7 @@ describe('file tree and editor', () => {
     await dialog.waitForDisplayed({ reverse: true, timeout: 5000 });
     assert.equal(existsSync(intro), true);
 
-    await clickRow(browser, intro);
+    await focusRow(browser, intro);
     await browser.keys(['Delete']);
     await clickText(browser, '[role="dialog"]', 'Move to Trash');
     await waitForRowGone(browser, intro);
