@@ -103,8 +103,8 @@ export function EditorTabBar({
   const [canScrollRight, setCanScrollRight] = useState(false);
   const [menu, setMenu] = useState<{ file: string; x: number; y: number } | null>(null);
   const sensors = useSensors(
-    useSensor(PointerSensor, { activationConstraint: { distance: 4 } }),
-    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
+    useSensor(PointerSensor, DRAG_START),
+    useSensor(KeyboardSensor, KEYBOARD_SORTING),
   );
 
   useEffect(() => {
@@ -164,3 +164,11 @@ export function EditorTabBar({
     </div>
   );
 }
+
+/**
+ * A drag starts once the pointer has moved 4 px; arrow keys move a tab picked up with the
+ * keyboard. One object each for the page's life: new ones at each render give the
+ * drag-and-drop context new sensors, and every tab is drawn again.
+ */
+const DRAG_START = { activationConstraint: { distance: 4 } };
+const KEYBOARD_SORTING = { coordinateGetter: sortableKeyboardCoordinates };

@@ -155,7 +155,7 @@ export function TaskBoard({ hiveId }: { hiveId: string | null }) {
   const [lastColumn, setLastColumn] = useState<TaskStatus>("backlog");
   const [dragging, setDragging] = useState<Task | null>(null);
   const board = useRef<HTMLDivElement>(null);
-  const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 4 } }));
+  const sensors = useSensors(useSensor(PointerSensor, DRAG_START));
 
   useEffect(() => {
     if (!loaded) void loadFor(hiveId);
@@ -231,3 +231,9 @@ export function TaskBoard({ hiveId }: { hiveId: string | null }) {
     </div>
   );
 }
+
+/**
+ * A drag starts once the pointer has moved 4 px. One object for the page's life: a new one at
+ * each render gives the drag-and-drop context new sensors, and every card is drawn again.
+ */
+const DRAG_START = { activationConstraint: { distance: 4 } };

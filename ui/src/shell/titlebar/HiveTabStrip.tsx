@@ -136,8 +136,8 @@ export function HiveTabStrip({ onNewHive }: { onNewHive?: () => void }) {
   const row = useRef<HTMLDivElement>(null);
   const { edges, measure } = useChevrons(row, hives.length);
   const sensors = useSensors(
-    useSensor(PointerSensor, { activationConstraint: { distance: 4 } }),
-    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
+    useSensor(PointerSensor, DRAG_START),
+    useSensor(KeyboardSensor, KEYBOARD_SORTING),
   );
 
   const close = useCallback(
@@ -296,3 +296,11 @@ export function GlobalCluster() {
     </div>
   );
 }
+
+/**
+ * A drag starts once the pointer has moved 4 px; arrow keys move a tab picked up with the
+ * keyboard. One object each for the page's life: new ones at each render give the
+ * drag-and-drop context new sensors, and every tab is drawn again.
+ */
+const DRAG_START = { activationConstraint: { distance: 4 } };
+const KEYBOARD_SORTING = { coordinateGetter: sortableKeyboardCoordinates };
