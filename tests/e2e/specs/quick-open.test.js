@@ -90,6 +90,8 @@ describe('quick open', () => {
     await browser.keys(['Enter']);
     await dialog().waitForDisplayed({ reverse: true, timeout: 10000 });
     await waitFor('the editor to show flowers.ts', async () => (await editorFile()) === file('lib/flowers.ts'));
+    // The opened file takes the keyboard: keys typed next go into it.
+    await waitFor('the editor to take the keyboard', editorHasFocus);
 
     // Opened once, it leads the list of an empty query as a recent file.
     await browser.keys(['Control', 'p']);

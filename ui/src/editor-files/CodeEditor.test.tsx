@@ -7,7 +7,7 @@ import { appBus } from "../shell/appBus";
 import { installFakeHost, type FakeHost } from "../testing/fakeHost";
 import { CodeEditor } from "./CodeEditor";
 import { useDirtyStore } from "./dirtyStore";
-import { currentText, forgetUnsaved, keptBuffer, pendingCursor, registerContent } from "./editorBuffers";
+import { currentText, forgetUnsaved, keptBuffer, pendingCursor, pendingFocus, registerContent } from "./editorBuffers";
 
 // A loaded machine may take longer than the default second to paint an editor.
 configure({ asyncUtilTimeout: 5000 });
@@ -190,6 +190,27 @@ describe("CodeEditor", { timeout: 20000 }, () => {
     await act(() => new Promise((resolve) => setTimeout(resolve, 100)));
     expect(v.state.doc.toString()).toBe("first line typed\nsecond line");
     expect(v.state.selection.main.head).toBe("first line typed".length);
+  });
+
+  it("takes the keyboard when its file was opened to be typed in, or asked for it later, and not otherwise", async () => {
+    const outside = document.createElement("button");
+    document.body.append(outside);
+    outside.focus();
+    pendingFocus.set("/h/b.ts");
+    const first = mount();
+    const v = await view();
+    expect(document.activeElement).toBe(outside);
+    act(() => appBus.emit("editor.focusFile", { filePath: "/h/other.ts" }));
+    expect(document.activeElement).toBe(outside);
+    act(() => appBus.emit("editor.focusFile", { filePath: "/h/a.ts" }));
+    expect(v.hasFocus).toBe(true);
+    first.unmount();
+    outside.focus();
+    pendingFocus.set("/h/a.ts");
+    mount();
+    await waitFor(async () => expect((await view()).hasFocus).toBe(true));
+    expect(pendingFocus.take("/h/b.ts")).toBe(true);
+    outside.remove();
   });
 
   it("moves the cursor on a go-to-line request for its own file only", async () => {

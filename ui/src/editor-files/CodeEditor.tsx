@@ -12,7 +12,7 @@ import { useEffect, useRef, useState } from "react";
 import { errorText } from "../contracts/errorText";
 import { appBus, type CursorPosition } from "../shell/appBus";
 import { useDirtyStore } from "./dirtyStore";
-import { diskBase, keptBuffer, pendingCursor } from "./editorBuffers";
+import { diskBase, keptBuffer, pendingCursor, pendingFocus } from "./editorBuffers";
 import type { EditorState as EditorStateRecord } from "../contracts/editor";
 import { editorStateApi } from "./editorStateApi";
 import { EditorStateSaver } from "./editorStateSaver";
@@ -198,6 +198,7 @@ export function CodeEditor({ filePath, hiveId, rootPath, registerContent, buffer
     viewRef.current = view;
     if (cursor) goTo(view, cursor);
     else if (stored) view.scrollDOM.scrollTop = stored.scroll_top;
+    if (pendingFocus.take(filePath) && !cursor) view.focus();
     if (loaded.onDisk !== "same") setNotice({ kind: loaded.onDisk });
     const onScroll = () => scheduleState();
     view.scrollDOM.addEventListener("scroll", onScroll, { passive: true });
@@ -205,11 +206,15 @@ export function CodeEditor({ filePath, hiveId, rootPath, registerContent, buffer
     const offGoto = appBus.on("editor.gotoLine", ({ filePath: target, cursor }) => {
       if (target === filePath) goTo(view, cursor);
     });
+    const offFocus = appBus.on("editor.focusFile", ({ filePath: target }) => {
+      if (target === filePath) view.focus();
+    });
 
     performance.measure(`editor:mount:${filePath}`, { start: mountStarted, end: performance.now() });
 
     return () => {
       offGoto();
+      offFocus();
       const isDirty = useDirtyStore.getState().isDirty(filePath);
       if (isDirty) bufferContent(filePath, view.state.doc.toString());
       unregister();

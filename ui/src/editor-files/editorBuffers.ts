@@ -5,6 +5,7 @@
 import type { CursorPosition } from "../shell/appBus";
 
 const pendingCursors = new Map<string, CursorPosition>();
+const pendingFocuses = new Set<string>();
 const liveContent = new Map<string, () => string>();
 const keptBuffers = new Map<string, string>();
 const diskBases = new Map<string, string>();
@@ -17,6 +18,13 @@ export const pendingCursor = {
     pendingCursors.delete(path);
     return cursor;
   },
+};
+
+/** Files whose next editor takes the keyboard once it shows them. */
+export const pendingFocus = {
+  set: (path: string) => void pendingFocuses.add(path),
+  /** Takes the file's mark: the next caller gets false. */
+  take: (path: string): boolean => pendingFocuses.delete(path),
 };
 
 /** Registers the getter of a mounted editor's text; the returned function removes it if it is still this one. */

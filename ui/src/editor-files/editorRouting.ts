@@ -3,7 +3,7 @@
 import { useEffect } from "react";
 import { appBus, type AppBusEvents } from "../shell/appBus";
 import { useCommandRegistry, type Command } from "../shell/commands/commandRegistry";
-import { pendingCursor } from "./editorBuffers";
+import { pendingCursor, pendingFocus } from "./editorBuffers";
 import { editorStateApi } from "./editorStateApi";
 import { useEditorTabsStore } from "./editorTabsStore";
 import { useOpenHivesStore } from "../shell/hives/openHivesStore";
@@ -36,7 +36,7 @@ export function releaseFocusedEditorPane(paneId: string): void {
   if (focusedPane === paneId) focusedPane = null;
 }
 
-export function routeOpenFile({ filePath, cursor, openInSplit, paneId }: AppBusEvents["editor.openFile"]): void {
+export function routeOpenFile({ filePath, cursor, openInSplit, paneId, focus }: AppBusEvents["editor.openFile"]): void {
   if (!filePath) return;
   const { byPane, open } = useEditorTabsStore.getState();
   // The panes of the hive in front come first; panes of hives in the background only take
@@ -52,12 +52,17 @@ export function routeOpenFile({ filePath, cursor, openInSplit, paneId }: AppBusE
   }
   if (target === null) {
     if (cursor) pendingCursor.set(filePath, cursor);
+    else if (focus) pendingFocus.set(filePath);
     appBus.emit("dockview.add-pane", { kind: "editor", filePath });
     return;
   }
+  const shown = byPane[target]?.active === filePath;
   if (cursor) {
-    if (byPane[target]?.active === filePath) appBus.emit("editor.gotoLine", { filePath, cursor });
+    if (shown) appBus.emit("editor.gotoLine", { filePath, cursor });
     else pendingCursor.set(filePath, cursor);
+  } else if (focus) {
+    if (shown) appBus.emit("editor.focusFile", { filePath });
+    else pendingFocus.set(filePath);
   }
   open(target, filePath);
 }

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { appBus, type AppBusEvents } from "../shell/appBus";
 import { useOpenHivesStore } from "../shell/hives/openHivesStore";
 import { installFakeHost, type FakeHost } from "../testing/fakeHost";
-import { pendingCursor } from "./editorBuffers";
+import { pendingCursor, pendingFocus } from "./editorBuffers";
 import { paneMounted, routeOpenFile, setFocusedEditorPane } from "./editorRouting";
 import { RECENTLY_CLOSED_LIMIT, useEditorTabsStore } from "./editorTabsStore";
 
@@ -178,6 +178,19 @@ describe("opening a file", () => {
     expect(pendingCursor.take("/h/a.ts")).toBeUndefined();
     expect(pendingCursor.take("/h/b.ts")).toEqual({ line: 4, column: 5 });
     expect(pane()).toMatchObject({ tabs: ["/h/a.ts", "/h/b.ts"], active: "/h/b.ts" });
+  });
+
+  it("hands the keyboard to the editor of a file asked to take it: at once when shown, else when it shows", () => {
+    const off = paneMounted("h:editor:0");
+    const focused = heard("editor.focusFile");
+    routeOpenFile({ filePath: "/h/a.ts" });
+    routeOpenFile({ filePath: "/h/a.ts", focus: true });
+    routeOpenFile({ filePath: "/h/b.ts", focus: true });
+    routeOpenFile({ filePath: "/h/c.ts" });
+    focused.off();
+    off();
+    expect(focused.got).toEqual([{ filePath: "/h/a.ts" }]);
+    expect([pendingFocus.take("/h/a.ts"), pendingFocus.take("/h/b.ts"), pendingFocus.take("/h/c.ts")]).toEqual([false, true, false]);
   });
 
   it("ignores a request without a file", () => {

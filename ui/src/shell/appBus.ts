@@ -10,8 +10,10 @@ export interface CursorPosition {
 
 /** Each event's payload, by event name. `void` marks an event without payload. */
 export interface AppBusEvents {
-  "editor.openFile": { filePath: string; cursor?: CursorPosition; openInSplit?: boolean; paneId?: string };
+  /** `focus`: the editor that shows the file takes the keyboard (a cursor always does). */
+  "editor.openFile": { filePath: string; cursor?: CursorPosition; openInSplit?: boolean; paneId?: string; focus?: boolean };
   "editor.gotoLine": { filePath: string; cursor: CursorPosition };
+  "editor.focusFile": { filePath: string };
   "editor:saved": { filePath: string; durationMs: number };
   "file-tree.reveal": { filePath: string };
   "file-tree.scroll-to": { path: string };

@@ -53,7 +53,7 @@ describe("QuickOpenDialog", () => {
     expect(input.getAttribute("aria-activedescendant")).toBe("qo-match::src/domain.ts");
     fireEvent.keyDown(input, { key: "Home" });
     fireEvent.keyDown(input, { key: "Enter" });
-    expect(opened).toEqual([{ filePath: "/h/src/main.ts", openInSplit: false }]);
+    expect(opened).toEqual([{ filePath: "/h/src/main.ts", openInSplit: false, focus: true }]);
     expect(useQuickOpenStore.getState().isOpen).toBe(false);
   });
 
@@ -61,7 +61,7 @@ describe("QuickOpenDialog", () => {
     let input = openDialog();
     fireEvent.change(input, { target: { value: "readme" } });
     fireEvent.keyDown(input, { key: "Enter", ctrlKey: true });
-    expect(opened).toEqual([{ filePath: "/h/README.md", openInSplit: true }]);
+    expect(opened).toEqual([{ filePath: "/h/README.md", openInSplit: true, focus: true }]);
     cleanup();
     input = openDialog();
     fireEvent.keyDown(input, { key: "Escape" });
@@ -98,7 +98,7 @@ describe("QuickOpenDialog", () => {
     } finally {
       reactEnvironment.IS_REACT_ACT_ENVIRONMENT = wasAct;
     }
-    expect(opened).toEqual([{ filePath: "/h/README.md", openInSplit: false }]);
+    expect(opened).toEqual([{ filePath: "/h/README.md", openInSplit: false, focus: true }]);
     await act(async () => {});
   });
 
@@ -201,7 +201,7 @@ describe("QuickOpenDialog with the ranking worker", () => {
     fireEvent.change(input, { target: { value: "readme" } });
     expect(screen.getByRole("listbox").getAttribute("aria-busy")).toBe("true");
     fireEvent.keyDown(input, { key: "Enter" });
-    expect(opened).toEqual([{ filePath: "/h/README.md", openInSplit: false }]);
+    expect(opened).toEqual([{ filePath: "/h/README.md", openInSplit: false, focus: true }]);
     await act(async () => {});
   });
 

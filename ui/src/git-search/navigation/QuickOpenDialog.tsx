@@ -202,7 +202,7 @@ export function QuickOpenDialog() {
     if (row.kind === "info") return;
     if (row.kind === "file") {
       const root = index?.root ?? null;
-      openFileInEditor(toAbsoluteHivePath(root, row.path) ?? row.path, undefined, { openInSplit: inSplit });
+      openFileInEditor(toAbsoluteHivePath(root, row.path) ?? row.path, undefined, { openInSplit: inSplit, focus: true });
     } else if (currentFile !== null) {
       const filePath = toAbsoluteHivePath(index?.root ?? null, currentFile) ?? currentFile;
       const cursor = row.kind === "symbol" ? cursorOfParserPosition(currentFile, row.line, row.column) : { line: row.line, column: row.column };
