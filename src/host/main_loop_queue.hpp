@@ -5,6 +5,7 @@
 
 #include <glib.h>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -14,6 +15,13 @@ namespace quellorn::host {
 
 class MainLoopQueue : public std::enable_shared_from_this<MainLoopQueue> {
 public:
+    // How long one turn of the loop may run tasks before the loop's other sources get theirs.
+    static constexpr std::chrono::microseconds kTurnBudget{4000};
+    // Below GTK's drawing and WebKit's own message dispatch (both G_PRIORITY_HIGH_IDLE and
+    // a little more): a queue that runs above them keeps the window from showing the page's
+    // frames, and so the page from drawing its next one, for as long as tasks keep coming.
+    static constexpr int kPriority = G_PRIORITY_DEFAULT_IDLE;
+
     // `context` is the main context the tasks run on (owned by the caller, which
     // keeps it alive as long as the queue).
     static std::shared_ptr<MainLoopQueue> create(GMainContext* context);
@@ -35,11 +43,14 @@ public:
 private:
     explicit MainLoopQueue(GMainContext* context) : context_(context) {}
     static gboolean on_idle(gpointer data);
-    void drain();
+    // Runs tasks for one turn; false once none is left and the wake-up is spent.
+    bool drain();
 
     GMainContext* context_;
     mutable std::mutex mutex_;
     std::deque<std::function<void()>> tasks_;
+    // Taken from `tasks_` on the main thread and not run yet: they go before anything in `tasks_`.
+    std::deque<std::function<void()>> taken_;
     bool scheduled_ = false;
     bool closed_ = false;
 };
