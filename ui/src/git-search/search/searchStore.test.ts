@@ -128,6 +128,44 @@ describe("starting searches", () => {
     expect(store().status).toBe("done");
   });
 
+  it("takes a burst of hits too big for one slice over several frames, showing some on the way, and loses none", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame"] });
+    // Taking hits costs time: the clock moves a little each time the store reads it.
+    let clock = 0;
+    const now = vi.spyOn(performance, "now").mockImplementation(() => (clock += 0.1));
+    const frames = vi.spyOn(window, "requestAnimationFrame");
+    try {
+      store().setQuery("bee");
+      const running = store().run();
+      await vi.waitFor(() => expect(host.callsOf("rg_search")).toHaveLength(1));
+      const id = lastSearchId();
+      const shown: number[] = [];
+      const stop = useSearchStore.subscribe((s, prev) => {
+        if (s.groups !== prev.groups) shown.push(s.totals.hits);
+      });
+      const count = 20000;
+      const files = ["a.ts", "b.ts", "c.ts"];
+      for (let i = 0; i < count; i++) host.emit(`rg:hit:${id}`, hit(files[i % files.length]!, i + 1, "bee", 0, 3));
+      host.emit(`rg:done:${id}`, { searchId: id, totalHits: count, durationMs: 1, truncated: false, fallbackUsed: false });
+      await vi.advanceTimersByTimeAsync(2000);
+      await running;
+      stop();
+      expect(frames.mock.calls.length).toBeGreaterThanOrEqual(2);
+      expect(shown[0]).toBeGreaterThan(0);
+      expect(shown[0]).toBeLessThan(count);
+      expect(store().totals).toEqual({ hits: count, files: 3 });
+      expect(store().fileOrder).toEqual(files);
+      files.forEach((file, f) => {
+        const lines = store().groups[file]!.map((h) => h.line);
+        expect(lines).toEqual(Array.from({ length: lines.length }, (_, k) => f + 1 + k * files.length));
+      });
+      expect(store().status).toBe("done");
+    } finally {
+      now.mockRestore();
+      frames.mockRestore();
+    }
+  });
+
   it("reports the fallback announced before the answer even when the done event does not", async () => {
     store().setQuery("bee");
     const running = store().run();

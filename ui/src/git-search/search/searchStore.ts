@@ -27,6 +27,8 @@ export const SEARCH_PERSIST_DEBOUNCE_MS = 400;
 export const SEARCH_HIT_BATCH = 50;
 /** The longest run of hit taking before the page gets a frame. */
 export const SEARCH_SLICE_MS = 12;
+/** Hits taken between looks at the clock: reading it costs about as much as taking a hit. */
+const SEARCH_CLOCK_EVERY = 64;
 /** How often a running search redraws the panel: a frame that redraws the list costs far more than one that does not. */
 export const SEARCH_DRAW_INTERVAL_MS = 250;
 
@@ -295,29 +297,37 @@ export const useSearchStore = create<SearchStore>()((set, get) => {
         let shownHits = 0;
         let shownAt = -Infinity;
         let sliceStart = performance.now();
-        while (!result.done) {
-          const hit = result.value;
-          let group = groups[hit.file];
-          if (!group) {
-            group = groups[hit.file] = [];
-            fileOrder.push(hit.file);
-          }
-          group.push(hit);
-          changed.add(hit.file);
-          hits += 1;
-          // Hits that arrive faster than the page draws are taken in slices, with a frame
-          // between slices; the panel is redrawn at the end of a slice now and then only.
-          const now = performance.now();
-          if (now - sliceStart >= SEARCH_SLICE_MS) {
-            if (hits - shownHits >= SEARCH_HIT_BATCH && now - shownAt >= SEARCH_DRAW_INTERVAL_MS) {
-              refresh();
-              shownHits = hits;
-              shownAt = now;
-            }
-            await afterNextFrame();
-            sliceStart = performance.now();
-          }
+        taking: while (!result.done) {
           if (get().activeSearchId !== searchId) break;
+          const run = result.value;
+          let i = 0;
+          while (i < run.length) {
+            const end = Math.min(run.length, i + SEARCH_CLOCK_EVERY);
+            for (; i < end; i++) {
+              const hit = run[i]!;
+              let group = groups[hit.file];
+              if (!group) {
+                group = groups[hit.file] = [];
+                fileOrder.push(hit.file);
+              }
+              group.push(hit);
+              changed.add(hit.file);
+              hits += 1;
+            }
+            // Hits that arrive faster than the page draws are taken in slices, with a frame
+            // between slices; the panel is redrawn at the end of a slice now and then only.
+            const now = performance.now();
+            if (now - sliceStart >= SEARCH_SLICE_MS) {
+              if (hits - shownHits >= SEARCH_HIT_BATCH && now - shownAt >= SEARCH_DRAW_INTERVAL_MS) {
+                refresh();
+                shownHits = hits;
+                shownAt = now;
+              }
+              await afterNextFrame();
+              if (get().activeSearchId !== searchId) break taking;
+              sliceStart = performance.now();
+            }
+          }
           result = await stream.next();
         }
         refresh();

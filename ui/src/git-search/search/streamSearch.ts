@@ -1,5 +1,8 @@
-// One search as an asynchronous generator: its hits in arrival order, then the done
-// payload as the return value. Its three subscriptions end however the generator does.
+// One search as an asynchronous generator: its hits in arrival order, handed out as the
+// runs that came in meanwhile (never empty), then the done payload as the return value.
+// Its three subscriptions end however the generator does. A run at a time, not a hit at
+// a time: a search sends up to 100,000 hits, and an await per hit costs the page more
+// than taking the hit does.
 import type { RgOpts, SearchDone, SearchHit } from "../../contracts/search";
 import { searchApi } from "./searchApi";
 
@@ -10,9 +13,9 @@ export function newSearchId(): string {
 
 export type StreamOptions = Omit<RgOpts, "searchId"> & { searchId?: string };
 
-export async function* streamSearch(options: StreamOptions): AsyncGenerator<SearchHit, SearchDone, void> {
+export async function* streamSearch(options: StreamOptions): AsyncGenerator<SearchHit[], SearchDone, void> {
   const searchId = options.searchId ?? newSearchId();
-  const queue: SearchHit[] = [];
+  let queue: SearchHit[] = [];
   let done: SearchDone | null = null;
   let fallback = false;
   let wake: (() => void) | null = null;
@@ -32,16 +35,12 @@ export async function* streamSearch(options: StreamOptions): AsyncGenerator<Sear
       ...options,
       searchId,
     });
-    let next = 0;
     for (;;) {
-      while (next < queue.length) {
-        const hit = queue[next]!;
-        next += 1;
-        if (next > 1024) {  // let go of what was handed out
-          queue.splice(0, next);
-          next = 0;
-        }
-        yield hit;
+      if (queue.length > 0) {
+        const run = queue;
+        queue = [];
+        yield run;
+        continue;
       }
       if (done !== null) {
         const finished: SearchDone = done;
