@@ -62,52 +62,73 @@ std::string encode_reply(const runtime::Reply& reply) {
 
 std::string encode_failure_text(std::string_view text) { return "0" + json::to_string(json::Value(text)); }
 
-std::string js_string_literal(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
+namespace {
+
+// Appends `text` as a string literal. Plain bytes are copied a run at a time: event
+// scripts carry megabytes of payload a second, on the thread that draws the window.
+void append_js_string_literal(std::string& out, std::string_view text) {
     out += '"';
+    std::size_t copied = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\' && c != 0x7f && c != 0xe2) continue;
+        // Line and paragraph separators end a string literal in older engines.
+        const bool separator = c == 0xe2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                               (static_cast<unsigned char>(text[i + 2]) == 0xa8 ||
+                                static_cast<unsigned char>(text[i + 2]) == 0xa9);
+        if (c == 0xe2 && !separator) continue;
+        out.append(text.data() + copied, i - copied);
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
             case '\n': out += "\\n"; break;
             case '\r': out += "\\r"; break;
             case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20 || c == 0x7f) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                    out += escaped;
-                } else if (c == 0xe2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                           (static_cast<unsigned char>(text[i + 2]) == 0xa8 ||
-                            static_cast<unsigned char>(text[i + 2]) == 0xa9)) {
-                    // Line and paragraph separators end a string literal in older engines.
-                    out += static_cast<unsigned char>(text[i + 2]) == 0xa8 ? "\\u2028" : "\\u2029";
-                    i += 2;
-                } else {
-                    out += static_cast<char>(c);
-                }
+            case 0xe2:
+                out += static_cast<unsigned char>(text[i + 2]) == 0xa8 ? "\\u2028" : "\\u2029";
+                i += 2;
+                break;
+            default: {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                out += escaped;
+            }
         }
+        copied = i + 1;
     }
+    out.append(text.data() + copied, text.size() - copied);
     out += '"';
+}
+
+}  // namespace
+
+std::string js_string_literal(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    append_js_string_literal(out, text);
     return out;
 }
 
 std::string delivery_script(std::span<const Delivery> deliveries) {
-    std::string script = "(q=>{if(!q)return;";
+    static constexpr std::string_view kHead = "(q=>{if(!q)return;";
+    static constexpr std::string_view kTail = "return q.__afterDelivery&&q.__afterDelivery();})(window.__QUELLORN__);";
+    std::size_t size = kHead.size() + kTail.size();
+    for (const Delivery& d : deliveries) size += d.event.size() + d.payload_json.size() + 64;
+    std::string script;
+    script.reserve(size);
+    script += kHead;
     for (const Delivery& d : deliveries) {
         script += "q.__deliver(";
         script += std::to_string(d.handler);
         script += ',';
-        script += js_string_literal(d.event);
+        append_js_string_literal(script, d.event);
         script += ',';
         script += std::to_string(d.event_id);
         script += ',';
-        script += js_string_literal(d.payload_json);
+        append_js_string_literal(script, d.payload_json);
         script += ");";
     }
-    script += "return q.__afterDelivery&&q.__afterDelivery();})(window.__QUELLORN__);";
+    script += kTail;
     return script;
 }
 
