@@ -170,8 +170,10 @@ try {
   const toRows = samples.map((s) => s.rows - s.pressed);
   const toFrame = samples.map((s) => s.frame - s.pressed);
   const shown = await browser.execute(() => document.querySelectorAll('[data-testid="quick-open"] .quick-open__item').length);
-  // Each query from its sending to the ranking worker to its answer.
-  const inWorker = await browser.execute(() => performance.getEntriesByName('quick-open:rank').map((e) => e.duration));
+  // Each query from its sending to the ranking worker to its answer, the worker's own
+  // time ranking it, and each answer from its arrival to its rows in the page.
+  const [inWorker, workerOwn, drawn] = await browser.execute(() =>
+    ['quick-open:rank', 'quick-open:rank:worker', 'quick-open:draw'].map((name) => performance.getEntriesByName(name).map((e) => e.duration)));
 
   // The same matcher as plain script in the same page, over the same names, for each typed query.
   const require = createRequire(import.meta.url);
@@ -202,6 +204,8 @@ try {
   const rowsOf = (back) => samples.filter((s) => s.back === back).map((s) => s.rows - s.pressed);
   console.log(`  of which letters typed:   median ${fmt(median(rowsOf(false)))}, p99 ${fmt(quantile(rowsOf(false), 0.99))}; taken back: median ${fmt(median(rowsOf(true)))}, p99 ${fmt(quantile(rowsOf(true), 0.99))}`);
   if (inWorker.length > 0) console.log(`ranking worker, sent to answer: median ${fmt(median(inWorker))}, p99 ${fmt(quantile(inWorker, 0.99))} (${inWorker.length} queries)`);
+  if (workerOwn.length > 0) console.log(`  of which ranking in it:  median ${fmt(median(workerOwn))}, p99 ${fmt(quantile(workerOwn, 0.99))}`);
+  if (drawn.length > 0) console.log(`answer to rows drawn:       median ${fmt(median(drawn))}, p99 ${fmt(quantile(drawn, 0.99))} (${drawn.length} answers)`);
   console.log(`key to the next frame:      median ${fmt(median(toFrame))}, p99 ${fmt(quantile(toFrame, 0.99))}`);
   console.log(`frame to frame while typing: median ${fmt(median(gaps))}, p99 ${fmt(quantile(gaps, 0.99))}, longest ${fmt(Math.max(...gaps))}`);
   console.log(`plain matcher per query:    median ${fmt(median(bare))}, p99 ${fmt(quantile(bare, 0.99))}  (rows in the page: ${(median(toRows) / median(bare)).toFixed(2)}x the median, ${(quantile(toRows, 0.99) / quantile(bare, 0.99)).toFixed(2)}x the p99)`);

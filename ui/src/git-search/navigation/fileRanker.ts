@@ -2,6 +2,7 @@
 // ranked a moment ago is matched among that one's matches only.
 import { narrows } from "./queryNarrowing";
 import { matchFiles, rankMatched, type FileMatch, type Matched, type RankInput } from "./fuzzyRanking";
+import { PackedIndex, rankPacked } from "./packedRanking";
 
 /** How many recent queries' matches are kept to narrow the next one with. */
 const KEPT_MATCHES = 8;
@@ -9,10 +10,24 @@ const KEPT_MATCHES = 8;
 export class FileRanker {
   private index: RankInput = { paths: [], bases: [] };
   private kept: Matched[] = [];
+  private packed: PackedIndex | null = null;
+
+  /**
+   * `packed`: each index is packed as it is set, which costs a moment and memory once and
+   * makes every query cheaper; worth it where the index is ranked query after query
+   * apart from the page (the ranking worker).
+   */
+  constructor(private readonly pack = false) {}
 
   setIndex(index: RankInput): void {
     this.index = index;
     this.kept = [];
+    this.packed = this.pack ? new PackedIndex(index) : null;
+  }
+
+  /** Packs the paths too (when packing), for the queries no base name matches. */
+  packPaths(): void {
+    this.packed?.packPaths();
   }
 
   get size(): number {
@@ -24,7 +39,10 @@ export class FileRanker {
     const needle = query.trim();
     if (needle === "" || this.index.paths.length === 0 || limit <= 0) return [];
     const matched = this.matched(needle);
-    return rankMatched(matched, this.index, new Map(recents.map((p, i) => [p, i] as const)), limit);
+    const recency = new Map(recents.map((p, i) => [p, i] as const));
+    const names = this.packed?.of(matched.source);
+    const packed = names ? rankPacked(matched, this.index, names, recency, limit) : null;
+    return packed ?? rankMatched(matched, this.index, recency, limit);
   }
 
   private matched(needle: string): Matched {
@@ -33,7 +51,7 @@ export class FileRanker {
     // Of the earlier queries it narrows, the one with the fewest matches is the cheapest to look within.
     let earlier: Matched | null = null;
     for (const m of this.kept) if (narrows(m.needle, needle) && (earlier === null || matchCount(m) < matchCount(earlier))) earlier = m;
-    const matched = matchFiles(needle, this.index, earlier);
+    const matched = matchFiles(needle, this.index, earlier, this.packed?.filter);
     this.kept = [matched, ...this.kept].slice(0, KEPT_MATCHES);
     return matched;
   }

@@ -25,7 +25,7 @@ const BASE_PREFIX_BONUS = 5;
 const PATH_BOUNDARY_BONUS = 3;
 const PATH_SOURCE_PENALTY = 25;
 
-function recencyBonus(rank: number | undefined): number {
+export function recencyBonus(rank: number | undefined): number {
   return rank === undefined ? 0 : 100 / (1 + rank);
 }
 
@@ -39,15 +39,20 @@ export interface Matched {
   pathIdxs: number[] | null;
 }
 
+/** Which of `names` (all, or those of `within`) match `needle`, ascending; `source` says which names they are. */
+export type NameFilter = (names: readonly string[], needle: string, within: readonly number[] | undefined, source: "base" | "path") => number[];
+
+const plainFilter: NameFilter = (names, needle, within) => fuzzyMatcher.filter(names as string[], needle, within as number[] | undefined) ?? [];
+
 /** Matches `needle` (trimmed, not empty), looking only among `earlier`'s matches when every match of it is one of them. */
-export function matchFiles(needle: string, index: RankInput, earlier: Matched | null = null): Matched {
+export function matchFiles(needle: string, index: RankInput, earlier: Matched | null = null, filter: NameFilter = plainFilter): Matched {
   const within = earlier !== null && narrows(earlier.needle, needle);
-  const baseIdxs = fuzzyMatcher.filter(index.bases as string[], needle, within ? earlier.baseIdxs : undefined) ?? [];
+  const baseIdxs = filter(index.bases, needle, within ? earlier.baseIdxs : undefined, "base");
   if (baseIdxs.length > 0 || needle.length < PATH_FALLBACK_MIN_CHARS) {
     return { needle, source: "base", idxs: baseIdxs, baseIdxs, pathIdxs: null };
   }
   const pathsWithin = within && earlier.pathIdxs !== null ? earlier.pathIdxs : undefined;
-  const pathIdxs = fuzzyMatcher.filter(index.paths as string[], needle, pathsWithin) ?? [];
+  const pathIdxs = filter(index.paths, needle, pathsWithin, "path");
   return { needle, source: "path", idxs: pathIdxs, baseIdxs, pathIdxs };
 }
 
@@ -63,19 +68,45 @@ export function rankMatched(matched: Matched, index: RankInput, recency: Readonl
   const { needle, source, idxs } = matched;
   if (idxs.length === 0 || limit <= 0) return [];
   const haystack = (source === "base" ? index.bases : index.paths) as string[];
-  const scored = scoreBest(needle, source, idxs, haystack, index.paths, recency, limit);
-  // The rows are the matches by score, equal scores in the matcher's own order. Only
-  // matches scoring at least the limit-th best score can be among them, so only those
-  // are put in the matcher's order: its order of a part is that part of its whole order.
-  const order = fuzzyMatcher.sort(scored.info, haystack, needle);
+  return orderScored(scoreBest(needle, source, idxs, haystack, index.paths, recency, limit), haystack, needle, source, index.paths, limit);
+}
+
+/**
+ * The rows of matches that hold the `limit` best: by score, equal scores in the matcher's
+ * own order. Putting a part of the matches in the matcher's order puts them as they are
+ * in its order of the whole.
+ */
+export function orderScored(
+  scored: Scored, haystack: readonly string[], needle: string, source: "base" | "path", paths: readonly string[], limit: number,
+): FileMatch[] {
+  const order = fuzzyMatcher.sort(scored.info, haystack as string[], needle);
   const ranked = order.map((i) => ({
-    path: index.paths[scored.info.idx[i]!]!, ranges: scored.info.ranges[i]!, rangeSource: source, score: scored.scores[i]!,
+    path: paths[scored.info.idx[i]!]!, ranges: scored.info.ranges[i]!, rangeSource: source, score: scored.scores[i]!,
   }));
   // Array sort is stable: equal scores keep the matcher's own order.
   return ranked.sort((a, b) => b.score - a.score).slice(0, limit);
 }
 
-interface Scored {
+/** A match's score from the matcher's facts (match `k` of `info`). */
+export function scoreOf(info: uFuzzy.Info, k: number, source: "base" | "path", paths: readonly string[], recency: ReadonlyMap<string, number>): number {
+  return scoreFrom(info.chars[k]!, info.intraIns[k]!, info.interIns[k]!, recency.get(paths[info.idx[k]!]!), source, info.start[k] === 0, info.interLft2[k]! > 0);
+}
+
+/**
+ * The score of a match with `chars` characters matched exactly, letters inserted within
+ * and between terms, the file's place among the recents, and whether it starts the base
+ * name (base names) or a term starts a word (paths).
+ */
+export function scoreFrom(
+  chars: number, intraIns: number, interIns: number, recent: number | undefined, source: "base" | "path", atStart: boolean, wordStart: boolean,
+): number {
+  let score = chars - intraIns - interIns + recencyBonus(recent);
+  if (source === "base" && atStart) score += BASE_PREFIX_BONUS;
+  if (source === "path") score += (wordStart ? PATH_BOUNDARY_BONUS : 0) - PATH_SOURCE_PENALTY;
+  return score;
+}
+
+export interface Scored {
   /** The matcher's facts of the kept matches, in the order of the index. */
   info: uFuzzy.Info;
   scores: number[];
@@ -127,9 +158,7 @@ function scoreBest(
     // The matcher's facts of a part are those of the same matches in the whole.
     const info = fuzzyMatcher.info(batch.map((i) => idxs[i]!), haystack as string[], needle);
     for (let k = 0; k < batch.length; k++) {
-      let score = info.chars[k]! - info.intraIns[k]! - info.interIns[k]! + recencyBonus(recency.get(paths[info.idx[k]!]!));
-      if (source === "base" && info.start[k] === 0) score += BASE_PREFIX_BONUS;
-      if (source === "path") score += (info.interLft2[k]! > 0 ? PATH_BOUNDARY_BONUS : 0) - PATH_SOURCE_PENALTY;
+      const score = scoreOf(info, k, source, paths, recency);
       infoOf[batch[k]!] = infos.length;
       atOf[batch[k]!] = k;
       scores[batch[k]!] = score;

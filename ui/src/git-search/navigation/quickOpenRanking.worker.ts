@@ -5,4 +5,6 @@ const server = new RankerServer();
 self.onmessage = (event: MessageEvent<RankerRequest>) => {
   const reply = server.handle(event.data);
   if (reply) self.postMessage(reply);
+  // After a new index, once the queries already sent have been answered.
+  else setTimeout(() => server.idle(), 0);
 };

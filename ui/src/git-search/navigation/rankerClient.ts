@@ -21,6 +21,8 @@ interface Waiting {
 }
 
 export const RANK_MEASURE = "quick-open:rank";
+/** Of each query, the part spent ranking in the worker (from its sending, that long). */
+export const WORKER_MEASURE = "quick-open:rank:worker";
 const MEASURES_KEPT = 1000;
 
 /** Sending changes is worth it while they are a small part of the index. */
@@ -89,9 +91,14 @@ export class RankerClient {
     const done = this.ranking;
     if (!done || reply.id !== done.id) return;
     this.ranking = null;
-    // Read by the benchmark and the tests: a query from its sending to its answer.
-    if (++this.measured % MEASURES_KEPT === 0) performance.clearMeasures(RANK_MEASURE);
+    // Read by the benchmark and the tests: a query from its sending to its answer, and
+    // the worker's own part of that (the rest is the way there and back).
+    if (++this.measured % MEASURES_KEPT === 0) {
+      performance.clearMeasures(RANK_MEASURE);
+      performance.clearMeasures(WORKER_MEASURE);
+    }
     performance.measure(RANK_MEASURE, { start: done.posted, end: performance.now() });
+    performance.measure(WORKER_MEASURE, { start: done.posted, duration: reply.spent });
     done.resolve(reply.matches);
     this.next();
   }

@@ -9,14 +9,15 @@ export type RankerRequest =
   | { kind: "change"; version: number; removed: number[]; paths: string[]; bases: string[] }
   | { kind: "rank"; id: number; version: number; query: string; recents: string[]; limit: number };
 
-export type RankerReply = { id: number; version: number; matches: FileMatch[] };
+/** `spent`: the milliseconds the worker took to rank the query, from the request's arrival. */
+export type RankerReply = { id: number; version: number; matches: FileMatch[]; spent: number };
 
 /** The worker's side: keeps the index as the requests change it and answers each query. */
 export class RankerServer {
   private paths: string[] = [];
   private bases: string[] = [];
   private version = -1;
-  private readonly ranker = new FileRanker();
+  private readonly ranker = new FileRanker(true);
 
   handle(request: RankerRequest): RankerReply | null {
     switch (request.kind) {
@@ -32,13 +33,21 @@ export class RankerServer {
         this.bases = [...this.bases.filter(keep), ...request.bases];
         break;
       }
-      case "rank":
+      case "rank": {
         // A query for another version than the one held is never sent; answering it would mislead.
-        if (request.version !== this.version) return { id: request.id, version: this.version, matches: [] };
-        return { id: request.id, version: this.version, matches: this.ranker.rank(request.query, request.recents, request.limit) };
+        if (request.version !== this.version) return { id: request.id, version: this.version, matches: [], spent: 0 };
+        const started = performance.now();
+        const matches = this.ranker.rank(request.query, request.recents, request.limit);
+        return { id: request.id, version: this.version, matches, spent: performance.now() - started };
+      }
     }
     this.version = request.version;
     this.ranker.setIndex({ paths: this.paths, bases: this.bases });
     return null;
+  }
+
+  /** What can wait for a quiet moment after an index arrives: packing its paths. */
+  idle(): void {
+    this.ranker.packPaths();
   }
 }

@@ -1,0 +1,134 @@
+// Matching and ranking over packed names: the same matches as the matcher finds and the
+// same rows as ranking every match, with the matcher itself as the judge.
+import { describe, expect, it } from "vitest";
+import { FileRanker } from "./fileRanker";
+import { fuzzyMatcher } from "./fuzzyMatcher";
+import { matchFiles, rankFileMatches } from "./fuzzyRanking";
+import { packNames } from "./packedNames";
+import { filterPacked, PackedIndex, rankPacked } from "./packedRanking";
+
+/** Seeded, so each run draws the same. */
+function drawer(seed: number) {
+  let state = seed;
+  return (n: number) => {
+    state = (state * 48271) % 2147483647;
+    return state % n;
+  };
+}
+
+/** Short names over few characters, so that most queries match some names in most ways: exactly, with a typo, across case and bounds. */
+function crowdedNames(count: number, alphabet: string, seed: number): string[] {
+  const draw = drawer(seed);
+  return Array.from({ length: count }, () => Array.from({ length: 1 + draw(12) }, () => alphabet[draw(alphabet.length)]).join(""));
+}
+
+function drawnQueries(count: number, alphabet: string, seed: number): string[] {
+  const draw = drawer(seed);
+  return Array.from({ length: count }, () => Array.from({ length: 1 + draw(7) }, () => alphabet[draw(alphabet.length)]).join(""));
+}
+
+const NAMES = [
+  ...crowdedNames(3000, "abcABb1'._ -", 3),
+  ...crowdedNames(1000, "abcdeABCDE0123'._- xé", 7),
+  "button.ts", "Button.ts", "BUTTON.ts", "buxton.ts", "btuton.ts", "bbutton.ts", "butt.css", "bu-tton.ts", "Button12.tsx", "button1.ts",
+  "index.ts", "indx.ts", "idnex.ts", "index-ts.md", "cache3.ts", "cache31.ts", "cahce.ts", "don't.md", "café.ts", "straße.md",
+  "Kelvin\u212A.ts", "a\nb.ts", "aab.ts", "abab.ts", "mainMain.ts", "MAINmain.ts",
+];
+
+describe("filterPacked", () => {
+  const packed = packNames(NAMES);
+  const TRICKY = [
+    "b", "B", "bu", "but", "butt", "butto", "button", "buton", "buttno", "bttn", "Button", "BUTTON", "button1", "b u t", "bu tt",
+    "index ts", "idx", "cache3", "cache31", "ca3", "c3", "aab", "aaab", "abab", "baab", "main", "mian", "mainm", "k", "K",
+    "\u212A", "don't", "don", '"butt"', '"b', "é", "café", "ab-", "-", "  ", "a.b", "ts", "1", "12", "bb", "bbb",
+  ];
+  it.each(TRICKY)("finds what the matcher finds for %j", (query) => {
+    expect(filterPacked(NAMES, packed, query)).toEqual(fuzzyMatcher.filter(NAMES, query) ?? []);
+  });
+
+  it("finds what the matcher finds for a thousand drawn queries, over all names and within a part", () => {
+    const within = NAMES.map((_, i) => i).filter((i) => i % 3 !== 1);
+    let found = 0;
+    for (const query of drawnQueries(1000, "abcAab1 '", 11)) {
+      const all = fuzzyMatcher.filter(NAMES, query) ?? [];
+      expect(filterPacked(NAMES, packed, query), query).toEqual(all);
+      expect(filterPacked(NAMES, packed, query, within), query).toEqual(fuzzyMatcher.filter(NAMES, query, within) ?? []);
+      found += all.length;
+    }
+    // Most drawn queries match something, and not everything.
+    expect(found).toBeGreaterThan(10000);
+    expect(found).toBeLessThan(1000 * NAMES.length / 4);
+  });
+});
+
+describe("rankPacked", () => {
+  const paths = NAMES.map((name, i) => `${["a", "b", "ab", "Ab", "c1"][i % 5]}/${["x", "y"][i % 2]}/${name}`);
+  const index = { paths, bases: NAMES };
+  const packedIndex = new PackedIndex(index);
+  packedIndex.packPaths();
+  const recents = [paths[5]!, paths[1234]!, paths[3999]!, paths[4002]!];
+
+  it("ranks a thousand drawn queries as ranking every match does, with and without recents, at several limits", () => {
+    let rows = 0;
+    const draw = drawer(17);
+    for (const query of drawnQueries(1000, "abcAab1 /", 13)) {
+      const limit = [50, 1, 7, 200][draw(4)]!;
+      const recency = new Map((draw(2) === 0 ? [] : recents).map((p, i) => [p, i] as const));
+      const matched = matchFiles(query.trim() || "a", index, null, packedIndex.filter);
+      const ranked = rankPacked(matched, index, packedIndex.of(matched.source)!, recency, limit);
+      expect(ranked, query).toEqual(rankFileMatches(matched.needle, index, recency, limit));
+      rows += ranked?.length ?? 0;
+    }
+    expect(rows).toBeGreaterThan(10000);
+  });
+
+  // Names matched alike come in the case typed first, then in the order of their names'
+  // characters (upper case first, "10" before "2"), and the same name in the order of the index.
+  it.each([
+    ["button", ["a/button.ts", "b/Button.ts", "c/button.ts", "d/BUTTON.ts", "e/button.ts"], ["a/button.ts", "c/button.ts", "e/button.ts", "d/BUTTON.ts", "b/Button.ts"]],
+    ["item", ["x/item2.ts", "x/item10.ts", "y/item2.ts", "x/Item3.ts"], ["x/item10.ts", "x/item2.ts", "y/item2.ts", "x/Item3.ts"]],
+    ["Main", ["z/main.ts", "a/main.ts", "m/MAIN.ts", "k/Main.ts", "b/Main.ts"], ["k/Main.ts", "b/Main.ts", "m/MAIN.ts", "z/main.ts", "a/main.ts"]],
+  ])("orders the tied matches of %j by case, then by name, then by place", (query, list, expected) => {
+    const tied = { paths: list, bases: list.map((p) => p.slice(p.lastIndexOf("/") + 1)) };
+    const ranker = new FileRanker(true);
+    ranker.setIndex(tied);
+    const rows = ranker.rank(query, [], 50).map((m) => m.path);
+    expect(rows).toEqual(expected);
+    expect(rows).toEqual(rankFileMatches(query, tied, new Map(), 50).map((m) => m.path));
+    // Cut anywhere, the rows are the first of the whole order.
+    for (let limit = 1; limit < list.length; limit++) expect(ranker.rank(query, [], limit).map((m) => m.path)).toEqual(expected.slice(0, limit));
+  });
+
+  it("leaves queries of quoted terms or apostrophes to the plain way", () => {
+    for (const query of ['"butt"', "don't"]) {
+      const matched = matchFiles(query, index, null, packedIndex.filter);
+      expect(rankPacked(matched, index, packedIndex.of(matched.source)!, new Map(), 50), query).toBeNull();
+    }
+  });
+});
+
+describe("FileRanker packing its index", () => {
+  const words = ["button", "modal", "store", "config", "user", "parser", "helper", "index", "layout", "render", "cache", "panel"];
+  const draw = drawer(29);
+  const paths = Array.from({ length: 4000 }, (_, i) => {
+    const second = words[draw(words.length)]!;
+    return `pkg${i % 7}/src/${words[draw(words.length)]}${i % 5}/${words[draw(words.length)]}${second[0]!.toUpperCase()}${second.slice(1)}${i % 40}.${["ts", "tsx", "md"][draw(3)]}`;
+  });
+  const index = { paths, bases: paths.map((p) => p.slice(p.lastIndexOf("/") + 1)) };
+
+  it("ranks keys typed and taken back as ranking each query alone does, before and after packing the paths", () => {
+    const recents = [paths[17]!, paths[2500]!, paths[40]!];
+    const recency = new Map(recents.map((p, i) => [p, i] as const));
+    const sequence: string[] = [];
+    for (const word of ["button1", "index ts", "usrcfg", "helpr", "pkg3 parser", "src/modal", "Modal", "cache31", "layuot"]) {
+      for (let i = 1; i <= word.length; i++) sequence.push(word.slice(0, i));
+      for (let i = word.length - 1; i >= 1; i--) sequence.push(word.slice(0, i));
+    }
+    for (const packPaths of [false, true]) {
+      const ranker = new FileRanker(true);
+      ranker.setIndex(index);
+      if (packPaths) ranker.packPaths();
+      for (const query of sequence) expect(ranker.rank(query, recents, 50), query).toEqual(rankFileMatches(query, index, recency, 50));
+    }
+  });
+});

@@ -1,0 +1,285 @@
+// Quick open's matching and ranking over packed names: the same matches and the same rows
+// as the matcher's plain way (fuzzyRanking), with less of the matcher's work. A name that
+// lacks a letter every match holds is passed over, and one that holds a one-term query as
+// it is, or matches a one-word query by the matcher's own rules for a typo, is taken: only
+// the names left of longer queries meet the matcher's regular expression. The matcher's
+// costly facts are gathered only for the matches that can still reach the rows.
+import type uFuzzy from "@leeoniya/ufuzzy";
+import { fuzzyMatcher } from "./fuzzyMatcher";
+import { orderScored, scoreFrom, scoreOf, type FileMatch, type Matched, type NameFilter, type RankInput } from "./fuzzyRanking";
+import { containsExactly, findFolded, isLetterOrDigit, isWordJoint, packNames, type PackedNames } from "./packedNames";
+import { mayMatch, planQuery, runsMatch, type QueryPlan } from "./queryPlan";
+
+/**
+ * An index's names packed: the base names at once; the paths, which only a query that no
+ * base name matches needs, when `packPaths` is called (until then those queries are
+ * filtered and ranked the plain way).
+ */
+export class PackedIndex {
+  readonly bases: PackedNames;
+  private packedPaths: PackedNames | null = null;
+
+  constructor(private readonly index: RankInput) {
+    this.bases = packNames(index.bases);
+  }
+
+  packPaths(): void {
+    this.packedPaths ??= packNames(this.index.paths);
+  }
+
+  of(source: "base" | "path"): PackedNames | null {
+    return source === "base" ? this.bases : this.packedPaths;
+  }
+
+  /** Filters as the matcher does, over these names where they are packed. */
+  readonly filter: NameFilter = (names, needle, within, source) => {
+    const packed = this.of(source);
+    return packed ? filterPacked(names, packed, needle, within) : (fuzzyMatcher.filter(names as string[], needle, within as number[] | undefined) ?? []);
+  };
+}
+
+/** The positions in `names` (all, or those of `within`) that match `needle`, ascending. */
+export function filterPacked(names: readonly string[], packed: PackedNames, needle: string, within?: readonly number[]): number[] {
+  const plan = planQuery(needle);
+  if (plan === null) return fuzzyMatcher.filter(names as string[], needle, within as number[] | undefined) ?? [];
+  const { bytes, offsets, letters, digits } = packed;
+  const taken: number[] = [];
+  const unsure: number[] = [];
+  const count = within ? within.length : names.length;
+  for (let k = 0; k < count; k++) {
+    const at = within ? within[k]! : k;
+    if (!mayMatch(plan, letters[at]!, digits[at]!)) continue;
+    const from = offsets[at]!;
+    const end = offsets[at + 1]!;
+    if (plan.literal !== null && findFolded(bytes, from, end, plan.literal) >= 0) taken.push(at);
+    else if (runsMatch(plan, bytes, from, end)) (plan.single ? taken : unsure).push(at);
+  }
+  if (unsure.length === 0) return taken;
+  const matched = fuzzyMatcher.filter(names as string[], needle, unsure) ?? [];
+  if (taken.length === 0) return matched;
+  // Both ascending: merged, so is the whole.
+  const all = new Array<number>(taken.length + matched.length);
+  let i = 0;
+  let j = 0;
+  for (let k = 0; k < all.length; k++) all[k] = j >= matched.length || (i < taken.length && taken[i]! < matched[j]!) ? taken[i++]! : matched[j++]!;
+  return all;
+}
+
+/*
+ * The rows are the matches in the order of this key, best first: the score, then the
+ * matcher's own order (most characters matched exactly, fewest letters inserted within
+ * terms, most terms at word bounds, fewest characters between terms, earliest start, most
+ * terms in the case typed, the name by code units) and last the index. Each match's key
+ * has a bound read from the packed name alone: where the query's terms occur in it as
+ * typed, at which bounds, where its first letter first is. Matches are taken by bound,
+ * best first, and the matcher's facts are gathered for them until the rows hold matches
+ * whose keys beat every bound left. Most names of a common first word meet their bound,
+ * so their ties are settled by their alphabetical place with no facts gathered for them.
+ * Reading those bounds costs too, so matches are first put in tiers by a rougher bound
+ * of their score (every character matched, the start bonus when the name starts with the
+ * query's first character) and a tier is read only once the matches before it cannot
+ * fill the rows.
+ */
+const KEY_FIELDS = 8;
+
+/** Above this the key's fields do not fit their bits and the plain way ranks. */
+const MAX_TERMS = 15;
+const MAX_TERM_CHARS = 1000;
+const START_CAP = 4095;
+
+interface Bucket {
+  /** The bound of every member but its place: score, characters, terms at bounds (halves), start, case matches. */
+  score: number;
+  rest: number;
+  chars: number;
+  bounded: number;
+  start: number;
+  cases: number;
+  places: number[];
+}
+
+/** The `limit` best files of what `filterPacked` found; null where the plain way must rank (see fuzzyRanking). */
+export function rankPacked(
+  matched: Matched, index: RankInput, packed: PackedNames, recency: ReadonlyMap<string, number>, limit: number,
+): FileMatch[] | null {
+  const { needle, source, idxs } = matched;
+  if (idxs.length === 0 || limit <= 0) return [];
+  const plan = planQuery(needle);
+  if (plan === null || plan.terms.length > MAX_TERMS || plan.terms.some((t) => t.length > MAX_TERM_CHARS)) return null;
+  const haystack = (source === "base" ? index.bases : index.paths) as string[];
+
+  // The gathered matches' keys, field by field (each field larger is better).
+  const keys: number[] = [];
+  const infos: uFuzzy.Info[] = [];
+  const infoAt: number[] = [];
+  const gatheredIdx: number[] = [];
+  const scores: number[] = [];
+  let best: number[] = [];
+  const kth = () => (gatheredIdx.length >= limit ? best[limit - 1]! : -1);
+  const beats = (g: number, bound: readonly number[]) => {
+    for (let f = 0; f < KEY_FIELDS; f++) {
+      const d = keys[g * KEY_FIELDS + f]! - bound[f]!;
+      if (d !== 0) return d > 0;
+    }
+    return false;
+  };
+  const gather = (batch: number[]) => {
+    batch.sort((a, b) => a - b);
+    const info = fuzzyMatcher.info(batch, haystack, needle);
+    for (let k = 0; k < batch.length; k++) {
+      const at = info.idx[k]!;
+      const score = scoreOf(info, k, source, index.paths, recency);
+      const g = gatheredIdx.length;
+      gatheredIdx.push(at);
+      scores.push(score);
+      infoAt.push(infos.length * 0x100000 + k);
+      keys.push(
+        score, info.chars[k]!, -info.intraIns[k]!, info.terms[k]! + info.interLft2[k]! + 0.5 * info.interLft1[k]!,
+        -info.interIns[k]!, -info.start[k]!, info.cases[k]!, -packed.rank[at]!,
+      );
+      best.push(g);
+    }
+    infos.push(info);
+    best = best.sort((a, b) => compareKeys(keys, b, a)).slice(0, limit);
+  };
+
+  const tiers = roughTiers(plan, source, idxs, packed, index.paths, recency);
+  const byKey = new Map<number, Map<number, Bucket>>();
+  let buckets: Bucket[] = [];
+  const bound = new Array<number>(KEY_FIELDS).fill(0);
+  let tier = 0;
+  for (;;) {
+    // A tier is read before any bucket that might not bound its matches.
+    while (tier < tiers.length && (buckets.length === 0 || buckets[0]!.score <= tiers[tier]!.score)) {
+      const cut = kth();
+      if (cut >= 0 && keys[cut * KEY_FIELDS]! > tiers[tier]!.score) {
+        tier = tiers.length;
+        break;
+      }
+      readBounds(plan, source, tiers[tier++]!.members, packed, index.paths, recency, byKey);
+      buckets = [...byKey.values()].flatMap((inner) => [...inner.values()]).filter((b) => b.places.length > 0);
+      buckets.sort((a, b) => b.score - a.score || b.rest - a.rest);
+    }
+    const bucket = buckets.shift();
+    if (bucket === undefined) break;
+    bound[0] = bucket.score;
+    bound[1] = bucket.chars;
+    bound[2] = 0;
+    bound[3] = bucket.bounded / 2;
+    bound[4] = 0;
+    bound[5] = -bucket.start;
+    bound[6] = bucket.cases;
+    const places = Int32Array.from(bucket.places).sort();
+    bucket.places = [];
+    let next = 0;
+    let beaten = false;
+    while (next < places.length) {
+      bound[7] = -places[next]!;
+      const cut = kth();
+      // Every later member of this bucket, every later bucket and every tier not read
+      // yet is bounded below this one.
+      if (cut >= 0 && beats(cut, bound)) {
+        beaten = true;
+        break;
+      }
+      const size = Math.max(limit - gatheredIdx.length, Math.min(1024, Math.max(32, gatheredIdx.length >> 1)));
+      const batch: number[] = [];
+      for (const end = Math.min(places.length, next + size); next < end; next++) batch.push(packed.order[places[next]!]!);
+      gather(batch);
+    }
+    if (beaten) break;
+  }
+
+  // The rows' matches, in the order of the index as the matcher gives its facts.
+  const rows = best.map((g) => g).sort((a, b) => gatheredIdx[a]! - gatheredIdx[b]!);
+  const part: Record<string, unknown[]> = {};
+  for (const key of Object.keys(infos[0] ?? {})) {
+    part[key] = rows.map((g) => (infos[Math.floor(infoAt[g]! / 0x100000)] as unknown as Record<string, unknown[]>)[key]![infoAt[g]! % 0x100000]);
+  }
+  return orderScored({ info: part as unknown as uFuzzy.Info, scores: rows.map((g) => scores[g]!) }, haystack, needle, source, index.paths, limit);
+}
+
+function compareKeys(keys: readonly number[], a: number, b: number): number {
+  for (let f = 0; f < KEY_FIELDS; f++) {
+    const d = keys[a * KEY_FIELDS + f]! - keys[b * KEY_FIELDS + f]!;
+    if (d !== 0) return d;
+  }
+  return 0;
+}
+
+const startsWith = (bytes: Uint8Array, from: number, end: number, code: number) =>
+  from < end && (bytes[from] === code || (code >= 97 && bytes[from] === code - 32));
+
+/** The matches by the rough bound of their score, best first. */
+function roughTiers(
+  plan: QueryPlan, source: "base" | "path", idxs: readonly number[], packed: PackedNames, paths: readonly string[],
+  recency: ReadonlyMap<string, number>,
+): { score: number; members: number[] }[] {
+  const { bytes, offsets } = packed;
+  const chars = plan.terms.reduce((sum, term) => sum + term.length, 0);
+  const first = plan.terms[0]![0]!;
+  const tiers = new Map<number, number[]>();
+  for (let i = 0; i < idxs.length; i++) {
+    const at = idxs[i]!;
+    const rank = recency.size > 0 ? recency.get(paths[at]!) : undefined;
+    const score = scoreFrom(chars, 0, 0, rank, source, startsWith(bytes, offsets[at]!, offsets[at + 1]!, first), true);
+    const tier = tiers.get(score);
+    if (tier) tier.push(at);
+    else tiers.set(score, [at]);
+  }
+  return [...tiers.keys()].sort((a, b) => b - a).map((score) => ({ score, members: tiers.get(score)! }));
+}
+
+/** Reads the bound of each of `members` and adds it to its bucket of `byKey` (by score, then the rest). */
+function readBounds(
+  plan: QueryPlan, source: "base" | "path", members: readonly number[], packed: PackedNames, paths: readonly string[],
+  recency: ReadonlyMap<string, number>, byKey: Map<number, Map<number, Bucket>>,
+): void {
+  const { bytes, offsets } = packed;
+  const { terms, cased } = plan;
+  const first = terms[0]![0]!;
+  const firstUpper = first >= 97 ? first - 32 : first;
+  for (let i = 0; i < members.length; i++) {
+    const at = members[i]!;
+    const from = offsets[at]!;
+    const end = offsets[at + 1]!;
+    let chars = 0;
+    let bounded = 0;
+    let cases = 0;
+    let boundary = false;
+    for (let j = 0; j < terms.length; j++) {
+      const term = terms[j]!;
+      let p = findFolded(bytes, from, end, term);
+      if (p < 0) continue;
+      chars += term.length;
+      // The best a term can count at any of its places: a word start (2 halves) or a
+      // joint within a word (1), and 2 more when it also ends at one.
+      let most = 0;
+      while (p >= 0 && most < 4) {
+        const left = p === from ? -1 : bytes[p - 1]!;
+        const before = left < 0 || !isLetterOrDigit(left) ? 2 : isWordJoint(left, bytes[p]!) ? 1 : 0;
+        if (before === 2) boundary = true;
+        const e = p + term.length;
+        const after = e === end || !isLetterOrDigit(bytes[e]!) || isWordJoint(bytes[e - 1]!, bytes[e]!);
+        most = Math.max(most, before + (before > 0 && after ? 2 : 0));
+        p = findFolded(bytes, p + 1, end, term);
+      }
+      bounded += most;
+      const typed = cased[j];
+      if (typed && containsExactly(bytes, from, end, typed)) cases++;
+    }
+    // The first term starts with its first letter as typed, in either case.
+    let start = 0;
+    while (from + start < end && bytes[from + start] !== first && bytes[from + start] !== firstUpper) start++;
+    start = Math.min(start, START_CAP);
+    const rank = recency.size > 0 ? recency.get(paths[at]!) : undefined;
+    // Reckoned as the score is, so that rounding keeps it at or above the score.
+    const score = scoreFrom(chars, 0, 0, rank, source, start === 0, boundary);
+    const rest = ((chars * 64 + bounded) * (START_CAP + 1) + (START_CAP - start)) * 64 + cases;
+    let inner = byKey.get(score);
+    if (!inner) byKey.set(score, (inner = new Map()));
+    const bucket = inner.get(rest);
+    if (bucket) bucket.places.push(packed.rank[at]!);
+    else inner.set(rest, { score, rest, chars, bounded, start, cases, places: [packed.rank[at]!] });
+  }
+}

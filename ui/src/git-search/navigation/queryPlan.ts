@@ -1,0 +1,146 @@
+// What a query asks of a name, read off the matcher's own rules so that a name can be
+// passed over, or taken, without running the matcher's regular expression on it.
+import { fuzzyMatcher } from "./fuzzyMatcher";
+
+const PLAIN_TERM = /^[a-z0-9]+$/;
+const RUNS = /\d+|\D+/g;
+
+/**
+ * A run of letters or of digits within a term, as the matcher reads it: matched from its
+ * first character, as it is (digits, one or two letters) or with one typo after that
+ * character: a swap of two neighbours (three letters on), an extra letter, digit or
+ * apostrophe (four on), one left out or replaced by one of those (five on).
+ */
+export interface Run {
+  codes: number[];
+  swap: boolean;
+  insert: boolean;
+  omitOrReplace: boolean;
+  /** A match with a typo may not have the first letter twice at its start (the matcher prefers the second). */
+  notDoubled: boolean;
+}
+
+export interface QueryPlan {
+  /** The matcher's terms (lower case), as character codes. */
+  terms: number[][];
+  /** The same terms as typed, case kept, as the matcher splits them to count case matches; null past their end. */
+  cased: (number[] | null)[];
+  /** Letters (bit `c - 97`) and digits (bit `d`) every match holds. */
+  letters: number;
+  digits: number;
+  /** Per run of five letters or more: its letters of which a match may lack one (a typo). */
+  lenient: number[];
+  /** The one term of a one-term query: a name holding it as it is matches. */
+  literal: number[] | null;
+  /** The runs of every term; a name matches only where each run matches somewhere. */
+  runs: Run[];
+  /** One term of one run: a name matches exactly where that run does. */
+  single: boolean;
+}
+
+const codes = (text: string) => Array.from(text, (c) => c.charCodeAt(0));
+const bit = (c: number) => 1 << (c - 97);
+
+/**
+ * The plan of `needle`, or null when a term is more than lower-case ASCII letters and
+ * digits (quotes, apostrophes, other characters), whose matching is left to the matcher.
+ * Runs of one or two letters, runs of digits and the first letter of every run are
+ * matched exactly; runs of three or four letters forgive only a swap or an extra letter,
+ * so every letter is there; longer runs also forgive one letter left out or replaced.
+ */
+export function planQuery(needle: string): QueryPlan | null {
+  const terms = fuzzyMatcher.split(needle);
+  if (terms.length === 0 || !terms.every((t) => PLAIN_TERM.test(t))) return null;
+  const cased = fuzzyMatcher.split(needle, true);
+  let letters = 0;
+  let digits = 0;
+  const lenient: number[] = [];
+  const runs: Run[] = [];
+  for (const term of terms) {
+    for (const run of term.match(RUNS)!) {
+      const digitRun = /^\d/.test(run);
+      const n = digitRun ? 0 : run.length;
+      runs.push({ codes: codes(run), swap: n >= 3, insert: n >= 4, omitOrReplace: n >= 5, notDoubled: n >= 4 && run[0] !== run[1] });
+      if (digitRun || run.length < 5) {
+        for (const c of run) {
+          const code = c.charCodeAt(0);
+          if (digitRun) digits |= 1 << (code - 48);
+          else letters |= bit(code);
+        }
+        continue;
+      }
+      // The first letter is exact; after it, a letter there twice keeps one if the other
+      // is the typo; of those there once, one may be missing.
+      letters |= bit(run.charCodeAt(0));
+      const seen = new Map<string, number>();
+      for (const c of run.slice(1)) seen.set(c, (seen.get(c) ?? 0) + 1);
+      let once = 0;
+      for (const [c, count] of seen) {
+        if (count > 1) letters |= bit(c.charCodeAt(0));
+        else once |= bit(c.charCodeAt(0));
+      }
+      lenient.push(once);
+    }
+  }
+  return {
+    terms: terms.map(codes),
+    cased: terms.map((_, j) => (cased[j] === undefined ? null : codes(cased[j]!))),
+    letters,
+    digits,
+    lenient: lenient.map((once) => once & ~letters),
+    literal: terms.length === 1 ? codes(terms[0]!) : null,
+    runs,
+    single: terms.length === 1 && runs.length === 1,
+  };
+}
+
+/** At most one bit of `missing` set. */
+const atMostOne = (missing: number) => (missing & (missing - 1)) === 0;
+
+/** Whether name `i` can match: it holds every letter and digit the plan needs, less one typo per long run. */
+export function mayMatch(plan: QueryPlan, letters: number, digits: number): boolean {
+  if ((letters & plan.letters) !== plan.letters || (digits & plan.digits) !== plan.digits) return false;
+  for (const once of plan.lenient) if (!atMostOne(once & ~letters)) return false;
+  return true;
+}
+
+/**
+ * Whether every run of the plan matches somewhere in name `bytes[from..end)`, each on its
+ * own: for a plan of one run, whether the name matches.
+ */
+export function runsMatch(plan: QueryPlan, bytes: Uint8Array, from: number, end: number): boolean {
+  for (const run of plan.runs) if (!runMatches(run, bytes, from, end)) return false;
+  return true;
+}
+
+const fold = (b: number) => (b >= 65 && b <= 90 ? b + 32 : b);
+/** What the matcher lets stand for a typed letter, or come in as an extra one. */
+const isWordChar = (b: number) => (b >= 97 && b <= 122) || (b >= 65 && b <= 90) || (b >= 48 && b <= 57) || b === 39;
+
+/** Whether `codes[at..)` is `bytes[p..)` (letters in either case), all within `end`. */
+function restIs(codes: readonly number[], at: number, bytes: Uint8Array, p: number, end: number): boolean {
+  if (p + codes.length - at > end) return false;
+  for (let k = at; k < codes.length; k++, p++) if (fold(bytes[p]!) !== codes[k]) return false;
+  return true;
+}
+
+function runMatches(run: Run, bytes: Uint8Array, from: number, end: number): boolean {
+  const c = run.codes;
+  const n = c.length;
+  const typo = run.swap || run.insert || run.omitOrReplace;
+  for (let p = from; p < end; p++) {
+    if (fold(bytes[p]!) !== c[0]) continue;
+    // The first place where the name and the run part is where the one typo is: an
+    // earlier one would leave the name and the run apart there too.
+    let k = 1;
+    while (k < n && p + k < end && fold(bytes[p + k]!) === c[k]) k++;
+    if (k === n) return true;
+    if (!typo || (run.notDoubled && p + 1 < end && fold(bytes[p + 1]!) === c[0])) continue;
+    const at = p + k;
+    const here = at < end ? bytes[at]! : -1;
+    if (run.swap && k + 1 < n && c[k] !== c[k + 1] && here >= 0 && fold(here) === c[k + 1] && at + 1 < end && fold(bytes[at + 1]!) === c[k] && restIs(c, k + 2, bytes, at + 2, end)) return true;
+    if (run.insert && here >= 0 && isWordChar(here) && restIs(c, k, bytes, at + 1, end)) return true;
+    if (run.omitOrReplace && (restIs(c, k + 1, bytes, at, end) || (here >= 0 && isWordChar(here) && restIs(c, k + 1, bytes, at + 1, end)))) return true;
+  }
+  return false;
+}
