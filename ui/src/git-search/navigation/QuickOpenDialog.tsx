@@ -1,7 +1,7 @@
 // The quick-open dialog: type to find a file of the hive, "@" for a symbol of the
 // current file, ":" for a line of it; the keyboard alone moves and opens.
 import { FileSearch, Hash, Search, type LucideIcon } from "lucide-react";
-import { useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
+import { memo, useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
 import { flushSync } from "react-dom";
 import type { OutlineItem } from "../../contracts/codeNav";
 import { fileIcon } from "../../editor-files/fileIcons";
@@ -14,7 +14,7 @@ import { cursorOfParserPosition, currentOrLastEditorFile } from "./editorContext
 import { toAbsoluteHivePath } from "./hivePaths";
 import { HighlightedText, JumpDialog, useFocusReturn, useRowSelection, useSelectedInView } from "./jumpList";
 import {
-  fileRowsOf, parseQuickOpenQuery, quickOpenFileResults, QUICK_OPEN_ROW_LIMIT, quickOpenLineResults, quickOpenSymbolResults,
+  fileRowsOf, parseQuickOpenQuery, reuseRows, quickOpenFileResults, QUICK_OPEN_ROW_LIMIT, quickOpenLineResults, quickOpenSymbolResults,
   type QuickOpenMode, type QuickOpenQuery, type QuickOpenRow,
 } from "./quickOpenRows";
 import { useQuickOpenIndexStore, useQuickOpenStore, useRecentFilesStore, type QuickOpenIndex } from "./quickOpenStores";
@@ -72,6 +72,16 @@ function useRankingWorker(): [RankerClient | null, () => void] {
   return [client, () => setClient(null)];
 }
 
+/** Of each answer drawn, from its arrival to its rows in the page. */
+export const DRAW_MEASURE = "quick-open:draw";
+const DRAWS_KEPT = 1000;
+let draws = 0;
+
+/** A row's icon, the same drawing kept while the row's highlights change. */
+const RowIcon = memo(function RowIcon({ icon: Icon }: { icon: LucideIcon }) {
+  return <Icon aria-hidden className="quick-open__item-icon" />;
+});
+
 function RowView({ row }: { row: QuickOpenRow }) {
   let Icon: LucideIcon;
   let primary: React.ReactNode;
@@ -102,7 +112,7 @@ function RowView({ row }: { row: QuickOpenRow }) {
   }
   return (
     <>
-      <Icon aria-hidden className="quick-open__item-icon" />
+      <RowIcon icon={Icon} />
       <span className="quick-open__item-body">
         <span className="quick-open__primary">{primary}</span>
         {secondary !== null && <span className="quick-open__secondary">{secondary}</span>}
@@ -115,6 +125,32 @@ function RowView({ row }: { row: QuickOpenRow }) {
     </>
   );
 }
+
+interface RowActions {
+  select(at: number): void;
+  open(row: QuickOpenRow, inSplit: boolean): void;
+}
+
+/**
+ * One row, drawn again only when it changed: a key shows in the input and the selection
+ * moves without the other rows being made anew, and an answer redraws only the rows that
+ * differ from those on screen (`reuseRows` keeps the others as they were).
+ */
+const RowItem = memo(function RowItem({ row, at, selected, actions }: { row: QuickOpenRow; at: number; selected: boolean; actions: { current: RowActions } }) {
+  return (
+    <li
+      id={`qo-${row.id}`}
+      role="option"
+      aria-selected={selected}
+      className="quick-open__item"
+      onMouseMove={() => actions.current.select(at)}
+      onMouseDown={(e) => e.preventDefault()}
+      onClick={(e) => actions.current.open(row, e.ctrlKey || e.metaKey)}
+    >
+      <RowView row={row} />
+    </li>
+  );
+});
 
 export function QuickOpenDialog() {
   const { isOpen, initialQuery, close } = useQuickOpenStore();
@@ -182,10 +218,15 @@ export function QuickOpenDialog() {
     worker.rank(index, q.inner, recents, QUICK_OPEN_ROW_LIMIT).then(
       (matches) => {
         if (matches === null) return;
+        const arrived = performance.now();
         // Rows of a query since typed past are kept too: a letter taken back asks for them.
-        keep(kept, q.inner, fileRowsOf(matches));
+        keep(kept, q.inner, reuseRows(fileRowsOf(matches), onScreen.current?.rows ?? []));
+        if (parseQuickOpenQuery(typed.current).inner !== q.inner) return;
         // Drawn in this task: a render left to the scheduler waits for another.
-        if (parseQuickOpenQuery(typed.current).inner === q.inner) flushSync(() => setArrivals((n) => n + 1));
+        flushSync(() => setArrivals((n) => n + 1));
+        // Read by the benchmark.
+        if (++draws % DRAWS_KEPT === 0) performance.clearMeasures(DRAW_MEASURE);
+        performance.measure(DRAW_MEASURE, { start: arrived, end: performance.now() });
       },
       (error: unknown) => {
         console.error("[quick-open] ranking worker failed; ranking in the page", error);
@@ -212,6 +253,9 @@ export function QuickOpenDialog() {
   };
 
   const { selected, setSelected, onKeyDown: onRowKey } = useRowSelection(rows.length, (i, withModifier) => openRow(rows[i]!, withModifier));
+  // The rows' handlers, the same object from render to render so that rows need not be drawn again for them.
+  const rowActions = useRef<RowActions>({ select: setSelected, open: openRow });
+  rowActions.current = { select: setSelected, open: openRow };
   const onKeyDown = (e: React.KeyboardEvent) => {
     // Enter right after a key opens the first row of what the input says, not of the rows still shown.
     if (e.key === "Enter" && behind) {
@@ -265,18 +309,7 @@ export function QuickOpenDialog() {
       ) : (
         <ul id="quick-open-list" role="listbox" aria-label="Quick Open results" aria-busy={behind || undefined} className="quick-open__list">
           {rows.map((row, i) => (
-            <li
-              key={row.id}
-              id={`qo-${row.id}`}
-              role="option"
-              aria-selected={i === selected}
-              className="quick-open__item"
-              onMouseMove={() => setSelected(i)}
-              onMouseDown={(e) => e.preventDefault()}
-              onClick={(e) => openRow(row, e.ctrlKey || e.metaKey)}
-            >
-              <RowView row={row} />
-            </li>
+            <RowItem key={row.id} row={row} at={i} selected={i === selected} actions={rowActions} />
           ))}
         </ul>
       )}

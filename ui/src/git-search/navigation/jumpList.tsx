@@ -73,12 +73,19 @@ export function useFocusReturn(open: boolean): void {
   }, [open]);
 }
 
-/** Keeps the selected row of the list `listId` in view. */
+/**
+ * Keeps the selected row of the list `listId` in view. Scrolled at the next frame, whose
+ * layout it then uses: done as the rows are drawn, it would lay the page out once more
+ * before the rows could show.
+ */
 export function useSelectedInView(listId: string, rowId: string | undefined): void {
   useEffect(() => {
     if (rowId === undefined) return;
-    // Test pages without layout have no scrolling.
-    document.getElementById(rowId)?.scrollIntoView?.({ block: "nearest" });
+    const frame = requestAnimationFrame(() => {
+      // Test pages without layout have no scrolling.
+      document.getElementById(rowId)?.scrollIntoView?.({ block: "nearest" });
+    });
+    return () => cancelAnimationFrame(frame);
   }, [listId, rowId]);
 }
 

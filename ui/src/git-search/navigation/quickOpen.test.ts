@@ -6,7 +6,7 @@ import { installFakeHost } from "../../testing/fakeHost";
 import { fuzzyMatcher, rankFileMatches, type FileMatch } from "./fuzzyRanking";
 import { hiveRelativePath, toAbsoluteHivePath } from "./hivePaths";
 import { buildQuickOpenIndex, createIndexUpdater } from "./quickOpenIndexing";
-import { parseQuickOpenQuery, quickOpenFileResults, quickOpenLineResults, quickOpenSymbolResults } from "./quickOpenRows";
+import { fileRowsOf, parseQuickOpenQuery, quickOpenFileResults, quickOpenLineResults, quickOpenSymbolResults, reuseRows } from "./quickOpenRows";
 import { emptyIndex, useQuickOpenIndexStore, useRecentFilesStore, type QuickOpenIndex } from "./quickOpenStores";
 
 const PATHS = [
@@ -125,6 +125,26 @@ describe("rankFileMatches over thousands of files", () => {
       expect(rankFileMatches(query, big, recencyOf, limit)).toEqual(expected);
       if (query !== "zzzq") expect(expected.length).toBeGreaterThan(0);
     }
+  });
+});
+
+describe("reuseRows", () => {
+  const match = (path: string, ranges: number[], score = 9, rangeSource: "base" | "path" = "base"): FileMatch => ({ path, ranges, rangeSource, score });
+  const before = fileRowsOf([match("a/main.ts", [0, 4]), match("b/main.ts", [0, 4]), match("c/domain.ts", [2, 6], 4)]);
+  it.each([
+    // The same file, highlights and score: the row on screen.
+    [match("a/main.ts", [0, 4]), true],
+    [match("c/domain.ts", [2, 6], 4), true],
+    // Anything else drawn anew.
+    [match("a/main.ts", [0, 3]), false],
+    [match("a/main.ts", [0, 4, 5, 6]), false],
+    [match("a/main.ts", [0, 4], 10), false],
+    [match("a/main.ts", [0, 4], 9, "path"), false],
+    [match("d/main.ts", [0, 4]), false],
+  ] as const)("keeps the row on screen for %j: %s", (m, kept) => {
+    const [row] = reuseRows(fileRowsOf([m]), before);
+    expect(row).toEqual(fileRowsOf([m])[0]);
+    expect(before.includes(row!)).toBe(kept);
   });
 });
 

@@ -92,6 +92,17 @@ export function fileRowsOf(matches: readonly FileMatch[]): FileRow[] {
   return matches.map((m) => fileRow("match::", m.path, m.ranges, m.rangeSource, m.score));
 }
 
+/** `rows`, each one equal to a row of `before` being that row itself, so that it need not be drawn again. */
+export function reuseRows(rows: FileRow[], before: readonly QuickOpenRow[]): FileRow[] {
+  if (before.length === 0) return rows;
+  const byId = new Map(before.map((r) => [r.id, r] as const));
+  return rows.map((row) => {
+    const old = byId.get(row.id);
+    if (old?.kind !== "file" || old.score !== row.score || old.rangeSource !== row.rangeSource || old.ranges.length !== row.ranges.length) return row;
+    return old.ranges.every((r, i) => r === row.ranges[i]) ? old : row;
+  });
+}
+
 export function quickOpenLineResults(inner: string, currentFile: string | null): LineRow[] {
   const target = parseLineTarget(inner);
   if (!target) return [];
