@@ -25,6 +25,14 @@ export class FileRanker {
     this.packed = this.pack ? new PackedIndex(index) : null;
   }
 
+  /** The index as the one set before without the positions `removed` (ascending), and the names after them new. */
+  changeIndex(index: RankInput, removed: readonly number[]): void {
+    const before = this.packed;
+    this.index = index;
+    this.kept = [];
+    this.packed = before ? new PackedIndex(index, { before, removed }) : null;
+  }
+
   /** Packs the paths too (when packing), for the queries no base name matches. */
   packPaths(): void {
     this.packed?.packPaths();

@@ -1,7 +1,8 @@
 // The names of an index packed for the ranking worker's quick tests: one byte per
 // character (ASCII as it is, anything else one byte that no query character equals), the
 // letters and digits each name holds as bits, and each name's place in the matcher's
-// plain alphabetical order. Built once per index, so each query only reads them.
+// plain alphabetical order. Built when an index arrives, and carried over as files come and
+// go, so each query only reads them.
 
 /** Stands for a character outside ASCII: never a letter, a digit, or equal to a query's character. */
 export const OTHER = 0xff;
@@ -20,7 +21,18 @@ export interface PackedNames {
   order: Int32Array;
 }
 
-export function packNames(names: readonly string[]): PackedNames {
+/** A change of an index: the positions of the names before it that are gone (ascending), the rest kept in order and the new ones after them. */
+export interface NamesChange {
+  before: PackedNames;
+  removed: readonly number[];
+}
+
+/**
+ * Packs `names`. Given `change`, the alphabetical order is carried over from the packing
+ * before it, the names kept in it and the new ones merged in, rather than sorting every
+ * name again: an index changes each time files come and go.
+ */
+export function packNames(names: readonly string[], change?: NamesChange): PackedNames {
   const count = names.length;
   const offsets = new Int32Array(count + 1);
   for (let i = 0; i < count; i++) offsets[i + 1] = offsets[i]! + names[i]!.length;
@@ -46,17 +58,53 @@ export function packNames(names: readonly string[]): PackedNames {
     letters[i] = ls;
     digits[i] = ds;
   }
-  // The matcher breaks its last ties by plain string comparison and then keeps the
-  // order of the index, so this order is that one over every name at once.
-  const sorted = Array.from({ length: count }, (_, i) => i).sort((a, b) => {
+  const order = change ? carriedOrder(names, change) : sortedOrder(names, 0, count);
+  const rank = new Int32Array(count);
+  for (let k = 0; k < count; k++) rank[order[k]!] = k;
+  return { bytes, offsets, letters, digits, rank, order };
+}
+
+// The matcher breaks its last ties by plain string comparison and then keeps the order
+// of the index, so this order is that one over every name at once.
+const before = (names: readonly string[], a: number, b: number) => {
+  const x = names[a]!;
+  const y = names[b]!;
+  return x < y || (x === y && a < b);
+};
+
+function sortedOrder(names: readonly string[], from: number, to: number): Int32Array {
+  const sorted = Array.from({ length: to - from }, (_, i) => from + i).sort((a, b) => {
     const x = names[a]!;
     const y = names[b]!;
     return x < y ? -1 : x > y ? 1 : a - b;
   });
-  const order = Int32Array.from(sorted);
-  const rank = new Int32Array(count);
-  for (let k = 0; k < count; k++) rank[order[k]!] = k;
-  return { bytes, offsets, letters, digits, rank, order };
+  return Int32Array.from(sorted);
+}
+
+/** The order of `names` from the order before `change`: the kept names keep their order among themselves. */
+function carriedOrder(names: readonly string[], { before: old, removed }: NamesChange): Int32Array {
+  const oldCount = old.order.length;
+  // Where each name before the change is now; -1 when it is gone.
+  const now = new Int32Array(oldCount);
+  for (let i = 0, r = 0; i < oldCount; i++) {
+    if (r < removed.length && removed[r] === i) {
+      now[i] = -1;
+      r++;
+    } else now[i] = i - r;
+  }
+  const kept = oldCount - removed.length;
+  const added = sortedOrder(names, kept, names.length);
+  const order = new Int32Array(names.length);
+  let k = 0;
+  let a = 0;
+  for (let o = 0; o < oldCount; o++) {
+    const at = now[old.order[o]!]!;
+    if (at < 0) continue;
+    while (a < added.length && before(names, added[a]!, at)) order[k++] = added[a++]!;
+    order[k++] = at;
+  }
+  while (a < added.length) order[k++] = added[a++]!;
+  return order;
 }
 
 export const isLetterOrDigit = (b: number) => (b >= 97 && b <= 122) || (b >= 65 && b <= 90) || (b >= 48 && b <= 57);

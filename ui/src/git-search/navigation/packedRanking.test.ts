@@ -35,6 +35,22 @@ const NAMES = [
   "Kelvin\u212A.ts", "a\nb.ts", "aab.ts", "abab.ts", "mainMain.ts", "MAINmain.ts",
 ];
 
+describe("packNames after a change", () => {
+  const before = ["b.ts", "a.ts", "B.ts", "c.ts", "a.ts", "item10.ts", "item2.ts", "é.md", "a.ts"];
+  // Positions gone from `before` (ascending) and the names that come after the rest.
+  it.each([
+    [[], ["0.ts", "a.ts", "zz.ts"]],
+    [[0], []],
+    [[1, 4, 8], ["a.ts", "a.ts"]],
+    [[2, 3, 7], ["A.ts", "c.ts", "item1.ts", "é.md", "b.ts"]],
+    [[0, 1, 2, 3, 4, 5, 6, 7, 8], ["x.ts", "a.ts"]],
+  ])("without %j and with %j packs as packing the new names whole", (removed, added) => {
+    const gone = new Set<number>(removed);
+    const after = [...before.filter((_, i) => !gone.has(i)), ...added];
+    expect(packNames(after, { before: packNames(before), removed })).toEqual(packNames(after));
+  });
+});
+
 describe("filterPacked", () => {
   const packed = packNames(NAMES);
   const TRICKY = [
@@ -129,6 +145,24 @@ describe("FileRanker packing its index", () => {
       ranker.setIndex(index);
       if (packPaths) ranker.packPaths();
       for (const query of sequence) expect(ranker.rank(query, recents, 50), query).toEqual(rankFileMatches(query, index, recency, 50));
+    }
+  });
+
+  it("ranks over an index changed since it was packed as over the new index alone", () => {
+    const removed = [0, 3, 17, 500, 501, 2999, 3999];
+    const gone = new Set(removed);
+    const added = ["new/buttonModal1.ts", "new/ButtonModal1.ts", "pkg3/src/modal1/indexButton3.ts", "aaa/zzz.md"];
+    const paths2 = [...paths.filter((_, i) => !gone.has(i)), ...added];
+    const index2 = { paths: paths2, bases: paths2.map((p) => p.slice(p.lastIndexOf("/") + 1)) };
+    for (const packPaths of [false, true]) {
+      const ranker = new FileRanker(true);
+      ranker.setIndex(index);
+      if (packPaths) ranker.packPaths();
+      ranker.rank("butto", [], 50);
+      ranker.changeIndex(index2, removed);
+      for (const query of ["b", "butto", "button", "buttonm", "index b", "zzz", "src/modal1", "pkg3 idx"]) {
+        expect(ranker.rank(query, [], 20), query).toEqual(rankFileMatches(query, index2, new Map(), 20));
+      }
     }
   });
 });

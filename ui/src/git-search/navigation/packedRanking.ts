@@ -19,8 +19,11 @@ export class PackedIndex {
   readonly bases: PackedNames;
   private packedPaths: PackedNames | null = null;
 
-  constructor(private readonly index: RankInput) {
-    this.bases = packNames(index.bases);
+  /** `change`: what changed from the index `before` packed, whose packing is then carried over. */
+  constructor(private readonly index: RankInput, change?: { before: PackedIndex; removed: readonly number[] }) {
+    this.bases = packNames(index.bases, change && { before: change.before.bases, removed: change.removed });
+    const paths = change?.before.packedPaths;
+    if (paths) this.packedPaths = packNames(index.paths, { before: paths, removed: change.removed });
   }
 
   packPaths(): void {

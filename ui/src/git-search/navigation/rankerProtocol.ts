@@ -24,6 +24,7 @@ export class RankerServer {
       case "index":
         this.paths = request.paths;
         this.bases = request.bases;
+        this.ranker.setIndex({ paths: this.paths, bases: this.bases });
         break;
       case "change": {
         if (request.version !== this.version + 1) return null;
@@ -31,6 +32,7 @@ export class RankerServer {
         const keep = (_: string, i: number) => !gone.has(i);
         this.paths = [...this.paths.filter(keep), ...request.paths];
         this.bases = [...this.bases.filter(keep), ...request.bases];
+        this.ranker.changeIndex({ paths: this.paths, bases: this.bases }, request.removed);
         break;
       }
       case "rank": {
@@ -42,7 +44,6 @@ export class RankerServer {
       }
     }
     this.version = request.version;
-    this.ranker.setIndex({ paths: this.paths, bases: this.bases });
     return null;
   }
 
