@@ -15,6 +15,8 @@ constexpr std::string_view kPageApiTemplate = R"JS((() => {
   const calls = new Map();
   const waiting = [];
   const callbacks = new Map();
+  // Handlers whose stream is paced by its consumer (it acknowledges what it has taken).
+  const ownPaced = new Set();
   let port = null;
   let nextCall = 1;
   let nextCallback = 1;
@@ -70,25 +72,33 @@ constexpr std::string_view kPageApiTemplate = R"JS((() => {
     const target = options && options.target ? options.target : { kind: 'Any' };
     const handlerId = nextCallback++;
     callbacks.set(handlerId, handler);
+    if (options && options.ownPace === true) ownPaced.add(handlerId);
     let eventId;
     try {
       eventId = await invoke('plugin:event|listen', { event, target, handler: handlerId });
     } catch (e) {
       callbacks.delete(handlerId);
+      ownPaced.delete(handlerId);
       throw e;
     }
     return async () => {
       callbacks.delete(handlerId);
+      ownPaced.delete(handlerId);
       await invoke('plugin:event|unlisten', { event, eventId });
     };
   };
 
   const report = (error) => { if (typeof reportError === 'function') reportError(error); else console.error(error); };
 
+  // What the deliveries of the event script now running went to.
+  let scriptHadOwnPaced = false;
+  let scriptHadOther = false;
+
   // Called by the host's event scripts; a throwing handler does not stop the others.
   const deliver = (handlerId, event, id, payloadText) => {
     const handler = callbacks.get(handlerId);
     if (!handler) return;
+    if (ownPaced.has(handlerId)) scriptHadOwnPaced = true; else scriptHadOther = true;
     let payload;
     try { payload = JSON.parse(payloadText); } catch (e) { report(e); return; }
     try { handler({ event, id, payload }); } catch (e) { report(e); }
@@ -99,6 +109,10 @@ constexpr std::string_view kPageApiTemplate = R"JS((() => {
   // page kept running scripts instead of drawing), a promise settled at that frame,
   // which holds the host's next scripts back until the page has drawn. A hidden page
   // draws no frames, so it never holds anything back for long.
+  // A script that only fed streams paced by their consumers neither asks nor waits for
+  // a frame: a terminal's emulator takes its output in a moment and parses it in slices
+  // of its own between frames, while holding the output back for a frame that is late
+  // because the machine is busy would tie a fast program's output to the frame rate.
   const FRAME_OVERDUE_MS = 32;
   const HOLD_LIMIT_MS = 200;
   let frameAskedAt = null;
@@ -108,6 +122,9 @@ constexpr std::string_view kPageApiTemplate = R"JS((() => {
     for (const release of heldUntilFrame.splice(0)) release();
   };
   const afterDelivery = () => {
+    const ownPacedOnly = scriptHadOwnPaced && !scriptHadOther;
+    scriptHadOwnPaced = scriptHadOther = false;
+    if (ownPacedOnly) return undefined;
     const now = performance.now();
     if (frameAskedAt === null) {
       frameAskedAt = now;

@@ -264,5 +264,63 @@ TEST_F(PageApi, TheNextEventScriptWaitsForAFrameOnlyWhenOneIsOverdue) {
     EXPECT_EQ(run("frames.length"), "1") << "one frame asked for at a time";
 }
 
+// A script whose deliveries all went to streams their handlers pace themselves (a
+// terminal's output) neither asks for a frame nor waits for one; a script with any other
+// delivery still does, as does one whose listeners are gone.
+TEST_F(PageApi, ScriptsThatOnlyFedOwnPacedStreamsNeverWaitForAFrame) {
+    connect_port();
+    run(R"(
+        var now = 0; var performance = { now: () => now };
+        var frames = []; var requestAnimationFrame = (f) => frames.push(f);
+        var document = { hidden: false };
+        var timers = []; var setTimeout = (f, ms) => timers.push([f, ms]);
+        var seen = [];
+        __QUELLORN__.listen('pty:data:1', (e) => seen.push(e.payload), { ownPace: true });
+        __QUELLORN__.listen('search:hits', (e) => seen.push(e.payload));
+        __QUELLORN__.listen('pty:data:2', (e) => seen.push(e.payload), { ownPace: 'yes' });
+        reply(1, '11'); reply(2, '12'); reply(3, '13');
+        var answers = [];
+        var script = (label, deliveries) => {
+            for (const [handler, payload] of deliveries) __QUELLORN__.__deliver(handler, 'e', 1, JSON.stringify(payload));
+            const held = __QUELLORN__.__afterDelivery();
+            if (held === undefined) answers.push(label + ': at once');
+            else held.then(() => answers.push(label + ': after the frame'));
+        };
+    )");
+    struct Step {
+        const char* script;
+        const char* answers;  // all answers so far
+        const char* frames;   // frames asked for and not yet drawn
+    };
+    const std::vector<Step> steps{
+        {"script('own', [[1, 'a'], [1, 'b']]);", "own: at once", "0"},
+        {"now = 100; script('own again', [[1, 'c']]);", "own: at once,own again: at once", "0"},
+        {"script('mixed', [[1, 'd'], [2, 'hit']]);", "own: at once,own again: at once,mixed: at once", "1"},
+        {"now = 200; script('own late', [[1, 'e']]);", "own: at once,own again: at once,mixed: at once,own late: at once",
+         "1"},
+        {"script('other late', [[2, 'hit']]);", "own: at once,own again: at once,mixed: at once,own late: at once", "1"},
+        {"script('only a truthy word', [[3, 'f']]);",
+         "own: at once,own again: at once,mixed: at once,own late: at once", "1"},
+        {"script('none listening', [[9, 'g']]);",
+         "own: at once,own again: at once,mixed: at once,own late: at once", "1"},
+    };
+    for (const Step& step : steps) {
+        run(step.script);
+        EXPECT_EQ(run("answers.join()"), step.answers) << step.script;
+        EXPECT_EQ(run("frames.length"), step.frames) << step.script;
+    }
+    run("frames.splice(0).forEach((f) => f(now));");
+    EXPECT_EQ(run("answers.slice(4).join()"),
+              "other late: after the frame,only a truthy word: after the frame,none listening: after the frame");
+    EXPECT_EQ(run("seen.join()"), "a,b,c,d,hit,e,hit,f") << "every delivery reached its handler";
+
+    // A stream whose listener went away no longer counts as paced by it.
+    run("answers.length = 0; now = 300; script('first', [[2, 'x']]);");
+    run("var off; __QUELLORN__.listen('pty:data:4', () => {}, { ownPace: true }).then((f) => { off = f; }); "
+        "reply(4, '14');");
+    run("off(); now = 400; script('gone', [[4, 'y']]);");
+    EXPECT_EQ(run("answers.join()"), "first: at once");
+}
+
 }  // namespace
 }  // namespace quellorn::host
