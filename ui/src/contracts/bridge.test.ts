@@ -79,6 +79,10 @@ describe("bridge inside the desktop host", () => {
     const windowTarget = { kind: "Window", label: "main" } as const;
     await listen("window-resized", () => {}, { target: windowTarget });
     expect(fake.listen).toHaveBeenLastCalledWith("window-resized", expect.any(Function), { target: windowTarget });
+
+    // A stream its handler paces itself says so to the host's page API.
+    await listen("pty:data:2", () => {}, { ownPace: true });
+    expect(fake.listen).toHaveBeenLastCalledWith("pty:data:2", expect.any(Function), { target: { kind: "Any" }, ownPace: true });
   });
 
   it("reads the platform and the window label from the host", () => {

@@ -12,17 +12,23 @@ export interface HostEvent<T = unknown> {
 
 export type HostEventHandler<T = unknown> = (event: HostEvent<T>) => void;
 
+export interface ListenOptions {
+  target?: ListenTarget;
+  /**
+   * The handler's stream is paced by the handler itself (its sender waits for its
+   * acknowledgements, as a terminal's output does): its events never wait for the page
+   * to draw a frame first.
+   */
+  ownPace?: boolean;
+}
+
 /** Ends one subscription; resolves once the host has dropped the listener. */
 export type Unlisten = () => Promise<void>;
 
 export interface HostBridge {
   /** Resolves with the parsed JSON result; rejects with the command's failure value as is. */
   invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
-  listen(
-    event: string,
-    handler: (event: HostEvent) => void,
-    options?: { target?: ListenTarget },
-  ): Promise<Unlisten>;
+  listen(event: string, handler: (event: HostEvent) => void, options?: ListenOptions): Promise<Unlisten>;
   /**
    * Installs the one handler the host asks when the window is to close: answering true
    * keeps it open (the page then closes it itself, or not); anything else lets it close.
@@ -70,11 +76,7 @@ export function invoke<T = unknown>(name: string, args: Record<string, unknown> 
 }
 
 /** Subscribes to a backend or window event; resolves with the function that ends the subscription. */
-export function listen<T = unknown>(
-  event: string,
-  handler: HostEventHandler<T>,
-  options: { target?: ListenTarget } = {},
-): Promise<Unlisten> {
+export function listen<T = unknown>(event: string, handler: HostEventHandler<T>, options: ListenOptions = {}): Promise<Unlisten> {
   const bridge = host();
   if (!bridge) {
     return Promise.reject(new BackendUnavailableError(`event "${event}"`));
@@ -82,7 +84,7 @@ export function listen<T = unknown>(
   // The program's own events are sent to every target; the window's events need
   // {kind: "Window", label: "main"} from the caller.
   const target: ListenTarget = options.target ?? { kind: "Any" };
-  return bridge.listen(event, handler as HostEventHandler, { target });
+  return bridge.listen(event, handler as HostEventHandler, options.ownPace ? { target, ownPace: true } : { target });
 }
 
 /**

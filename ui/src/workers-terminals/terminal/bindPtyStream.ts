@@ -123,7 +123,8 @@ export function bindPtyStream(emulator: TerminalEmulator, ptyId: string): PtyStr
   };
 
   void Promise.allSettled([
-    listen(`pty:data:${ptyId}`, (e) => onData(e.payload)),
+    // Paced by the acknowledgements above, so it never waits for the page's frames.
+    listen(`pty:data:${ptyId}`, (e) => onData(e.payload), { ownPace: true }),
     listen(`pty:exit:${ptyId}`, () => onExit()),
     listen(`pty:error:${ptyId}`, (e) => onError(e.payload)),
   ]).then((results) => {
