@@ -109,6 +109,34 @@ std::string js_string_literal(std::string_view text) {
     return out;
 }
 
+bool is_literal_json_string(std::string_view payload) {
+    if (payload.size() < 2 || payload.front() != '"' || payload.back() != '"') return false;
+    const auto is_hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+    const std::size_t end = payload.size() - 1;
+    for (std::size_t i = 1; i < end; ++i) {
+        const auto c = static_cast<unsigned char>(payload[i]);
+        if (c == '"' || c < 0x20) return false;
+        if (c == '\\') {
+            // Only JSON's escapes, which mean the same in JavaScript; an escape may not
+            // swallow the closing quote.
+            if (i + 1 >= end) return false;
+            const char e = payload[++i];
+            if (e == 'u') {
+                if (i + 4 >= end) return false;
+                for (std::size_t k = 1; k <= 4; ++k)
+                    if (!is_hex(payload[i + k])) return false;
+                i += 4;
+            } else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) {
+                return false;
+            }
+        } else if (c == 0xe2 && i + 2 < end && static_cast<unsigned char>(payload[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(payload[i + 2]) & 0xfe) == 0xa8) {
+            return false;  // line and paragraph separators end a string literal in older engines
+        }
+    }
+    return true;
+}
+
 std::string delivery_script(std::span<const Delivery> deliveries) {
     static constexpr std::string_view kHead = "(q=>{if(!q)return;";
     static constexpr std::string_view kTail = "return q.__afterDelivery&&q.__afterDelivery();})(window.__QUELLORN__);";
@@ -118,14 +146,16 @@ std::string delivery_script(std::span<const Delivery> deliveries) {
     script.reserve(size);
     script += kHead;
     for (const Delivery& d : deliveries) {
-        script += "q.__deliver(";
+        const bool literal = is_literal_json_string(d.payload_json);
+        script += literal ? "q.__deliverText(" : "q.__deliver(";
         script += std::to_string(d.handler);
         script += ',';
         append_js_string_literal(script, d.event);
         script += ',';
         script += std::to_string(d.event_id);
         script += ',';
-        append_js_string_literal(script, d.payload_json);
+        if (literal) script += d.payload_json;
+        else append_js_string_literal(script, d.payload_json);
         script += ");";
     }
     script += kTail;

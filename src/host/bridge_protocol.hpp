@@ -42,9 +42,15 @@ std::string encode_failure_text(std::string_view text);
 // holds (quotes, backslashes, control characters, U+2028 and U+2029).
 std::string js_string_literal(std::string_view text);
 
+// True when `payload` is one JSON string and nothing else, written so that it reads
+// back the same as a JavaScript string literal.
+bool is_literal_json_string(std::string_view payload);
+
 // One script that makes the page call each delivery's callback, in order. Each
 // payload travels as a string literal that the page parses, so even a malformed
-// payload text can never become code. The script's value is the page's answer to
+// payload text can never become code; a payload that is itself one JSON string
+// (a terminal's output) is checked here and travels as that literal, so the page
+// reads it once instead of twice. The script's value is the page's answer to
 // whether the next script may follow at once (undefined) or once it has drawn (a
 // promise settled then).
 std::string delivery_script(std::span<const Delivery> deliveries);

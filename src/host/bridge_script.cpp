@@ -95,14 +95,17 @@ constexpr std::string_view kPageApiTemplate = R"JS((() => {
   let scriptHadOther = false;
 
   // Called by the host's event scripts; a throwing handler does not stop the others.
-  const deliver = (handlerId, event, id, payloadText) => {
+  // A payload comes as its JSON text, or when it is a string as the string itself.
+  const handOver = (handlerId, event, id, read) => {
     const handler = callbacks.get(handlerId);
     if (!handler) return;
     if (ownPaced.has(handlerId)) scriptHadOwnPaced = true; else scriptHadOther = true;
     let payload;
-    try { payload = JSON.parse(payloadText); } catch (e) { report(e); return; }
+    try { payload = read(); } catch (e) { report(e); return; }
     try { handler({ event, id, payload }); } catch (e) { report(e); }
   };
+  const deliver = (handlerId, event, id, payloadText) => handOver(handlerId, event, id, () => JSON.parse(payloadText));
+  const deliverText = (handlerId, event, id, text) => handOver(handlerId, event, id, () => String(text));
 
   // Asked by the host after each event script: undefined while the page draws, so the
   // next script may come at once; once a frame the scripts asked for is overdue (the
@@ -160,6 +163,7 @@ constexpr std::string_view kPageApiTemplate = R"JS((() => {
     metadata: Object.freeze({ currentWindow: Object.freeze({ label: @LABEL@ }) }),
   };
   Object.defineProperty(api, '__deliver', { value: deliver });
+  Object.defineProperty(api, '__deliverText', { value: deliverText });
   Object.defineProperty(api, '__afterDelivery', { value: afterDelivery });
   Object.defineProperty(api, '__closeRequested', { value: closeRequested });
   Object.defineProperty(window, '__QUELLORN__', { value: Object.freeze(api), enumerable: true });

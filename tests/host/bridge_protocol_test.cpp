@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <jsc/jsc.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -107,7 +108,7 @@ TEST(DeliveryScript, CallsEachCallbackInOrderWithItsPayloadAsData) {
     auto context = adopt(jsc_context_new());
     evaluate(context.get(),
              "var calls = []; var window = { __QUELLORN__: { __deliver: (h, e, id, p) => calls.push([h, e, id, "
-             "JSON.parse(p)]) } };");
+             "JSON.parse(p)]), __deliverText: (h, e, id, t) => calls.push([h, e, id, t]) } };");
     const std::vector<Delivery> deliveries{
         {7, 3, "pty:data:ab-12", R"j("out\u0000put \"")j"},
         {8, 4, "deep-link://new-url", R"(["quellorn://x?a=1"])"},
@@ -129,6 +130,56 @@ TEST(DeliveryScript, CallsEachCallbackInOrderWithItsPayloadAsData) {
     evaluate(context.get(), "calls = [];");
     // No page API (another document): nothing happens.
     EXPECT_EQ(evaluate(context.get(), "window = {}; " + delivery_script(deliveries) + " calls.length"), "0");
+}
+
+// A payload that is one JSON string goes into the script as it is, as a JavaScript
+// string literal; anything else that looks like one goes as text the page parses, so
+// the page sees what JSON.parse makes of it (or a parse error) and no payload runs.
+TEST(DeliveryScript, StringPayloadsReadBackAsJsonWouldReadThemAndNeverRun) {
+    struct Case {
+        std::string payload;
+        bool literal;
+    };
+    const std::vector<Case> cases{
+        {R"("")", true},
+        {R"("plain output\r\n")", true},
+        {R"("all escapes \" \\ \/ \b \f \n \r \t \u001b[31m \uD83D\uDE00 \u00e4 \ud800")", true},
+        {"\"raw UTF-8 \xc3\xa4 \xf0\x9f\x90\x9d\"", true},
+        {"\"line separator \xe2\x80\xa8 raw\"", false},
+        {"\"paragraph separator \xe2\x80\xa9 raw\"", false},
+        {"\"raw control \x01 character\"", false},
+        {R"("octal \1 escape")", false},
+        {R"("nul \0 escape")", false},
+        {R"("hex \x41 escape")", false},
+        {R"("short \u12 escape")", false},
+        {R"("unicode \u{41} escape")", false},
+        {R"("escaped closing quote\")", false},
+        {R"("a" + (ran = true) + "b")", false},
+        {R"("a","b")", false},
+        {R"("a"")", false},
+        {R"(")", false},
+        {R"('single')", false},
+        {R"(["list"])", false},
+        {R"( "spaced" )", false},
+    };
+    auto context = adopt(jsc_context_new());
+    evaluate(context.get(),
+             "var ran = false; var calls = []; var window = { __QUELLORN__: {"
+             " __deliver: (h, e, id, p) => { try { calls.push(['parsed', JSON.parse(p)]); }"
+             " catch (error) { calls.push(['refused']); } },"
+             " __deliverText: (h, e, id, t) => calls.push(['literal', t]) } };");
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_literal_json_string(c.payload), c.literal) << c.payload;
+        const std::string expected = evaluate(
+            context.get(), "(() => { try { return JSON.stringify(['" + std::string(c.literal ? "literal" : "parsed") +
+                               "', JSON.parse(" + js_string_literal(c.payload) +
+                               ")]); } catch (e) { return JSON.stringify(['refused']); } })()");
+        evaluate(context.get(), "calls = [];");
+        const Delivery delivery{1, 2, "pty:data:1", c.payload};
+        evaluate(context.get(), delivery_script(std::span<const Delivery>(&delivery, 1)));
+        EXPECT_EQ(evaluate(context.get(), "JSON.stringify(calls)"), "[" + expected + "]") << c.payload;
+    }
+    EXPECT_EQ(evaluate(context.get(), "ran"), "false");
 }
 
 // The page's `window.__QUELLORN__` against a stand-in port, in a bare JavaScript
@@ -281,7 +332,10 @@ TEST_F(PageApi, ScriptsThatOnlyFedOwnPacedStreamsNeverWaitForAFrame) {
         reply(1, '11'); reply(2, '12'); reply(3, '13');
         var answers = [];
         var script = (label, deliveries) => {
-            for (const [handler, payload] of deliveries) __QUELLORN__.__deliver(handler, 'e', 1, JSON.stringify(payload));
+            for (const [handler, payload] of deliveries) {
+                if (typeof payload === 'string') __QUELLORN__.__deliverText(handler, 'e', 1, payload);
+                else __QUELLORN__.__deliver(handler, 'e', 1, JSON.stringify(payload));
+            }
             const held = __QUELLORN__.__afterDelivery();
             if (held === undefined) answers.push(label + ': at once');
             else held.then(() => answers.push(label + ': after the frame'));
@@ -295,10 +349,10 @@ TEST_F(PageApi, ScriptsThatOnlyFedOwnPacedStreamsNeverWaitForAFrame) {
     const std::vector<Step> steps{
         {"script('own', [[1, 'a'], [1, 'b']]);", "own: at once", "0"},
         {"now = 100; script('own again', [[1, 'c']]);", "own: at once,own again: at once", "0"},
-        {"script('mixed', [[1, 'd'], [2, 'hit']]);", "own: at once,own again: at once,mixed: at once", "1"},
+        {"script('mixed', [[1, 'd'], [2, 7]]);", "own: at once,own again: at once,mixed: at once", "1"},
         {"now = 200; script('own late', [[1, 'e']]);", "own: at once,own again: at once,mixed: at once,own late: at once",
          "1"},
-        {"script('other late', [[2, 'hit']]);", "own: at once,own again: at once,mixed: at once,own late: at once", "1"},
+        {"script('other late', [[2, 7]]);", "own: at once,own again: at once,mixed: at once,own late: at once", "1"},
         {"script('only a truthy word', [[3, 'f']]);",
          "own: at once,own again: at once,mixed: at once,own late: at once", "1"},
         {"script('none listening', [[9, 'g']]);",
@@ -312,10 +366,10 @@ TEST_F(PageApi, ScriptsThatOnlyFedOwnPacedStreamsNeverWaitForAFrame) {
     run("frames.splice(0).forEach((f) => f(now));");
     EXPECT_EQ(run("answers.slice(4).join()"),
               "other late: after the frame,only a truthy word: after the frame,none listening: after the frame");
-    EXPECT_EQ(run("seen.join()"), "a,b,c,d,hit,e,hit,f") << "every delivery reached its handler";
+    EXPECT_EQ(run("seen.join()"), "a,b,c,d,7,e,7,f") << "every delivery reached its handler";
 
     // A stream whose listener went away no longer counts as paced by it.
-    run("answers.length = 0; now = 300; script('first', [[2, 'x']]);");
+    run("answers.length = 0; now = 300; script('first', [[2, 8]]);");
     run("var off; __QUELLORN__.listen('pty:data:4', () => {}, { ownPace: true }).then((f) => { off = f; }); "
         "reply(4, '14');");
     run("off(); now = 400; script('gone', [[4, 'y']]);");
