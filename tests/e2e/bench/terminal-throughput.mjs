@@ -1,12 +1,16 @@
 // Throughput of a terminal pane in the real program: a command prints 100 MB into the
 // first pane of a hive; the time runs from typing the command until its end marker is in
 // the terminal's buffer (all output delivered, written and parsed). The same amount is
-// then written straight into a bare xterm.js terminal in the same web view, made like a
-// pane's but bound to no session, and the two rates are compared.
+// also written straight into a bare xterm.js terminal in the same web view, made like a
+// pane's but bound to no session, and the two rates are compared. The machine's load
+// moves both rates, and whichever of the two runs second in a round tends to come out
+// slower, so they alternate over an even number of rounds (bare first in odd rounds, the
+// pane first in even ones), each round's ratio is taken from its own pair, and the
+// figure is the geometric mean of the rounds' ratios, in which that order cancels out.
 //
 // Run (a build with the page, against the service stand-in on its port):
 //   cd tests/e2e && QUELLORN_SERVICE_URL=http://127.0.0.1:<port> QUELLORN_BIN=<build>/bin/quellorn \
-//     xvfb-run -a -s "-screen 0 1920x1080x24" node bench/terminal-throughput.mjs [megabytes]
+//     xvfb-run -a -s "-screen 0 1920x1080x24" node bench/terminal-throughput.mjs [megabytes] [rounds, even]
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { makeHome, startApp } from '../lib/app.js';
@@ -14,6 +18,7 @@ import { startSecretService } from '../lib/secrets.js';
 import { signIn, startServiceWithAccount } from '../lib/signed-in.js';
 
 const MEGABYTES = Number(process.argv[2] ?? 100);
+const ROUNDS = 2 * Math.max(1, Math.round(Number(process.argv[3] ?? 4) / 2));
 const TOTAL = MEGABYTES * 1_000_000;
 const LINE = 'The quick brown fox jumps over the lazy dog 0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ';
 const HIVE = 'bench-hive';
@@ -46,63 +51,85 @@ try {
     timeoutMsg: 'no prompt',
   });
 
+  const rate = (bytes, ms) => bytes / (ms / 1000);
+  const mb = (r) => `${(r / 1e6).toFixed(1)} MB/s`;
+
   // The marker is computed by the shell, so the echoed command line never matches it. It
   // follows a pause of SETTLE_MS, subtracted again, so that it never meets a full emulator
   // and is dropped by the pane's flow control.
-  const command = `yes '${LINE}' | head -c ${TOTAL}; echo; sleep ${SETTLE_MS / 1000}; echo BENCH-END-$((6*7))\r`;
-  await browser.execute(
-    (id, text) => {
-      const state = { started: performance.now(), ended: null };
-      window.__bench = state;
-      const timer = setInterval(() => {
-        if (/^BENCH-END-42$/m.test(window.__quellornTerminals.text(id, 4) ?? '')) {
-          state.ended = performance.now();
-          clearInterval(timer);
-        }
-      }, 20);
-      void window.__QUELLORN__.invoke('pty_write', { id, data: Array.from(new TextEncoder().encode(text)) });
-    },
-    pane.ptyId,
-    command,
-  );
-  await browser.waitUntil(async () => {
-    if (process.env.BENCH_TRACE) console.log(await browser.execute((id) => [window.__quellornTerminals.counters(id), window.__quellornTerminals.text(id, 3)], pane.ptyId));
-    return browser.execute(() => window.__bench.ended !== null);
-  }, {
-    timeout: 600_000,
-    interval: 500,
-    timeoutMsg: 'the end marker never reached the terminal (dropped by flow control?)',
-  });
-  const real = (await browser.execute(() => window.__bench.ended - window.__bench.started)) - SETTLE_MS;
-  const counters = await browser.execute((id) => window.__quellornTerminals.counters(id), pane.ptyId);
-  console.log(`pane done in ${(real / 1000).toFixed(2)} s; measuring the bare terminal…`);
+  const measurePane = async (round) => {
+    const before = await browser.execute((id) => window.__quellornTerminals.counters(id), pane.ptyId);
+    const command = `yes '${LINE}' | head -c ${TOTAL}; echo; sleep ${SETTLE_MS / 1000}; echo BENCH-END-${round}-$((6*7))\r`;
+    await browser.execute(
+      (id, text, marker) => {
+        const state = { started: performance.now(), ended: null };
+        window.__bench = state;
+        const timer = setInterval(() => {
+          if (new RegExp(`^${marker}$`, 'm').test(window.__quellornTerminals.text(id, 4) ?? '')) {
+            state.ended = performance.now();
+            clearInterval(timer);
+          }
+        }, 20);
+        void window.__QUELLORN__.invoke('pty_write', { id, data: Array.from(new TextEncoder().encode(text)) });
+      },
+      pane.ptyId,
+      command,
+      `BENCH-END-${round}-42`,
+    );
+    await browser.waitUntil(async () => {
+      if (process.env.BENCH_TRACE) console.log(await browser.execute((id) => [window.__quellornTerminals.counters(id), window.__quellornTerminals.text(id, 3)], pane.ptyId));
+      return browser.execute(() => window.__bench.ended !== null);
+    }, {
+      timeout: 600_000,
+      interval: 500,
+      timeoutMsg: 'the end marker never reached the terminal (dropped by flow control?)',
+    });
+    const ms = (await browser.execute(() => window.__bench.ended - window.__bench.started)) - SETTLE_MS;
+    const after = await browser.execute((id) => window.__quellornTerminals.counters(id), pane.ptyId);
+    const written = after.totalWritten - before.totalWritten;
+    const dropped = after.totalDropped - before.totalDropped;
+    console.log(
+      `  pane (program, pty, events, emulator): ${(ms / 1000).toFixed(2)} s, ${mb(rate(TOTAL, ms))}; ` +
+        `characters written to the emulator: ${written}, dropped by flow control: ${dropped} (${((100 * dropped) / (written + dropped)).toFixed(1)} %)`,
+    );
+    return ms;
+  };
+  const measureBare = async () => {
+    await browser.execute(
+      (line, total) => {
+        window.__bare = null;
+        void window.__quellornTerminals
+          .writeBare(`${line}\r\n`, total, 16_384, '[data-terminal-host]')
+          .then((r) => (window.__bare = r), (e) => (window.__bare = { failed: String(e) }));
+      },
+      LINE,
+      TOTAL,
+    );
+    await browser.waitUntil(() => browser.execute(() => window.__bare !== null), { timeout: 600_000, interval: 500 });
+    const bare = await browser.execute(() => window.__bare);
+    if (bare.failed) throw new Error(bare.failed);
+    console.log(`  bare xterm.js in the same web view: ${(bare.ms / 1000).toFixed(2)} s, ${mb(rate(TOTAL, bare.ms))}`);
+    return bare.ms;
+  };
 
-  await browser.execute(
-    (line, total) => {
-      window.__bare = null;
-      void window.__quellornTerminals
-        .writeBare(`${line}\r\n`, total, 16_384, '[data-terminal-host]')
-        .then((r) => (window.__bare = r), (e) => (window.__bare = { failed: String(e) }));
-    },
-    LINE,
-    TOTAL,
-  );
-  await browser.waitUntil(() => browser.execute(() => window.__bare !== null), { timeout: 600_000, interval: 500 });
-  const bare = await browser.execute(() => window.__bare);
-  if (bare.failed) throw new Error(bare.failed);
-
-  const rate = (bytes, ms) => bytes / (ms / 1000);
-  const mb = (r) => `${(r / 1e6).toFixed(1)} MB/s`;
-  const realRate = rate(TOTAL, real);
-  const bareRate = rate(TOTAL, bare.ms);
-  console.log(`output: ${MEGABYTES} MB (${TOTAL} bytes) of ${LINE.length + 1}-byte lines`);
-  console.log(`pane (program, pty, events, emulator): ${(real / 1000).toFixed(2)} s, ${mb(realRate)}`);
-  console.log(
-    `  characters written to the emulator: ${counters.totalWritten}, dropped by flow control: ${counters.totalDropped}` +
-      ` (${((100 * counters.totalDropped) / (counters.totalWritten + counters.totalDropped)).toFixed(1)} %)`,
-  );
-  console.log(`bare xterm.js in the same web view: ${(bare.ms / 1000).toFixed(2)} s, ${mb(bareRate)}`);
-  console.log(`ratio pane / bare: ${(realRate / bareRate).toFixed(3)}`);
+  console.log(`output: ${MEGABYTES} MB (${TOTAL} bytes) of ${LINE.length + 1}-byte lines, ${ROUNDS} rounds`);
+  const ratios = [];
+  for (let round = 1; round <= ROUNDS; round++) {
+    console.log(`round ${round}:`);
+    let paneMs;
+    let bareMs;
+    if (round % 2 === 1) {
+      bareMs = await measureBare();
+      paneMs = await measurePane(round);
+    } else {
+      paneMs = await measurePane(round);
+      bareMs = await measureBare();
+    }
+    ratios.push(rate(TOTAL, paneMs) / rate(TOTAL, bareMs));
+    console.log(`  ratio pane / bare: ${ratios.at(-1).toFixed(3)}`);
+  }
+  const mean = Math.exp(ratios.reduce((sum, r) => sum + Math.log(r), 0) / ratios.length);
+  console.log(`ratio pane / bare (geometric mean of ${ROUNDS} rounds): ${mean.toFixed(3)} (each: ${ratios.map((r) => r.toFixed(3)).join(', ')})`);
 } finally {
   await app?.close().catch((e) => console.error(e));
   await secrets.stop();
