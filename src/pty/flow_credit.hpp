@@ -21,12 +21,14 @@
 namespace quellorn::pty {
 
 // Unacknowledged output at which the reader stops. The page drops what goes
-// beyond 1,048,576 units, so this leaves room for a read in progress and 48 KiB
+// beyond 2,097,152 units, so this leaves room for a read in progress and 48 KiB
 // for what a dead child left in the kernel's buffer (about 20 KiB on Linux).
-// Below that the window is as wide as it can be: the emulator draws a frame for
-// whatever it parsed since the last one, and a narrow window leaves it waiting
-// for acknowledgements with little parsed, so it draws more frames per byte.
-inline constexpr std::uint64_t kFlowWindow = 983040;
+// Below that the window is as wide as it can be: an acknowledgement takes tens of
+// milliseconds to come back as more output (through the page's tasks, the window's
+// loop and the pty), and all the while the emulator must still have output waiting,
+// or it sits idle. With half this window a pane took a fast program's output at
+// about 8-10 MB a second while the same emulator alone parsed 15-20.
+inline constexpr std::uint64_t kFlowWindow = 2031616;
 // The largest read of a flow-controlled session: a few reads fill the window.
 inline constexpr std::size_t kFlowReadSize = 16384;
 // What a session without acknowledgements may have on its way to the page (in

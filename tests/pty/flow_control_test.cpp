@@ -47,10 +47,11 @@ std::uint64_t page_units(std::string_view bytes) {
     return units;
 }
 
-// About 2 MB of lines with accents, emoji and, now and then, bytes that are not UTF-8.
+// Lines with accents, emoji and, now and then, bytes that are not UTF-8: twice the
+// window in bytes, so that a reader held at the window leaves the child far from done.
 std::string mixed_text() {
     std::string text;
-    for (int i = 0; text.size() < 2'000'000; ++i) {
+    for (int i = 0; text.size() < 2 * kFlowWindow; ++i) {
         text += "line " + std::to_string(i) + " caf\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x98\x80 ";
         text += std::string(40 + i % 37, static_cast<char>('a' + i % 26));
         if (i % 50 == 0) text += "\xFF\xE2\x9C";
