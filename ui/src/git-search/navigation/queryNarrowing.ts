@@ -1,6 +1,7 @@
 // When a longer query can only match names the shorter one matched, so that its matches
 // are looked for among those alone.
 import { fuzzyMatcher } from "./fuzzyMatcher";
+import { runTypos } from "./queryPlan";
 
 // Quotes make exact terms and an apostrophe starts a contraction: both change how the
 // rest of the query is read. Letters outside ASCII may change length in lower case.
@@ -11,10 +12,9 @@ const RUNS = /\d+|\D+/g;
 /**
  * Whether every name matching `next` also matches `earlier`. So it is when `next` only
  * lengthens the last term of `earlier` or adds terms after it, and the lengthened run of
- * letters keeps the typos it forgives: runs of one or two letters are matched exactly and
- * runs of five or more forgive any one typo, but a run of three forgives only a swap and one
- * of four a swap or an extra letter, so "buxton" matches "butto" and not "butt". Digits
- * are matched exactly.
+ * letters forgives no typo the shorter one did not (a run of three forgives only a swap and
+ * one of four also an extra letter, so "buxton" matches "butto" and not "butt"). Digits are
+ * matched exactly.
  */
 export function narrows(earlier: string, next: string): boolean {
   if (!PLAIN.test(earlier) || !PLAIN.test(next) || READ_APART.test(earlier) || READ_APART.test(next)) return false;
@@ -30,5 +30,7 @@ export function narrows(earlier: string, next: string): boolean {
   const run = runs[runs.length - 1]!;
   const grownRun = grown.match(RUNS)![runs.length - 1]!;
   if (grownRun === run || /^\d/.test(run)) return true;
-  return grownRun.length <= 2 || run.length >= 5;
+  const was = runTypos(run);
+  const now = runTypos(grownRun);
+  return (!now.swap || was.swap) && (!now.insert || was.insert) && (!now.omitOrReplace || was.omitOrReplace);
 }

@@ -38,6 +38,16 @@ export interface QueryPlan {
   single: boolean;
 }
 
+/**
+ * The typos the matcher forgives in a run after its first character: none in digits or in
+ * one or two letters, a swap from three letters, an extra character from four, one left
+ * out or replaced from five.
+ */
+export function runTypos(run: string): Pick<Run, "swap" | "insert" | "omitOrReplace"> {
+  const n = /^\d/.test(run) ? 0 : run.length;
+  return { swap: n >= 3, insert: n >= 4, omitOrReplace: n >= 5 };
+}
+
 const codes = (text: string) => Array.from(text, (c) => c.charCodeAt(0));
 const bit = (c: number) => 1 << (c - 97);
 
@@ -59,8 +69,7 @@ export function planQuery(needle: string): QueryPlan | null {
   for (const term of terms) {
     for (const run of term.match(RUNS)!) {
       const digitRun = /^\d/.test(run);
-      const n = digitRun ? 0 : run.length;
-      runs.push({ codes: codes(run), swap: n >= 3, insert: n >= 4, omitOrReplace: n >= 5, notDoubled: n >= 4 && run[0] !== run[1] });
+      runs.push({ codes: codes(run), ...runTypos(run), notDoubled: !digitRun && run.length >= 4 && run[0] !== run[1] });
       if (digitRun || run.length < 5) {
         for (const c of run) {
           const code = c.charCodeAt(0);
