@@ -64,6 +64,13 @@ std::string encode_failure_text(std::string_view text) { return "0" + json::to_s
 
 namespace {
 
+// Whether U+2028 or U+2029 (line and paragraph separators, which end a string literal in
+// older engines) starts at byte `i` of `text`.
+bool line_separator_at(std::string_view text, std::size_t i) {
+    return static_cast<unsigned char>(text[i]) == 0xe2 && i + 2 < text.size() &&
+           static_cast<unsigned char>(text[i + 1]) == 0x80 && (static_cast<unsigned char>(text[i + 2]) & 0xfe) == 0xa8;
+}
+
 // Appends `text` as a string literal. Plain bytes are copied a run at a time: event
 // scripts carry megabytes of payload a second, on the thread that draws the window.
 void append_js_string_literal(std::string& out, std::string_view text) {
@@ -72,11 +79,7 @@ void append_js_string_literal(std::string& out, std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x20 && c != '"' && c != '\\' && c != 0x7f && c != 0xe2) continue;
-        // Line and paragraph separators end a string literal in older engines.
-        const bool separator = c == 0xe2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                               (static_cast<unsigned char>(text[i + 2]) == 0xa8 ||
-                                static_cast<unsigned char>(text[i + 2]) == 0xa9);
-        if (c == 0xe2 && !separator) continue;
+        if (c == 0xe2 && !line_separator_at(text, i)) continue;
         out.append(text.data() + copied, i - copied);
         switch (c) {
             case '"': out += "\\\""; break;
@@ -129,9 +132,8 @@ bool is_literal_json_string(std::string_view payload) {
             } else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) {
                 return false;
             }
-        } else if (c == 0xe2 && i + 2 < end && static_cast<unsigned char>(payload[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(payload[i + 2]) & 0xfe) == 0xa8) {
-            return false;  // line and paragraph separators end a string literal in older engines
+        } else if (line_separator_at(payload, i)) {
+            return false;
         }
     }
     return true;
