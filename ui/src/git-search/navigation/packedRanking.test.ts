@@ -115,6 +115,23 @@ describe("rankPacked", () => {
     for (let limit = 1; limit < list.length; limit++) expect(ranker.rank(query, [], limit).map((m) => m.path)).toEqual(expected.slice(0, limit));
   });
 
+  // A word matched with a typo just before the next one leaves fewer characters between
+  // them than where it occurs as typed: its bound must count from the typo's place.
+  it.each([
+    ["index ts", "indxts_index_qqqqqqqq_ts.md", ["xindex_qqq_ts.md", "xindex_q_ts.md", "index_qqqqqqqqqqq_ts.md"]],
+    ["ts index", "ts_idnex_index_qqqqqqqq_ts.md", ["xts_q_index.md", "xts_qqq_index.md", "ts_qqqqqqqqqqqq_index.md"]],
+    ["modal ts", "modxalts_modal_qqqqqqqqq_ts.md", ["xmodal_qqq_ts.md", "xmodal_qqqqqq_ts.md"]],
+  ])("ranks %j over a name with a typo just before the next word (%s) as ranking every match does", (query, typo, others) => {
+    const names = [...others, typo];
+    const tied = { paths: names.map((n) => `d/${n}`), bases: names };
+    const whole = rankFileMatches(query, tied, new Map(), 1);
+    expect(whole.map((m) => m.path)).toEqual([`d/${typo}`]);
+    const ranker = new FileRanker(true);
+    ranker.setIndex(tied);
+    expect(ranker.rank(query, [], 1)).toEqual(whole);
+    expect(ranker.rank(query, [], 50)).toEqual(rankFileMatches(query, tied, new Map(), 50));
+  });
+
   it("leaves queries of quoted terms or apostrophes to the plain way", () => {
     for (const query of ['"butt"', "don't"]) {
       const matched = matchFiles(query, index, null, packedIndex.filter);
@@ -146,6 +163,46 @@ describe("FileRanker packing its index", () => {
       if (packPaths) ranker.packPaths();
       for (const query of sequence) expect(ranker.rank(query, recents, 50), query).toEqual(rankFileMatches(query, index, recency, 50));
     }
+  });
+
+  // Queries of words as people type them: whole or cut short, with a typo or not, joined
+  // by the separators names hold; some words only name folders, so no base name matches.
+  function typedQueries(count: number, seed: number): string[] {
+    const pick = drawer(seed);
+    const vocabulary = [...words, "pkg3", "src", "ts", "md", "tsx", "1", "12", "x", "modl", "usr", "hlpr", "cfg", "idnex", "btn"];
+    const separators = [" ", " ", ".", "/", "-", "_", "  "];
+    return Array.from({ length: count }, () => {
+      const parts = Array.from({ length: 1 + pick(3) }, () => {
+        const word = vocabulary[pick(vocabulary.length)]!;
+        const cut = word.slice(0, 1 + pick(word.length));
+        // A swap of two neighbours now and then.
+        const at = 1 + pick(Math.max(1, cut.length - 1));
+        return pick(5) === 0 && at + 1 < cut.length ? cut.slice(0, at) + cut[at + 1] + cut[at] + cut.slice(at + 2) : cut;
+      });
+      return parts.map((part, i) => (i === 0 ? part : separators[pick(separators.length)]! + part)).join("");
+    });
+  }
+
+  it("ranks a thousand drawn queries of several words as ranking each alone does", () => {
+    const recents = [paths[17]!, paths[2500]!, paths[40]!, paths[3001]!];
+    const recency = new Map(recents.map((p, i) => [p, i] as const));
+    const ranker = new FileRanker(true);
+    ranker.setIndex(index);
+    ranker.packPaths();
+    const sources = { base: 0, path: 0 };
+    let words = 0;
+    for (const query of typedQueries(1000, 31)) {
+      const limit = query.length % 2 === 0 ? 50 : 7;
+      const withRecents = query.length % 3 === 0 ? recents : [];
+      const rows = ranker.rank(query, withRecents, limit);
+      expect(rows, query).toEqual(rankFileMatches(query, index, withRecents === recents ? recency : new Map(), limit));
+      if (rows.length > 0) sources[rows[0]!.rangeSource]++;
+      if (rows.length > 0 && fuzzyMatcher.split(query).length > 1) words++;
+    }
+    // Both names and paths are ranked, and most of it for queries of more than one word.
+    expect(sources.base).toBeGreaterThan(300);
+    expect(sources.path).toBeGreaterThan(50);
+    expect(words).toBeGreaterThan(300);
   });
 
   it("ranks over an index changed since it was packed as over the new index alone", () => {

@@ -89,13 +89,15 @@ const KEY_FIELDS = 8;
 const MAX_TERMS = 15;
 const MAX_TERM_CHARS = 1000;
 const START_CAP = 4095;
+const BETWEEN_CAP = 4095;
 
 interface Bucket {
-  /** The bound of every member but its place: score, characters, terms at bounds (halves), start, case matches. */
+  /** The bound of every member but its place: score, characters, terms at bounds (halves), characters between terms, start, case matches. */
   score: number;
   rest: number;
   chars: number;
   bounded: number;
+  between: number;
   start: number;
   cases: number;
   places: number[];
@@ -169,7 +171,7 @@ export function rankPacked(
     bound[1] = bucket.chars;
     bound[2] = 0;
     bound[3] = bucket.bounded / 2;
-    bound[4] = 0;
+    bound[4] = -bucket.between;
     bound[5] = -bucket.start;
     bound[6] = bucket.cases;
     const places = Int32Array.from(bucket.places).sort();
@@ -275,14 +277,58 @@ function readBounds(
     let start = 0;
     while (from + start < end && bytes[from + start] !== first && bytes[from + start] !== firstUpper) start++;
     start = Math.min(start, START_CAP);
+    let between = 0;
+    for (let j = 1; j < terms.length; j++) between += fewestBetween(plan, j, bytes, from, end);
+    between = Math.min(between, BETWEEN_CAP);
     const rank = recency.size > 0 ? recency.get(paths[at]!) : undefined;
     // Reckoned as the score is, so that rounding keeps it at or above the score.
-    const score = scoreFrom(chars, 0, 0, rank, source, start === 0, boundary);
-    const rest = ((chars * 64 + bounded) * (START_CAP + 1) + (START_CAP - start)) * 64 + cases;
+    const score = scoreFrom(chars, 0, between, rank, source, start === 0, boundary);
+    const rest = ((((chars * 64 + bounded) * (BETWEEN_CAP + 1) + (BETWEEN_CAP - between)) * (START_CAP + 1)) + (START_CAP - start)) * 64 + cases;
     let inner = byKey.get(score);
     if (!inner) byKey.set(score, (inner = new Map()));
     const bucket = inner.get(rest);
     if (bucket) bucket.places.push(packed.rank[at]!);
-    else inner.set(rest, { score, rest, chars, bounded, start, cases, places: [packed.rank[at]!] });
+    else inner.set(rest, { score, rest, chars, bounded, between, start, cases, places: [packed.rank[at]!] });
   }
+}
+
+/**
+ * The fewest characters the matcher can leave between its matches of terms `j - 1` and
+ * `j` in name `bytes[from..end)`, unless it inserts letters within a term, which the
+ * score and the order count before the characters between terms. A term's match starts
+ * where its first character is (or where the term occurs as it is, for a term that
+ * forgives no typo), and one starting where the term occurs as it is ends with it or
+ * before: the matcher tries a term as it is first, and the characters between terms
+ * take any others.
+ */
+function fewestBetween(plan: QueryPlan, j: number, bytes: Uint8Array, from: number, end: number): number {
+  const left = plan.terms[j - 1]!;
+  const leftExact = plan.exactTerms[j - 1]!;
+  const right = plan.terms[j]!;
+  const rightExact = plan.exactTerms[j]!;
+  let fewest = Infinity;
+  // Each start of the right term against the latest end of a match of the left term
+  // that can end by it.
+  let latestEnd = -1;
+  let q = placeOf(left, leftExact, bytes, end, from);
+  for (let s = placeOf(right, rightExact, bytes, end, from); s >= 0; s = placeOf(right, rightExact, bytes, end, s + 1)) {
+    while (q >= 0 && q + (leftExact ? left.length : 1) <= s) {
+      latestEnd = Math.max(latestEnd, q + left.length);
+      q = placeOf(left, leftExact, bytes, end, q + 1);
+    }
+    if (latestEnd < 0) continue;
+    fewest = Math.min(fewest, Math.max(0, s - latestEnd));
+    if (fewest === 0) return 0;
+  }
+  // Every name given matches, so some pair fits; were none found, nothing is bounded.
+  return fewest === Infinity ? 0 : fewest;
+}
+
+/** The next place from `at` where a match of `term` can start: where it occurs (`exact`) or where its first character is. */
+function placeOf(term: readonly number[], exact: boolean, bytes: Uint8Array, end: number, at: number): number {
+  if (exact) return findFolded(bytes, at, end, term);
+  const c = term[0]!;
+  const upper = c >= 97 ? c - 32 : c;
+  for (let p = at; p < end; p++) if (bytes[p] === c || bytes[p] === upper) return p;
+  return -1;
 }

@@ -36,6 +36,8 @@ export interface QueryPlan {
   runs: Run[];
   /** One term of one run: a name matches exactly where that run does. */
   single: boolean;
+  /** Per term: whether its runs forgive no typo (digits, one or two letters), so that it matches only as it is. */
+  exactTerms: boolean[];
 }
 
 /**
@@ -66,7 +68,9 @@ export function planQuery(needle: string): QueryPlan | null {
   let digits = 0;
   const lenient: number[] = [];
   const runs: Run[] = [];
+  const exactTerms: boolean[] = [];
   for (const term of terms) {
+    const first = runs.length;
     for (const run of term.match(RUNS)!) {
       const digitRun = /^\d/.test(run);
       runs.push({ codes: codes(run), ...runTypos(run), notDoubled: !digitRun && run.length >= 4 && run[0] !== run[1] });
@@ -90,6 +94,7 @@ export function planQuery(needle: string): QueryPlan | null {
       }
       lenient.push(once);
     }
+    exactTerms.push(runs.slice(first).every((r) => !r.swap));
   }
   return {
     terms: terms.map(codes),
@@ -100,6 +105,7 @@ export function planQuery(needle: string): QueryPlan | null {
     literal: terms.length === 1 ? codes(terms[0]!) : null,
     runs,
     single: terms.length === 1 && runs.length === 1,
+    exactTerms,
   };
 }
 
