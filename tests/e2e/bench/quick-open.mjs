@@ -118,6 +118,7 @@ try {
         if (list.querySelector('[aria-busy="true"]')) return;
         observer.disconnect();
         sample.rows = now;
+        sample.query = e.target.value;
         requestAnimationFrame(() => (sample.frame = performance.now()));
       });
       observer.observe(list, { childList: true, subtree: true, characterData: true, attributes: true });
@@ -172,8 +173,10 @@ try {
   const shown = await browser.execute(() => document.querySelectorAll('[data-testid="quick-open"] .quick-open__item').length);
   // Each query from its sending to the ranking worker to its answer, the worker's own
   // time ranking it, and each answer from its arrival to its rows in the page.
-  const [inWorker, workerOwn, drawn] = await browser.execute(() =>
-    ['quick-open:rank', 'quick-open:rank:worker', 'quick-open:draw'].map((name) => performance.getEntriesByName(name).map((e) => e.duration)));
+  const [rankEntries, ownEntries, drawEntries] = await browser.execute(() =>
+    ['quick-open:rank', 'quick-open:rank:worker', 'quick-open:draw'].map((name) =>
+      performance.getEntriesByName(name).map((e) => ({ start: e.startTime, duration: e.duration }))));
+  const [inWorker, workerOwn, drawn] = [rankEntries, ownEntries, drawEntries].map((entries) => entries.map((e) => e.duration));
 
   // The same matcher as plain script in the same page, over the same names, for each typed query.
   const require = createRequire(import.meta.url);
@@ -206,6 +209,15 @@ try {
   if (inWorker.length > 0) console.log(`ranking worker, sent to answer: median ${fmt(median(inWorker))}, p99 ${fmt(quantile(inWorker, 0.99))} (${inWorker.length} queries)`);
   if (workerOwn.length > 0) console.log(`  of which ranking in it:  median ${fmt(median(workerOwn))}, p99 ${fmt(quantile(workerOwn, 0.99))}`);
   if (drawn.length > 0) console.log(`answer to rows drawn:       median ${fmt(median(drawn))}, p99 ${fmt(quantile(drawn, 0.99))} (${drawn.length} answers)`);
+  // The slowest keys, each with its stages: the query's time in the worker (the worker's
+  // own part of it) and its answer's drawing, as measured within the key's own time.
+  const within = (entries, s) => entries.filter((e) => e.start >= s.pressed - 0.5 && e.start + e.duration <= s.rows + 0.5);
+  const slowest = [...samples].sort((a, b) => (b.rows - b.pressed) - (a.rows - a.pressed)).slice(0, 8);
+  console.log('slowest keys (to rows; in the worker, of which ranking; answer to rows drawn):');
+  for (const s of slowest) {
+    const stage = (entries) => within(entries, s).map((e) => e.duration.toFixed(1)).join('+') || '-';
+    console.log(`  ${JSON.stringify(s.query).padEnd(12)} ${s.back ? 'back ' : 'typed'} ${fmt(s.rows - s.pressed).padStart(9)}; ${stage(rankEntries)} (${stage(ownEntries)}); ${stage(drawEntries)}`);
+  }
   console.log(`key to the next frame:      median ${fmt(median(toFrame))}, p99 ${fmt(quantile(toFrame, 0.99))}`);
   console.log(`frame to frame while typing: median ${fmt(median(gaps))}, p99 ${fmt(quantile(gaps, 0.99))}, longest ${fmt(Math.max(...gaps))}`);
   console.log(`plain matcher per query:    median ${fmt(median(bare))}, p99 ${fmt(quantile(bare, 0.99))}  (rows in the page: ${(median(toRows) / median(bare)).toFixed(2)}x the median, ${(quantile(toRows, 0.99) / quantile(bare, 0.99)).toFixed(2)}x the p99)`);
