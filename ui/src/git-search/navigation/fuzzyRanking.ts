@@ -39,8 +39,13 @@ export interface Matched {
   pathIdxs: number[] | null;
 }
 
-/** Which of `names` (all, or those of `within`) match `needle`, ascending; `source` says which names they are. */
-export type NameFilter = (names: readonly string[], needle: string, within: readonly number[] | undefined, source: "base" | "path") => number[];
+/**
+ * Which of `names` (all, or those of `within`) match `needle`, ascending; `source` says
+ * which names they are. Paths are given the files whose base names match, when known.
+ */
+export type NameFilter = (
+  names: readonly string[], needle: string, within: readonly number[] | undefined, source: "base" | "path", baseMatches?: readonly number[],
+) => number[];
 
 const plainFilter: NameFilter = (names, needle, within) => fuzzyMatcher.filter(names as string[], needle, within as number[] | undefined) ?? [];
 
@@ -52,7 +57,7 @@ export function matchFiles(needle: string, index: RankInput, earlier: Matched | 
     return { needle, source: "base", idxs: baseIdxs, baseIdxs, pathIdxs: null };
   }
   const pathsWithin = within && earlier.pathIdxs !== null ? earlier.pathIdxs : undefined;
-  const pathIdxs = filter(index.paths, needle, pathsWithin, "path");
+  const pathIdxs = filter(index.paths, needle, pathsWithin, "path", baseIdxs);
   return { needle, source: "path", idxs: pathIdxs, baseIdxs, pathIdxs };
 }
 

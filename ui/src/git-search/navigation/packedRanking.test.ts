@@ -84,6 +84,21 @@ describe("rankPacked", () => {
   packedIndex.packPaths();
   const recents = [paths[5]!, paths[1234]!, paths[3999]!, paths[4002]!];
 
+  it("finds the paths the matcher finds, through their folders, for a thousand drawn queries", () => {
+    const within = paths.map((_, i) => i).filter((i) => i % 4 !== 1);
+    let found = 0;
+    for (const query of [...drawnQueries(1000, "abcAab1 '", 19), "c1", "Ab", "x", "y"]) {
+      const bases = fuzzyMatcher.filter(NAMES, query) ?? [];
+      const all = fuzzyMatcher.filter(paths, query) ?? [];
+      expect(packedIndex.filter(paths, query, undefined, "path", bases), query).toEqual(all);
+      const basesWithin = fuzzyMatcher.filter(NAMES, query, within) ?? [];
+      expect(packedIndex.filter(paths, query, within, "path", basesWithin), query).toEqual(fuzzyMatcher.filter(paths, query, within) ?? []);
+      found += all.length - bases.length;
+    }
+    // Many paths match by their folders alone.
+    expect(found).toBeGreaterThan(5000);
+  });
+
   it("ranks a thousand drawn queries as ranking every match does, with and without recents, at several limits", () => {
     let rows = 0;
     const draw = drawer(17);

@@ -18,16 +18,22 @@ import { mayMatch, planQuery, runsMatch, type QueryPlan } from "./queryPlan";
 export class PackedIndex {
   readonly bases: PackedNames;
   private packedPaths: PackedNames | null = null;
+  private folders: Folders | null = null;
 
   /** `change`: what changed from the index `before` packed, whose packing is then carried over. */
   constructor(private readonly index: RankInput, change?: { before: PackedIndex; removed: readonly number[] }) {
     this.bases = packNames(index.bases, change && { before: change.before.bases, removed: change.removed });
     const paths = change?.before.packedPaths;
-    if (paths) this.packedPaths = packNames(index.paths, { before: paths, removed: change.removed });
+    if (paths) {
+      this.packedPaths = packNames(index.paths, { before: paths, removed: change.removed });
+      this.folders = foldersOf(index.paths);
+    }
   }
 
   packPaths(): void {
-    this.packedPaths ??= packNames(this.index.paths);
+    if (this.packedPaths) return;
+    this.packedPaths = packNames(this.index.paths);
+    this.folders = foldersOf(this.index.paths);
   }
 
   of(source: "base" | "path"): PackedNames | null {
@@ -35,10 +41,68 @@ export class PackedIndex {
   }
 
   /** Filters as the matcher does, over these names where they are packed. */
-  readonly filter: NameFilter = (names, needle, within, source) => {
+  readonly filter: NameFilter = (names, needle, within, source, baseMatches) => {
     const packed = this.of(source);
-    return packed ? filterPacked(names, packed, needle, within) : (fuzzyMatcher.filter(names as string[], needle, within as number[] | undefined) ?? []);
+    if (!packed) return fuzzyMatcher.filter(names as string[], needle, within as number[] | undefined) ?? [];
+    if (source === "path" && baseMatches && this.folders) {
+      const byFolder = filterByFolder(this.folders, needle, within, baseMatches);
+      if (byFolder) return byFolder;
+    }
+    return filterPacked(names, packed, needle, within);
   };
+}
+
+/** The paths' folders, each once, and the folder of each path (-1: none). */
+interface Folders {
+  names: string[];
+  packed: PackedNames;
+  of: Int32Array;
+}
+
+function foldersOf(paths: readonly string[]): Folders {
+  const ids = new Map<string, number>();
+  const names: string[] = [];
+  const of = new Int32Array(paths.length);
+  for (let i = 0; i < paths.length; i++) {
+    const path = paths[i]!;
+    const slash = path.lastIndexOf("/");
+    if (slash < 0) {
+      of[i] = -1;
+      continue;
+    }
+    const folder = path.slice(0, slash);
+    let id = ids.get(folder);
+    if (id === undefined) {
+      id = names.length;
+      ids.set(folder, id);
+      names.push(folder);
+    }
+    of[i] = id;
+  }
+  return { names, packed: packNames(names), of };
+}
+
+/**
+ * The paths (all, or those of `within`) that a one-term query matches, from the files
+ * whose base names it matches and the folders it matches, each folder looked at once:
+ * the matcher's term holds only letters, digits and apostrophes, so its match never
+ * spans a "/". Null for other queries.
+ */
+function filterByFolder(folders: Folders, needle: string, within: readonly number[] | undefined, baseMatches: readonly number[]): number[] | null {
+  const plan = planQuery(needle);
+  if (plan === null || plan.terms.length !== 1) return null;
+  const matched = new Uint8Array(folders.names.length);
+  for (const f of filterPacked(folders.names, folders.packed, needle)) matched[f] = 1;
+  const byBase = new Set(baseMatches);
+  const { of } = folders;
+  const paths: number[] = [];
+  const count = within ? within.length : of.length;
+  for (let k = 0; k < count; k++) {
+    const at = within ? within[k]! : k;
+    const folder = of[at]!;
+    if ((folder >= 0 && matched[folder] === 1) || byBase.has(at)) paths.push(at);
+  }
+  return paths;
 }
 
 /** The positions in `names` (all, or those of `within`) that match `needle`, ascending. */
