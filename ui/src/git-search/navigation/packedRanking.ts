@@ -113,6 +113,14 @@ export function filterPacked(names: readonly string[], packed: PackedNames, need
   const taken: number[] = [];
   const unsure: number[] = [];
   const count = within ? within.length : names.length;
+  // A query of one letter or digit matches the names holding it: their bits say so.
+  if (plan.literal !== null && plan.literal.length === 1) {
+    for (let k = 0; k < count; k++) {
+      const at = within ? within[k]! : k;
+      if ((letters[at]! & plan.letters) === plan.letters && (digits[at]! & plan.digits) === plan.digits) taken.push(at);
+    }
+    return taken;
+  }
   for (let k = 0; k < count; k++) {
     const at = within ? within[k]! : k;
     if (!mayMatch(plan, letters[at]!, digits[at]!)) continue;
@@ -287,16 +295,27 @@ function roughTiers(
   const { bytes, offsets } = packed;
   const chars = plan.terms.reduce((sum, term) => sum + term.length, 0);
   const first = plan.terms[0]![0]!;
-  const tiers = new Map<number, number[]>();
+  // Most matches are not recent files, and their rough bound is one of two.
+  const atStart: number[] = [];
+  const elsewhere: number[] = [];
+  const recent = new Map<number, number[]>();
   for (let i = 0; i < idxs.length; i++) {
     const at = idxs[i]!;
+    const start = startsWith(bytes, offsets[at]!, offsets[at + 1]!, first);
     const rank = recency.size > 0 ? recency.get(paths[at]!) : undefined;
-    const score = scoreFrom(chars, 0, 0, rank, source, startsWith(bytes, offsets[at]!, offsets[at + 1]!, first), true);
-    const tier = tiers.get(score);
+    if (rank === undefined) {
+      (start ? atStart : elsewhere).push(at);
+      continue;
+    }
+    const score = scoreFrom(chars, 0, 0, rank, source, start, true);
+    const tier = recent.get(score);
     if (tier) tier.push(at);
-    else tiers.set(score, [at]);
+    else recent.set(score, [at]);
   }
-  return [...tiers.keys()].sort((a, b) => b - a).map((score) => ({ score, members: tiers.get(score)! }));
+  const tiers = [...recent].map(([score, members]) => ({ score, members }));
+  if (atStart.length > 0) tiers.push({ score: scoreFrom(chars, 0, 0, undefined, source, true, true), members: atStart });
+  if (elsewhere.length > 0) tiers.push({ score: scoreFrom(chars, 0, 0, undefined, source, false, true), members: elsewhere });
+  return tiers.sort((a, b) => b.score - a.score);
 }
 
 /** Reads the bound of each of `members` and adds it to its bucket of `byKey` (by score, then the rest). */
