@@ -38,6 +38,23 @@ export class FileRanker {
     this.packed?.packPaths();
   }
 
+  /**
+   * Ranks a few queries made from a name of the index, as typed a key at a time (one
+   * letter, a run cut short, a typo, a second word, one that only paths match), and
+   * forgets them: the first keys typed then find the ranking's code already compiled by
+   * the script engine, which otherwise compiles it while they wait.
+   */
+  warmUp(): void {
+    const name = this.index.bases[this.index.bases.length >> 1] ?? "";
+    const word = /[a-z]{5,}/i.exec(name)?.[0].toLowerCase();
+    if (word === undefined) return;
+    const typo = word[0]! + word[2]! + word[1]! + word.slice(3);
+    for (const query of [word[0]!, word.slice(0, 2), word.slice(0, 3), word.slice(0, 4), typo, `${word} ${name.slice(-2)}`, `${word[0]}qzxj`]) {
+      this.rank(query, [], 50);
+    }
+    this.kept = [];
+  }
+
   get size(): number {
     return this.index.paths.length;
   }

@@ -175,7 +175,11 @@ describe("FileRanker packing its index", () => {
     for (const packPaths of [false, true]) {
       const ranker = new FileRanker(true);
       ranker.setIndex(index);
-      if (packPaths) ranker.packPaths();
+      if (packPaths) {
+        ranker.packPaths();
+        // As the ranking worker does at its first quiet moment.
+        ranker.warmUp();
+      }
       for (const query of sequence) expect(ranker.rank(query, recents, 50), query).toEqual(rankFileMatches(query, index, recency, 50));
     }
   });

@@ -18,6 +18,7 @@ export class RankerServer {
   private bases: string[] = [];
   private version = -1;
   private readonly ranker = new FileRanker(true);
+  private warm = false;
 
   handle(request: RankerRequest): RankerReply | null {
     switch (request.kind) {
@@ -47,8 +48,14 @@ export class RankerServer {
     return null;
   }
 
-  /** What can wait for a quiet moment after an index arrives: packing its paths. */
+  /**
+   * What can wait for a quiet moment after an index arrives: packing its paths, and the
+   * first time, warming the ranking up.
+   */
   idle(): void {
     this.ranker.packPaths();
+    if (this.warm || this.ranker.size === 0) return;
+    this.warm = true;
+    this.ranker.warmUp();
   }
 }
