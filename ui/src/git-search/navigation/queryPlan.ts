@@ -115,7 +115,8 @@ const atMostOne = (missing: number) => (missing & (missing - 1)) === 0;
 /** Whether name `i` can match: it holds every letter and digit the plan needs, less one typo per long run. */
 export function mayMatch(plan: QueryPlan, letters: number, digits: number): boolean {
   if ((letters & plan.letters) !== plan.letters || (digits & plan.digits) !== plan.digits) return false;
-  for (const once of plan.lenient) if (!atMostOne(once & ~letters)) return false;
+  const { lenient } = plan;
+  for (let i = 0; i < lenient.length; i++) if (!atMostOne(lenient[i]! & ~letters)) return false;
   return true;
 }
 
@@ -124,7 +125,8 @@ export function mayMatch(plan: QueryPlan, letters: number, digits: number): bool
  * own: for a plan of one run, whether the name matches.
  */
 export function runsMatch(plan: QueryPlan, bytes: Uint8Array, from: number, end: number): boolean {
-  for (const run of plan.runs) if (!runMatches(run, bytes, from, end)) return false;
+  const { runs } = plan;
+  for (let i = 0; i < runs.length; i++) if (!runMatches(runs[i]!, bytes, from, end)) return false;
   return true;
 }
 
@@ -143,8 +145,11 @@ function runMatches(run: Run, bytes: Uint8Array, from: number, end: number): boo
   const c = run.codes;
   const n = c.length;
   const typo = run.swap || run.insert || run.omitOrReplace;
+  const first = c[0]!;
+  const firstUpper = first >= 97 ? first - 32 : first;
   for (let p = from; p < end; p++) {
-    if (fold(bytes[p]!) !== c[0]) continue;
+    const b = bytes[p]!;
+    if (b !== first && b !== firstUpper) continue;
     // The first place where the name and the run part is where the one typo is: an
     // earlier one would leave the name and the run apart there too.
     let k = 1;
