@@ -291,20 +291,23 @@ const startsWith = (bytes: Uint8Array, from: number, end: number, code: number) 
 function roughTiers(
   plan: QueryPlan, source: "base" | "path", idxs: readonly number[], packed: PackedNames, paths: readonly string[],
   recency: ReadonlyMap<string, number>,
-): { score: number; members: number[] }[] {
+): { score: number; members: ArrayLike<number> }[] {
   const { bytes, offsets } = packed;
   const chars = plan.terms.reduce((sum, term) => sum + term.length, 0);
   const first = plan.terms[0]![0]!;
-  // Most matches are not recent files, and their rough bound is one of two.
-  const atStart: number[] = [];
-  const elsewhere: number[] = [];
+  // Most matches are not recent files, and their rough bound is one of two: those
+  // starting with the query's first letter from the front, the others from the back.
+  const split = new Int32Array(idxs.length);
+  let atStart = 0;
+  let elsewhere = idxs.length;
   const recent = new Map<number, number[]>();
   for (let i = 0; i < idxs.length; i++) {
     const at = idxs[i]!;
     const start = startsWith(bytes, offsets[at]!, offsets[at + 1]!, first);
     const rank = recency.size > 0 ? recency.get(paths[at]!) : undefined;
     if (rank === undefined) {
-      (start ? atStart : elsewhere).push(at);
+      if (start) split[atStart++] = at;
+      else split[--elsewhere] = at;
       continue;
     }
     const score = scoreFrom(chars, 0, 0, rank, source, start, true);
@@ -312,15 +315,15 @@ function roughTiers(
     if (tier) tier.push(at);
     else recent.set(score, [at]);
   }
-  const tiers = [...recent].map(([score, members]) => ({ score, members }));
-  if (atStart.length > 0) tiers.push({ score: scoreFrom(chars, 0, 0, undefined, source, true, true), members: atStart });
-  if (elsewhere.length > 0) tiers.push({ score: scoreFrom(chars, 0, 0, undefined, source, false, true), members: elsewhere });
+  const tiers: { score: number; members: ArrayLike<number> }[] = [...recent].map(([score, members]) => ({ score, members }));
+  if (atStart > 0) tiers.push({ score: scoreFrom(chars, 0, 0, undefined, source, true, true), members: split.subarray(0, atStart) });
+  if (elsewhere < idxs.length) tiers.push({ score: scoreFrom(chars, 0, 0, undefined, source, false, true), members: split.subarray(elsewhere) });
   return tiers.sort((a, b) => b.score - a.score);
 }
 
 /** Reads the bound of each of `members` and adds it to its bucket of `byKey` (by score, then the rest). */
 function readBounds(
-  plan: QueryPlan, source: "base" | "path", members: readonly number[], packed: PackedNames, paths: readonly string[],
+  plan: QueryPlan, source: "base" | "path", members: ArrayLike<number>, packed: PackedNames, paths: readonly string[],
   recency: ReadonlyMap<string, number>, byKey: Map<number, Map<number, Bucket>>,
 ): void {
   const { bytes, offsets } = packed;
