@@ -6,7 +6,7 @@ import { appBus, type AppBusEvents } from "../../shell/appBus";
 import { useOpenHivesStore } from "../../shell/hives/openHivesStore";
 import { useEditorTabsStore } from "../../editor-files/editorTabsStore";
 import { installFakeHost } from "../../testing/fakeHost";
-import { QuickOpenDialog } from "./QuickOpenDialog";
+import { QuickOpenDialog, rowsAtOnce } from "./QuickOpenDialog";
 import { useQuickOpenIndexStore, useQuickOpenStore, useRecentFilesStore } from "./quickOpenStores";
 import { RankerServer, type RankerRequest } from "./rankerProtocol";
 
@@ -194,6 +194,32 @@ describe("QuickOpenDialog with the ranking worker", () => {
     act(() => useRecentFilesStore.getState().bump("h", "src/domain.ts"));
     await vi.waitFor(() => expect(optionTexts()[0]).toBe("domain.ts"));
     await act(async () => {});
+  });
+
+  it("draws an answer's rows in view at once and those below right after", async () => {
+    const many = Array.from({ length: 80 }, (_, i) => `lib/file${i}.ts`);
+    act(() => useQuickOpenIndexStore.setState({
+      byHive: { h: { paths: many, bases: many.map((p) => p.slice(4)), ready: true, progress: { done: 80, total: 80 }, root: "/h" } },
+    }));
+    const input = openDialog();
+    const counts: number[] = [];
+    const observer = new MutationObserver(() => counts.push(screen.queryAllByRole("option").length));
+    observer.observe(document.body, { childList: true, subtree: true });
+    fireEvent.change(input, { target: { value: "file" } });
+    await vi.waitFor(() => expect(optionTexts()).toHaveLength(50));
+    observer.disconnect();
+    const atOnce = rowsAtOnce(window.innerHeight, 28);
+    expect(atOnce).toBeLessThan(50);
+    // None (the recent file is not in this index), then the rows in view, then all of them.
+    expect(counts.filter((n, i) => n !== counts[i - 1]).filter((n) => n > 0)).toEqual([atOnce, 50]);
+  });
+
+  it.each([
+    [768, 28, 21],
+    [1440, 30, 35],
+    [900, 0, 631],
+  ])("draws at once the rows a window %i pixels high shows, rows %i pixels high: %i", (height, row, rows) => {
+    expect(rowsAtOnce(height, row)).toBe(rows);
   });
 
   it("opens the first row of what was typed on Enter before the worker answered", async () => {

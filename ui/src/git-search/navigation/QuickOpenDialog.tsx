@@ -72,8 +72,20 @@ function useRankingWorker(): [RankerClient | null, () => void] {
   return [client, () => setClient(null)];
 }
 
-/** Of each answer drawn, from its arrival to its rows in the page. */
+/** Of each answer drawn, from its arrival to its rows in view in the page. */
 export const DRAW_MEASURE = "quick-open:draw";
+/** The dialog's most height, as a share of the window's (quickOpen.css). */
+const DIALOG_HEIGHT_SHARE = 0.7;
+/** A row's height until one was measured. */
+const ROW_PIXELS = 28;
+
+/**
+ * The rows an answer draws at once: as many as the dialog can show in the window. The
+ * rows below follow in the next task, so that those in view do not wait for them.
+ */
+export function rowsAtOnce(windowHeight: number, rowHeight: number): number {
+  return Math.ceil((windowHeight * DIALOG_HEIGHT_SHARE) / Math.max(rowHeight, 1)) + 1;
+}
 const DRAWS_KEPT = 1000;
 let draws = 0;
 
@@ -187,6 +199,9 @@ export function QuickOpenDialog() {
   // What the list shows, kept on screen while the worker ranks the input.
   const onScreen = useRef<{ query: QuickOpenQuery; rows: QuickOpenRow[] } | null>(null);
   const [, setArrivals] = useState(0);
+  // How many rows the last answer drew at once (the rest follow), and a row's height as drawn.
+  const [drawnAtOnce, setDrawnAtOnce] = useState<number | null>(null);
+  const rowHeight = useRef(ROW_PIXELS);
   const needsRanking = (q: QuickOpenQuery) => q.mode === "files" && index !== undefined && q.inner.trim() !== "" && !keptFileRows.has(q.inner);
   const known = !needsRanking(query);
   const waiting = !known && worker !== null;
@@ -223,7 +238,11 @@ export function QuickOpenDialog() {
         keep(kept, q.inner, reuseRows(fileRowsOf(matches), onScreen.current?.rows ?? []));
         if (parseQuickOpenQuery(typed.current).inner !== q.inner) return;
         // Drawn in this task: a render left to the scheduler waits for another.
-        flushSync(() => setArrivals((n) => n + 1));
+        flushSync(() => {
+          setArrivals((n) => n + 1);
+          setDrawnAtOnce(rowsAtOnce(window.innerHeight, rowHeight.current));
+        });
+        setTimeout(() => setDrawnAtOnce(null), 0);
         // Read by the benchmark.
         if (++draws % DRAWS_KEPT === 0) performance.clearMeasures(DRAW_MEASURE);
         performance.measure(DRAW_MEASURE, { start: arrived, end: performance.now() });
@@ -268,6 +287,16 @@ export function QuickOpenDialog() {
   };
   const selectedId = rows[selected] ? `qo-${rows[selected]!.id}` : undefined;
   useSelectedInView("quick-open-list", selectedId);
+  // A row's height, read once rows are laid out for a frame anyway.
+  const drawnRows = isOpen && rows.length > 0;
+  useEffect(() => {
+    if (!drawnRows) return;
+    const frame = requestAnimationFrame(() => {
+      const height = document.querySelector<HTMLElement>("#quick-open-list .quick-open__item")?.offsetHeight ?? 0;
+      if (height > 0) rowHeight.current = height;
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [drawnRows]);
   const indexing = index !== undefined && !index.ready && index.progress.total > 0;
 
   return (
@@ -308,7 +337,7 @@ export function QuickOpenDialog() {
         <p className="quick-open__empty" aria-busy={behind || undefined}>{emptyText(shownQuery, index, recents)}</p>
       ) : (
         <ul id="quick-open-list" role="listbox" aria-label="Quick Open results" aria-busy={behind || undefined} className="quick-open__list">
-          {rows.map((row, i) => (
+          {(drawnAtOnce === null ? rows : rows.slice(0, drawnAtOnce)).map((row, i) => (
             <RowItem key={row.id} row={row} at={i} selected={i === selected} actions={rowActions} />
           ))}
         </ul>
