@@ -196,22 +196,32 @@ describe("QuickOpenDialog with the ranking worker", () => {
     await act(async () => {});
   });
 
-  it("draws an answer's rows in view at once and those below right after", async () => {
+  it("draws new rows in view at once and those below right after, for an answer and for rows known already", async () => {
     const many = Array.from({ length: 80 }, (_, i) => `lib/file${i}.ts`);
     act(() => useQuickOpenIndexStore.setState({
       byHive: { h: { paths: many, bases: many.map((p) => p.slice(4)), ready: true, progress: { done: 80, total: 80 }, root: "/h" } },
     }));
     const input = openDialog();
-    const counts: number[] = [];
-    const observer = new MutationObserver(() => counts.push(screen.queryAllByRole("option").length));
-    observer.observe(document.body, { childList: true, subtree: true });
-    fireEvent.change(input, { target: { value: "file" } });
-    await vi.waitFor(() => expect(optionTexts()).toHaveLength(50));
-    observer.disconnect();
     const atOnce = rowsAtOnce(window.innerHeight, 28);
     expect(atOnce).toBeLessThan(50);
-    // None (the recent file is not in this index), then the rows in view, then all of them.
-    expect(counts.filter((n, i) => n !== counts[i - 1]).filter((n) => n > 0)).toEqual([atOnce, 50]);
+    // How many rows the list held after each change, leaving out repeats and the empty list.
+    const countsWhile = async (typed: string, done: () => void) => {
+      const counts: number[] = [];
+      const observer = new MutationObserver(() => counts.push(screen.queryAllByRole("option").length));
+      observer.observe(document.body, { childList: true, subtree: true, characterData: true });
+      fireEvent.change(input, { target: { value: typed } });
+      await vi.waitFor(done);
+      await act(async () => {});
+      observer.disconnect();
+      return counts.filter((n, i) => n !== counts[i - 1] && n > 0);
+    };
+    const highlighted = () => screen.getAllByRole("option")[0]!.querySelector("mark")?.textContent;
+    // The recent file is not in this index, so the list starts empty.
+    expect(await countsWhile("file", () => expect(optionTexts()).toHaveLength(50))).toEqual([atOnce, 50]);
+    expect(await countsWhile("fil", () => expect(highlighted()).toBe("fil"))).toEqual([atOnce, 50]);
+    expect(screen.getAllByRole("option")).toHaveLength(50);
+    expect(await countsWhile("file", () => expect(highlighted()).toBe("file"))).toEqual([atOnce, 50]);
+    expect(screen.getAllByRole("option")).toHaveLength(50);
   });
 
   it.each([

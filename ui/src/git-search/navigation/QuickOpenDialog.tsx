@@ -74,20 +74,22 @@ function useRankingWorker(): [RankerClient | null, () => void] {
 
 /** Of each answer drawn, from its arrival to its rows in view in the page. */
 export const DRAW_MEASURE = "quick-open:draw";
+const DRAWS_KEPT = 1000;
+let draws = 0;
+
 /** The dialog's most height, as a share of the window's (quickOpen.css). */
 const DIALOG_HEIGHT_SHARE = 0.7;
 /** A row's height until one was measured. */
 const ROW_PIXELS = 28;
 
 /**
- * The rows an answer draws at once: as many as the dialog can show in the window. The
- * rows below follow in the next task, so that those in view do not wait for them.
+ * The rows drawn at once when the list changes: as many as the dialog can show in the
+ * window. The rows below follow in the next task, so that those in view do not wait for
+ * them.
  */
 export function rowsAtOnce(windowHeight: number, rowHeight: number): number {
   return Math.ceil((windowHeight * DIALOG_HEIGHT_SHARE) / Math.max(rowHeight, 1)) + 1;
 }
-const DRAWS_KEPT = 1000;
-let draws = 0;
 
 /** A row's icon, the same drawing kept while the row's highlights change. */
 const RowIcon = memo(function RowIcon({ icon: Icon }: { icon: LucideIcon }) {
@@ -199,8 +201,8 @@ export function QuickOpenDialog() {
   // What the list shows, kept on screen while the worker ranks the input.
   const onScreen = useRef<{ query: QuickOpenQuery; rows: QuickOpenRow[] } | null>(null);
   const [, setArrivals] = useState(0);
-  // How many rows the last answer drew at once (the rest follow), and a row's height as drawn.
-  const [drawnAtOnce, setDrawnAtOnce] = useState<number | null>(null);
+  // The rows last drawn whole, and a row's height as drawn.
+  const [drawnWhole, setDrawnWhole] = useState<readonly QuickOpenRow[] | null>(null);
   const rowHeight = useRef(ROW_PIXELS);
   const needsRanking = (q: QuickOpenQuery) => q.mode === "files" && index !== undefined && q.inner.trim() !== "" && !keptFileRows.has(q.inner);
   const known = !needsRanking(query);
@@ -238,11 +240,7 @@ export function QuickOpenDialog() {
         keep(kept, q.inner, reuseRows(fileRowsOf(matches), onScreen.current?.rows ?? []));
         if (parseQuickOpenQuery(typed.current).inner !== q.inner) return;
         // Drawn in this task: a render left to the scheduler waits for another.
-        flushSync(() => {
-          setArrivals((n) => n + 1);
-          setDrawnAtOnce(rowsAtOnce(window.innerHeight, rowHeight.current));
-        });
-        setTimeout(() => setDrawnAtOnce(null), 0);
+        flushSync(() => setArrivals((n) => n + 1));
         // Read by the benchmark.
         if (++draws % DRAWS_KEPT === 0) performance.clearMeasures(DRAW_MEASURE);
         performance.measure(DRAW_MEASURE, { start: arrived, end: performance.now() });
@@ -285,6 +283,21 @@ export function QuickOpenDialog() {
     }
     onRowKey(e);
   };
+  // New rows are drawn in view first; a row on screen already stays drawn meanwhile.
+  const drawnBefore = useRef<ReadonlySet<QuickOpenRow>>(new Set());
+  const atOnce = rowsAtOnce(window.innerHeight, rowHeight.current);
+  const whole = rows.length <= atOnce || drawnWhole === rows;
+  const drawn = whole ? rows : rows.filter((row, i) => i < atOnce || drawnBefore.current.has(row));
+  useEffect(() => {
+    drawnBefore.current = new Set(drawn);
+  });
+  const placeOf = new Map<QuickOpenRow, number>();
+  if (!whole) rows.forEach((row, i) => placeOf.set(row, i));
+  useEffect(() => {
+    if (whole) return;
+    const timer = setTimeout(() => setDrawnWhole(rows), 0);
+    return () => clearTimeout(timer);
+  }, [whole, rows]);
   const selectedId = rows[selected] ? `qo-${rows[selected]!.id}` : undefined;
   useSelectedInView("quick-open-list", selectedId);
   // A row's height, read once rows are laid out for a frame anyway.
@@ -337,9 +350,10 @@ export function QuickOpenDialog() {
         <p className="quick-open__empty" aria-busy={behind || undefined}>{emptyText(shownQuery, index, recents)}</p>
       ) : (
         <ul id="quick-open-list" role="listbox" aria-label="Quick Open results" aria-busy={behind || undefined} className="quick-open__list">
-          {(drawnAtOnce === null ? rows : rows.slice(0, drawnAtOnce)).map((row, i) => (
-            <RowItem key={row.id} row={row} at={i} selected={i === selected} actions={rowActions} />
-          ))}
+          {drawn.map((row, k) => {
+            const i = whole ? k : placeOf.get(row)!;
+            return <RowItem key={row.id} row={row} at={i} selected={i === selected} actions={rowActions} />;
+          })}
         </ul>
       )}
     </JumpDialog>
