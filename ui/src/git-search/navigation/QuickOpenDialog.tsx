@@ -195,8 +195,9 @@ export function QuickOpenDialog() {
   // The input shows each key at once. Rows that need the hive ranked follow when that is
   // done, a key typed meanwhile replacing the one still waiting; rows known already (lines,
   // symbols, a query typed before, an empty query's recents) come with the key. The worker
-  // ranks where there is one, the page in a deferred render otherwise.
-  const deferredInput = useDeferredValue(input);
+  // ranks where there is one, the page in a deferred render otherwise; with a worker no
+  // deferred render follows each key, since nothing would read it.
+  const deferredInput = useDeferredValue(worker === null ? input : "");
   const deferredQuery = useMemo(() => parseQuickOpenQuery(deferredInput), [deferredInput]);
   // What the list shows, kept on screen while the worker ranks the input.
   const onScreen = useRef<{ query: QuickOpenQuery; rows: QuickOpenRow[] } | null>(null);
