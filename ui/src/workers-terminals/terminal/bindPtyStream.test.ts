@@ -175,6 +175,18 @@ describe("bindPtyStream acknowledgements", () => {
     expect(units.slice(0, -1).every((u) => u >= ACK_BATCH)).toBe(true);
   });
 
+  it("acknowledges what one parsing pass finished in one message, once the pass is over", async () => {
+    const { emulator, data } = await bound();
+    for (let i = 0; i < 10; i++) data("x".repeat(20_000));
+    emulator.parseNext(6);
+    expect(acked()).toEqual([]);
+    await settle();
+    expect(acked()).toEqual([120_000]);
+    emulator.parseAll();
+    await settle();
+    expect(acked()).toEqual([120_000, 80_000]);
+  });
+
   it("acknowledges a short echo as soon as the emulator has processed it", async () => {
     const { emulator, data } = await bound();
     data("hello orchard 🍎🍎\r\n");

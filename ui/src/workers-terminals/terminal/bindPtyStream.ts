@@ -86,9 +86,19 @@ export function bindPtyStream(emulator: TerminalEmulator, ptyId: string): PtyStr
     });
   }
 
+  // The emulator parses in passes of many writes, calling back for each; one
+  // acknowledgement for what a pass finished, sent as it ends, costs the page a message
+  // (and the host a wake-up) per pass instead of one per write, while the session hears
+  // of it no later than the page could answer anyway.
+  let ackDue = false;
   function finished(size: number): void {
     unacked += size;
-    acknowledge();
+    if (ackDue) return;
+    ackDue = true;
+    queueMicrotask(() => {
+      ackDue = false;
+      acknowledge();
+    });
   }
 
   const onData = (payload: unknown) => {
