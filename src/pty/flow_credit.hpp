@@ -21,14 +21,16 @@
 namespace quellorn::pty {
 
 // Unacknowledged output at which the reader stops. The page drops what goes
-// beyond 2,097,152 units, so this leaves room for a read in progress and 48 KiB
+// beyond 4,194,304 units, so this leaves room for a read in progress and 48 KiB
 // for what a dead child left in the kernel's buffer (about 20 KiB on Linux).
-// Below that the window is as wide as it can be: an acknowledgement takes tens of
-// milliseconds to come back as more output (through the page's tasks, the window's
-// loop and the pty), and all the while the emulator must still have output waiting,
-// or it sits idle. With half this window a pane took a fast program's output at
-// about 8-10 MB a second while the same emulator alone parsed 15-20.
-inline constexpr std::uint64_t kFlowWindow = 2031616;
+// Below that the window is as wide as it can be: between the emulator parsing a
+// piece and the next output arriving in its place lie two or three of its parsing
+// passes (the acknowledgement and the script carrying the output each wait in the
+// page's task queue for the pass under way, about 12 ms, to end), the window's loop
+// and the pty, 40 to 100 ms on a busy machine, and all the while the emulator must
+// still have output waiting, or it sits idle. It parses 25-30 MB a second while it
+// has output, and with half this window it still ran dry now and then.
+inline constexpr std::uint64_t kFlowWindow = 4128768;
 // The largest read of a flow-controlled session: a few reads fill the window.
 inline constexpr std::size_t kFlowReadSize = 16384;
 // What a session without acknowledgements may have on its way to the page (in

@@ -10,8 +10,8 @@ import { errorText } from "../../contracts/errorText";
 import { ptyApi } from "../workersApi";
 import type { Disposable, TerminalEmulator } from "./emulator";
 
-export const MAX_IN_FLIGHT = 2_097_152;
-export const DRAINED_BELOW = 1_048_576;
+export const MAX_IN_FLIGHT = 4_194_304;
+export const DRAINED_BELOW = 2_097_152;
 /** Finished characters gathered before they are acknowledged while more output is still being parsed. */
 export const ACK_BATCH = 16_384;
 
