@@ -72,10 +72,12 @@ constexpr std::string_view kPageApiTemplate = R"JS((() => {
     const target = options && options.target ? options.target : { kind: 'Any' };
     const handlerId = nextCallback++;
     callbacks.set(handlerId, handler);
-    if (options && options.ownPace === true) ownPaced.add(handlerId);
+    const ownPace = options && options.ownPace === true;
+    if (ownPace) ownPaced.add(handlerId);
     let eventId;
     try {
-      eventId = await invoke('plugin:event|listen', { event, target, handler: handlerId });
+      // The host may then send this handler's deliveries in larger scripts.
+      eventId = await invoke('plugin:event|listen', ownPace ? { event, target, handler: handlerId, ownPace } : { event, target, handler: handlerId });
     } catch (e) {
       callbacks.delete(handlerId);
       ownPaced.delete(handlerId);

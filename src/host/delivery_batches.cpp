@@ -18,11 +18,15 @@ void DeliveryBatches::after_waiting(std::function<void()> then) {
 DeliveryBatch DeliveryBatches::take() {
     DeliveryBatch batch;
     std::size_t bytes = 0;
+    std::size_t own_paced_bytes = 0;
     while (!waiting_.empty()) {
         Waiting& next = waiting_.front();
         const std::size_t size = next.delivery.payload_json.size();
-        if (!batch.deliveries.empty() && bytes + size > max_payload_bytes_) break;
-        bytes += size;
+        const bool own_paced = next.delivery.own_paced;
+        std::size_t& counted = own_paced ? own_paced_bytes : bytes;
+        const std::size_t bound = own_paced ? max_own_paced_bytes_ : max_payload_bytes_;
+        if (!batch.deliveries.empty() && counted + size > bound) break;
+        counted += size;
         batch.deliveries.push_back(std::move(next.delivery));
         if (next.receipt) batch.receipts.push_back(std::move(*next.receipt));
         for (auto& then : next.after_sent) batch.after_sent.push_back(std::move(then));

@@ -19,8 +19,8 @@ void EventHub::emit(std::string_view event, std::string payload_json, const Even
     schedule_send();
 }
 
-std::uint64_t EventHub::listen(std::string event, EventTarget heard_from, std::uint64_t handler) {
-    auto subscribed = registry_.listen(std::move(event), std::move(heard_from), handler);
+std::uint64_t EventHub::listen(std::string event, EventTarget heard_from, std::uint64_t handler, bool own_paced) {
+    auto subscribed = registry_.listen(std::move(event), std::move(heard_from), handler, own_paced);
     scripts_.add(std::move(subscribed.held));
     schedule_send();
     return subscribed.event_id;

@@ -38,7 +38,8 @@ public:
     // replaced, the hub gone).
     void emit(std::string_view event, std::string payload_json, const EventTarget& target,
               util::OnceCallback taken_in = {});
-    std::uint64_t listen(std::string event, EventTarget heard_from, std::uint64_t handler);
+    // `own_paced`: the handler paces the stream itself (see ListenerRegistry).
+    std::uint64_t listen(std::string event, EventTarget heard_from, std::uint64_t handler, bool own_paced = false);
     bool unlisten(std::string_view event, std::uint64_t event_id);
 
     // Runs `reply` once the events emitted before now have been handed to the page
@@ -57,13 +58,17 @@ private:
 
     // Payload bytes in one script: a few hundred search hits, a frame's work or so.
     static constexpr std::size_t kScriptPayloadBytes = 128 * 1024;
+    // Payload bytes of own-paced deliveries in one script: the page takes a megabyte of a
+    // terminal's output in a millisecond or two, and two such scripts keep its emulator
+    // fed for longer than their round trip through a page that is busy parsing takes.
+    static constexpr std::size_t kOwnPacedScriptBytes = 1024 * 1024;
     // Scripts running in the page or on their way: while it runs one the next is at hand.
     static constexpr std::size_t kScriptsInFlight = 2;
 
     WebKitWebView* view_;
     std::shared_ptr<MainLoopQueue> queue_;
     ListenerRegistry registry_;
-    ScriptQueue scripts_{kScriptPayloadBytes, kScriptsInFlight};
+    ScriptQueue scripts_{kScriptPayloadBytes, kOwnPacedScriptBytes, kScriptsInFlight};
     bool send_scheduled_ = false;
 };
 

@@ -180,7 +180,10 @@ void run_host_command(HostCommandTarget& target, HostCommand command, std::strin
             if (!handler) return fail(reply, handler.error());
             auto heard_from = read_target(args.find("target"));
             if (!heard_from) return fail(reply, heard_from.error());
-            const std::uint64_t id = target.events.listen(std::move(*event), std::move(*heard_from), *handler);
+            auto own_paced = json::read_argument<std::optional<bool>>(args, command_name, "ownPace");
+            if (!own_paced) return fail(reply, own_paced.error());
+            const std::uint64_t id = target.events.listen(std::move(*event), std::move(*heard_from), *handler,
+                                                          own_paced->value_or(false));
             return succeed(reply, json::Value(id));
         }
         case EventUnlisten: {

@@ -11,15 +11,16 @@ bool ListenerRegistry::is_held_kind(std::string_view event) const {
     return std::find(held_events_.begin(), held_events_.end(), event) != held_events_.end();
 }
 
-ListenerRegistry::Subscribed ListenerRegistry::listen(std::string event, EventTarget heard_from, std::uint64_t handler) {
+ListenerRegistry::Subscribed ListenerRegistry::listen(std::string event, EventTarget heard_from, std::uint64_t handler,
+                                                      bool own_paced) {
     Subscribed result;
     result.event_id = next_event_id_++;
     auto first_of_kind = std::stable_partition(held_.begin(), held_.end(),
                                                [&](const Held& h) { return h.event != event; });
     for (auto it = first_of_kind; it != held_.end(); ++it)
-        result.held.push_back(Delivery{handler, result.event_id, it->event, std::move(it->payload_json)});
+        result.held.push_back(Delivery{handler, result.event_id, it->event, std::move(it->payload_json), own_paced});
     held_.erase(first_of_kind, held_.end());
-    listeners_.push_back(Listener{result.event_id, std::move(event), std::move(heard_from), handler});
+    listeners_.push_back(Listener{result.event_id, std::move(event), std::move(heard_from), handler, own_paced});
     return result;
 }
 
@@ -37,7 +38,7 @@ std::vector<Delivery> ListenerRegistry::emit(std::string_view event, const std::
     for (const Listener& l : listeners_) {
         if (l.event != event) continue;
         const bool hears = !l.heard_from || !target || *l.heard_from == *target;
-        if (hears) deliveries.push_back(Delivery{l.handler, l.event_id, l.event, payload_json});
+        if (hears) deliveries.push_back(Delivery{l.handler, l.event_id, l.event, payload_json, l.own_paced});
     }
     if (deliveries.empty() && is_held_kind(event)) held_.push_back(Held{std::string(event), payload_json});
     return deliveries;

@@ -21,6 +21,9 @@ struct Delivery {
     std::uint64_t event_id = 0;
     std::string event;
     std::string payload_json;
+    // The handler paces the stream itself (a terminal's output, acknowledged as it is
+    // parsed): handing it over costs the page next to nothing, however large.
+    bool own_paced = false;
 
     friend bool operator==(const Delivery&, const Delivery&) = default;
 };
@@ -38,8 +41,9 @@ public:
     };
 
     // Registers the page's callback number `handler` for the exact name `event`.
-    // Every name is accepted as it is (":" "/" "." included).
-    Subscribed listen(std::string event, EventTarget heard_from, std::uint64_t handler);
+    // Every name is accepted as it is (":" "/" "." included). `own_paced`: the
+    // handler paces the stream itself, and its deliveries say so.
+    Subscribed listen(std::string event, EventTarget heard_from, std::uint64_t handler, bool own_paced = false);
 
     // Ends the subscription `event_id` of `event`; false when there was none.
     bool unlisten(std::string_view event, std::uint64_t event_id);
@@ -62,6 +66,7 @@ private:
         std::string event;
         EventTarget heard_from;
         std::uint64_t handler;
+        bool own_paced;
     };
     struct Held {
         std::string event;

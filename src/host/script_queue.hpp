@@ -19,6 +19,9 @@ class ScriptQueue {
 public:
     ScriptQueue(std::size_t max_payload_bytes, std::size_t max_in_flight)
         : waiting_(max_payload_bytes), max_in_flight_(max_in_flight) {}
+    // Own-paced deliveries bounded apart (see DeliveryBatches).
+    ScriptQueue(std::size_t max_payload_bytes, std::size_t max_own_paced_bytes, std::size_t max_in_flight)
+        : waiting_(max_payload_bytes, max_own_paced_bytes), max_in_flight_(max_in_flight) {}
 
     void add(std::vector<Delivery> deliveries, std::optional<util::OnceCallback> receipt = std::nullopt) {
         waiting_.add(std::move(deliveries), std::move(receipt));

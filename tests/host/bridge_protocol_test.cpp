@@ -243,6 +243,26 @@ TEST_F(PageApi, ListenRegistersACallbackAndUnlistenEndsIt) {
     EXPECT_EQ(run("seen.length"), "1");
 }
 
+// The host is told which handlers pace their stream, so that it can send their
+// deliveries in larger scripts; only exactly `ownPace: true` counts, as in the page.
+TEST_F(PageApi, ListenTellsTheHostWhenTheHandlerPacesItsStream) {
+    connect_port();
+    struct Case {
+        const char* options;
+        const char* args;
+    };
+    const std::vector<Case> cases{
+        {"{ ownPace: true }", R"({"event":"pty:data:1","target":{"kind":"Any"},"handler":1,"ownPace":true})"},
+        {"{ ownPace: 'yes' }", R"({"event":"pty:data:1","target":{"kind":"Any"},"handler":2})"},
+        {"{}", R"({"event":"pty:data:1","target":{"kind":"Any"},"handler":3})"},
+        {"undefined", R"({"event":"pty:data:1","target":{"kind":"Any"},"handler":4})"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        run(std::string("__QUELLORN__.listen('pty:data:1', () => {}, ") + cases[i].options + ");");
+        EXPECT_EQ(run("posted[" + std::to_string(i) + "][3]"), cases[i].args) << cases[i].options;
+    }
+}
+
 TEST_F(PageApi, AFailedListenDropsItsCallbackAndTheApiCannotBeReplaced) {
     connect_port();
     run("var failed = null; __QUELLORN__.listen('x', () => {}).catch((e) => { failed = e; });");

@@ -14,6 +14,7 @@ namespace {
 
 using made::handlers;
 using made::of_size;
+using made::own_paced;
 
 TEST(DeliveryBatches, BatchesStayWithinTheBoundInArrivalOrderAndAnOversizedOneGoesAlone) {
     struct Case {
@@ -31,6 +32,33 @@ TEST(DeliveryBatches, BatchesStayWithinTheBoundInArrivalOrderAndAnOversizedOneGo
     for (const auto& c : cases) {
         DeliveryBatches batches(100);
         for (std::size_t i = 0; i < c.sizes.size(); ++i) batches.add({of_size(i, c.sizes[i])});
+        std::vector<std::vector<std::uint64_t>> taken;
+        while (!batches.empty()) taken.push_back(handlers(batches.take()));
+        EXPECT_EQ(taken, c.batches) << c.what;
+    }
+}
+
+TEST(DeliveryBatches, OwnPacedDeliveriesAreBoundedApartFromTheOthersAndMoreWidely) {
+    struct Case {
+        const char* what;
+        std::vector<Delivery> deliveries;
+        std::vector<std::vector<std::uint64_t>> batches;
+    };
+    const std::vector<Case> cases{
+        {"own-paced ones far beyond the other bound travel together",
+         {own_paced(0, 400), own_paced(1, 400), own_paced(2, 200)}, {{0, 1, 2}}},
+        {"cut where the next own-paced one would pass its bound",
+         {own_paced(0, 600), own_paced(1, 401), own_paced(2, 10)}, {{0}, {1, 2}}},
+        {"one larger than its bound goes on its own", {own_paced(0, 5), own_paced(1, 3000), own_paced(2, 5)},
+         {{0}, {1}, {2}}},
+        {"the others keep their bound beside them",
+         {of_size(0, 60), own_paced(1, 900), of_size(2, 50), own_paced(3, 90)}, {{0, 1}, {2, 3}}},
+        {"in arrival order: a cut stops both kinds", {of_size(0, 90), of_size(1, 20), own_paced(2, 10)},
+         {{0}, {1, 2}}},
+    };
+    for (const auto& c : cases) {
+        DeliveryBatches batches(100, 1000);
+        for (const auto& d : c.deliveries) batches.add({d});
         std::vector<std::vector<std::uint64_t>> taken;
         while (!batches.empty()) taken.push_back(handlers(batches.take()));
         EXPECT_EQ(taken, c.batches) << c.what;

@@ -84,6 +84,21 @@ TEST(ListenerRegistry, DeepLinksWaitForTheFirstListenerAndArriveInOrder) {
     EXPECT_EQ(registry.held_count(), 0u);
 }
 
+TEST(ListenerRegistry, DeliveriesToAHandlerThatPacesItsStreamSaySo) {
+    ListenerRegistry registry;
+    registry.emit("deep-link://new-url", R"(["quellorn://a"])", kAny);
+    const auto held = registry.listen("deep-link://new-url", kAny, 1, true).held;
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_TRUE(held[0].own_paced) << "a held event handed to an own-paced listener";
+
+    registry.listen("pty:data:7", kAny, 2, true);
+    registry.listen("pty:data:7", kAny, 3);
+    const auto deliveries = registry.emit("pty:data:7", R"("ls\r\n")", kAny);
+    ASSERT_EQ(deliveries.size(), 2u);
+    EXPECT_EQ(deliveries[0], (Delivery{2, deliveries[0].event_id, "pty:data:7", R"("ls\r\n")", true}));
+    EXPECT_FALSE(deliveries[1].own_paced) << "the same event to another listener";
+}
+
 TEST(ListenerRegistry, ANewPageStartsWithoutListenersAndNeverReusesAnId) {
     ListenerRegistry registry;
     const auto old_id = registry.listen("fs:change", kAny, 1).event_id;

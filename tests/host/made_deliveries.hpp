@@ -12,6 +12,10 @@
 namespace quellorn::host::made {
 
 inline Delivery of_size(std::uint64_t handler, std::size_t bytes) { return Delivery{handler, 1, "e", std::string(bytes, 'x')}; }
+// To a handler that paces the stream itself.
+inline Delivery own_paced(std::uint64_t handler, std::size_t bytes) {
+    return Delivery{handler, 1, "e", std::string(bytes, 'x'), true};
+}
 
 inline std::vector<std::uint64_t> handlers(const DeliveryBatch& batch) {
     std::vector<std::uint64_t> out;
