@@ -17,7 +17,7 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config
   # libraries
-  libgtk-3-dev libwebkit2gtk-4.1-dev libsqlite3-dev libgit2-dev libfmt-dev libasio-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libegl-dev libsqlite3-dev libgit2-dev libfmt-dev libasio-dev
   libre2-dev libxxhash-dev uuid-dev libbrotli-dev libsecret-1-dev libcurl4-openssl-dev
   # tools the program runs
   ripgrep git xdg-utils openssl

@@ -14,6 +14,7 @@
 #include "host/bridge_protocol.hpp"
 #include "host/close_prompt.hpp"
 #include "host/command_bridge.hpp"
+#include "host/compositing.hpp"
 #include "host/event_hub.hpp"
 #include "host/glib_handles.hpp"
 #include "host/host.hpp"
@@ -121,6 +122,11 @@ std::expected<int, std::string> HostRuntime::run() {
     view_options.cache_dir = folders_.cache / "webview";
     view_options.automation = options_.automation;
     view_options.devtools = env_flag("QUELLORN_DEVTOOLS");
+    const CompositingChoice compositing = compositing_choice(std::getenv("QUELLORN_COMPOSITING"));
+    // The display's OpenGL is asked only when nothing was chosen.
+    view_options.compositing = compositing_wanted(
+        compositing,
+        compositing == CompositingChoice::Auto ? display_is_software(gdk_display_get_default()) : std::nullopt);
     view_options.os_version = os_version_;
     view_options.window_label = context_.config.main_window.label;
     auto web = create_web_view(context_, view_options);

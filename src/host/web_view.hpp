@@ -19,6 +19,7 @@ struct WebViewOptions {
     std::filesystem::path cache_dir;
     bool automation = false;          // WebDriver may drive the view
     bool devtools = false;            // the inspector and the console on stdout
+    bool compositing = true;          // composited with OpenGL (see host/compositing.hpp)
     std::string os_version;
     std::string window_label;
 };
