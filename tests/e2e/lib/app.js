@@ -63,6 +63,27 @@ async function waitForPort(port, child, timeoutMs = 20000) {
   throw new Error('WebKitWebDriver did not start listening');
 }
 
+// Runs in the page: a pixel in the top left corner changes every frame until
+// window.__e2eStopDrawing() is called.
+function keepDrawing() {
+  window.__e2eStopDrawing?.();
+  const dot = document.createElement('div');
+  dot.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;z-index:2147483647';
+  document.documentElement.appendChild(dot);
+  let frame = 0;
+  let next = 0;
+  const tick = () => {
+    dot.style.background = frame++ % 2 ? 'rgba(0,0,0,0.01)' : 'rgba(0,0,0,0.02)';
+    next = requestAnimationFrame(tick);
+  };
+  tick();
+  window.__e2eStopDrawing = () => {
+    cancelAnimationFrame(next);
+    dot.remove();
+    window.__e2eStopDrawing = undefined;
+  };
+}
+
 // Starts the program (through the driver) and waits until the page's bridge answers.
 // `secretService` (from lib/secrets.js) puts the program on that keyring's D-Bus session.
 export async function startApp({ home = makeHome(), args = [], env = {}, secretService = null } = {}) {
@@ -93,7 +114,16 @@ export async function startApp({ home = makeHome(), args = [], env = {}, secretS
     invoke: (name, args = {}) => invoke(browser, name, args),
     async screenshot(name) {
       const file = path.join(artifactsDir, `${name}.png`);
-      await browser.saveScreenshot(file);
+      // The driver takes the picture at the window's next drawn frame. A page drawn
+      // without compositing (as on a display with software OpenGL, Xvfb's among them)
+      // draws a frame only when something on it changes, so a still page would never be
+      // taken: one all but transparent pixel changes every frame until it is.
+      await browser.execute(keepDrawing).catch(() => {});
+      try {
+        await browser.saveScreenshot(file);
+      } finally {
+        await browser.execute(() => window.__e2eStopDrawing?.()).catch(() => {});
+      }
       return file;
     },
     async close({ keepHome = false } = {}) {
