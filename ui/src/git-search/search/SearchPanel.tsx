@@ -38,7 +38,9 @@ export function SearchPanel({ hiveId, root }: { hiveId: string; root: string }) 
   const query = useSearchStore((s) => s.query);
   const fallbackUsed = useSearchStore((s) => s.fallbackUsed);
   const truncated = useSearchStore((s) => s.truncated);
-  const hits = useSearchStore((s) => s.totals.hits);
+  // Whether there are hits, not how many: the count changes with every batch of hits,
+  // and this component holds the whole panel, inputs and tooltips included.
+  const noHits = useSearchStore((s) => s.totals.hits === 0);
 
   useEffect(() => {
     void useSearchStore.getState().bindHive(hiveId, root);
@@ -76,7 +78,7 @@ export function SearchPanel({ hiveId, root }: { hiveId: string; root: string }) 
       <div className="min-h-0 flex-1">
         {query === "" ? (
           <p className="p-2 text-neutral-500">Type a pattern to search this Hive.</p>
-        ) : status === "done" && hits === 0 ? (
+        ) : status === "done" && noHits ? (
           <p className="p-2 text-neutral-500">No results.</p>
         ) : (
           <SearchResultsList root={root} />
@@ -204,13 +206,13 @@ function SearchGlobs() {
 const smallButton = "shrink-0 rounded bg-neutral-800 px-2 py-0.5 text-xs text-neutral-200 hover:bg-neutral-700 disabled:cursor-not-allowed disabled:opacity-50";
 
 function ReplaceAllButton() {
-  const hits = useSearchStore((s) => s.totals.hits);
+  const noHits = useSearchStore((s) => s.totals.hits === 0);
   const status = useSearchStore((s) => s.status);
   const blocked = useSearchStore((s) => s.opts.regex && hasUnsupportedRegexFeature(s.query));
   const [confirming, setConfirming] = useState(false);
   return (
     <>
-      <button type="button" data-search-action="replace-all" className={smallButton} disabled={hits === 0 || status === "running" || blocked} onClick={() => setConfirming(true)}>
+      <button type="button" data-search-action="replace-all" className={smallButton} disabled={noHits || status === "running" || blocked} onClick={() => setConfirming(true)}>
         Replace All
       </button>
       {confirming && <ReplaceAllDialog onClose={() => setConfirming(false)} />}
