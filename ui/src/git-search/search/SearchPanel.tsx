@@ -263,6 +263,9 @@ function SearchProgress() {
 
 type Row = { kind: "group"; file: string; count: number; open: boolean } | { kind: "hit"; file: string; index: number; hit: SearchHit };
 
+/** A hit row's height (a line of extra-small text and its padding): most rows are hits. */
+const HIT_ROW_HEIGHT = 20;
+
 function SearchResultsList({ root }: { root: string }) {
   const groups = useSearchStore((s) => s.groups);
   const fileOrder = useSearchStore((s) => s.fileOrder);
@@ -282,6 +285,9 @@ function SearchResultsList({ root }: { root: string }) {
       className="search-results"
       style={{ height: "100%" }}
       data={rows}
+      // Without it the list first draws one row to learn the height of the rest; that row
+      // is a file's taller header, so the first frame with hits took several passes.
+      defaultItemHeight={HIT_ROW_HEIGHT}
       computeItemKey={(_, row) => (row.kind === "group" ? `g:${row.file}` : `h:${row.file}:${row.index}`)}
       itemContent={(_, row) => (row.kind === "group" ? <SearchFileGroup file={row.file} count={row.count} open={row.open} /> : <SearchHitRow root={root} hit={row.hit} />)}
     />
