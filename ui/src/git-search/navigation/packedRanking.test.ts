@@ -224,6 +224,61 @@ describe("FileRanker packing its index", () => {
     expect(words).toBeGreaterThan(300);
   });
 
+  // The first key's rows come from its best matches ranked ahead, with the recent files
+  // among them moved: the rows must be those of ranking every match, however many recent
+  // files match, whatever their places, and at limits past what was ranked ahead.
+  // Paths of a hive are each there once.
+  const once = [...new Set(paths)];
+  const unique = { paths: once, bases: once.map((p) => p.slice(p.lastIndexOf("/") + 1)) };
+  const crowded = { paths: NAMES.map((name, i) => `${["a", "b", "c1"][i % 3]}${i}/${name}`), bases: NAMES };
+  it.each([
+    ["words", unique],
+    ["crowded short names", crowded],
+  ])("ranks every one-character query ranked ahead as ranking every match does, over %s", (_, over) => {
+    const ranker = new FileRanker(true);
+    ranker.setIndex(over);
+    let steps = 0;
+    while (ranker.rankAhead()) steps++;
+    expect(steps).toBeGreaterThan(30);
+    const pick = drawer(37);
+    const drawn = (count: number) => Array.from({ length: count }, () => over.paths[pick(over.paths.length)]!);
+    const recentLists = [[], drawn(3), drawn(50), [...drawn(30), "gone/buttonb.ts", over.paths[0]!, over.paths[0]!], over.paths.slice(0, 50)];
+    const queries = [..."abcdemnpstuxz0123456789", "B", "A", "é", "'", " b", "b "];
+    let rows = 0;
+    for (const recents of recentLists) {
+      const recency = new Map(recents.map((p, i) => [p, i] as const));
+      for (const query of queries) {
+        for (const limit of [50, 1, 7, 100, 200]) {
+          const ranked = ranker.rank(query, recents, limit);
+          expect(ranked, `${query} ${limit} ${recents.length}`).toEqual(rankFileMatches(query, over, recency, limit));
+          rows += ranked.length;
+        }
+      }
+    }
+    expect(rows).toBeGreaterThan(20000);
+  });
+
+  it("ranks one-character queries ahead again after its index changes", () => {
+    const ranker = new FileRanker(true);
+    ranker.setIndex(unique);
+    while (ranker.rankAhead());
+    const paths2 = [...once.slice(100), "zz/bbbb.ts", "b.ts"];
+    const index2 = { paths: paths2, bases: paths2.map((p) => p.slice(p.lastIndexOf("/") + 1)) };
+    ranker.changeIndex(index2, Array.from({ length: 100 }, (_, i) => i));
+    for (const round of ["before", "after"]) {
+      if (round === "after") while (ranker.rankAhead());
+      for (const query of ["b", "z", "m"]) expect(ranker.rank(query, [paths2[7]!], 50), `${query} ${round}`).toEqual(rankFileMatches(query, index2, new Map([[paths2[7]!, 0]]), 50));
+    }
+  });
+
+  it("ranks every match where a path is in the index twice", () => {
+    const twice = { paths: [...once.slice(0, 500), once[3]!], bases: [...unique.bases.slice(0, 500), unique.bases[3]!] };
+    const ranker = new FileRanker(true);
+    ranker.setIndex(twice);
+    expect(ranker.rankAhead()).toBe(false);
+    expect(ranker.rank("b", [once[3]!], 50)).toEqual(rankFileMatches("b", twice, new Map([[once[3]!, 0]]), 50));
+  });
+
   it("ranks over an index changed since it was packed as over the new index alone", () => {
     const removed = [0, 3, 17, 500, 501, 2999, 3999];
     const gone = new Set(removed);

@@ -49,13 +49,17 @@ export class RankerServer {
   }
 
   /**
-   * What can wait for a quiet moment after an index arrives: packing its paths, and the
-   * first time, warming the ranking up.
+   * What can wait for a quiet moment after an index arrives: packing its paths, the
+   * first time warming the ranking up, then one step at a time ranking the first keys
+   * ahead. True while steps are left: each is short, so a query waits for one at most.
    */
-  idle(): void {
+  idle(): boolean {
     this.ranker.packPaths();
-    if (this.warm || this.ranker.size === 0) return;
-    this.warm = true;
-    this.ranker.warmUp();
+    if (!this.warm && this.ranker.size > 0) {
+      this.warm = true;
+      this.ranker.warmUp();
+      return true;
+    }
+    return this.ranker.rankAhead();
   }
 }
