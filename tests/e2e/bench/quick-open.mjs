@@ -5,8 +5,9 @@
 // key's press until the input shows it, until its rows are in the page and until the next
 // frame after that, beside the same fuzzy match (the same matcher, loaded into the page as
 // plain script) run over the same 50,000 names for each typed query; and each query's time
-// in the ranking worker, from its sending to its answer; and the time from each frame of
-// the page to the next while the keys are typed, the longest being the page's longest freeze.
+// in the ranking worker, from its sending to its answer (the way there, the ranking, the
+// way back); and the time from each frame of the page to the next while the keys are
+// typed, the longest being the page's longest freeze.
 // It starts the service stand-in on the port the page was built against (47810 for a
 // build by scripts/test.sh; QUELLORN_SERVICE_URL names another).
 // Usage: cd tests/e2e && QUELLORN_BIN=../../build/bin/quellorn xvfb-run -a -s "-screen 0 1920x1080x24" node bench/quick-open.mjs [files]
@@ -173,10 +174,12 @@ try {
   const shown = await browser.execute(() => document.querySelectorAll('[data-testid="quick-open"] .quick-open__item').length);
   // Each query from its sending to the ranking worker to its answer, the worker's own
   // time ranking it, and each answer from its arrival to its rows in the page.
-  const [rankEntries, ownEntries, drawEntries] = await browser.execute(() =>
-    ['quick-open:rank', 'quick-open:rank:worker', 'quick-open:draw'].map((name) =>
+  // The way there (sent to the ranking's start in the worker) and back (the ranking's end
+  // to the answer in the page), where the build measures them.
+  const [rankEntries, ownEntries, drawEntries, thereEntries, backEntries] = await browser.execute(() =>
+    ['quick-open:rank', 'quick-open:rank:worker', 'quick-open:draw', 'quick-open:rank:there', 'quick-open:rank:back'].map((name) =>
       performance.getEntriesByName(name).map((e) => ({ start: e.startTime, duration: e.duration }))));
-  const [inWorker, workerOwn, drawn] = [rankEntries, ownEntries, drawEntries].map((entries) => entries.map((e) => e.duration));
+  const [inWorker, workerOwn, drawn, there, back] = [rankEntries, ownEntries, drawEntries, thereEntries, backEntries].map((entries) => entries.map((e) => e.duration));
 
   // The same matcher as plain script in the same page, over the same names, for each typed query.
   const require = createRequire(import.meta.url);
@@ -208,15 +211,16 @@ try {
   console.log(`  of which letters typed:   median ${fmt(median(rowsOf(false)))}, p99 ${fmt(quantile(rowsOf(false), 0.99))}; taken back: median ${fmt(median(rowsOf(true)))}, p99 ${fmt(quantile(rowsOf(true), 0.99))}`);
   if (inWorker.length > 0) console.log(`ranking worker, sent to answer: median ${fmt(median(inWorker))}, p99 ${fmt(quantile(inWorker, 0.99))} (${inWorker.length} queries)`);
   if (workerOwn.length > 0) console.log(`  of which ranking in it:  median ${fmt(median(workerOwn))}, p99 ${fmt(quantile(workerOwn, 0.99))}`);
+  if (there.length > 0) console.log(`  the way there:           median ${fmt(median(there))}, p99 ${fmt(quantile(there, 0.99))}; the way back: median ${fmt(median(back))}, p99 ${fmt(quantile(back, 0.99))}`);
   if (drawn.length > 0) console.log(`answer to rows drawn:       median ${fmt(median(drawn))}, p99 ${fmt(quantile(drawn, 0.99))} (${drawn.length} answers)`);
   // The slowest keys, each with its stages: the query's time in the worker (the worker's
   // own part of it) and its answer's drawing, as measured within the key's own time.
   const within = (entries, s) => entries.filter((e) => e.start >= s.pressed - 0.5 && e.start + e.duration <= s.rows + 0.5);
   const slowest = [...samples].sort((a, b) => (b.rows - b.pressed) - (a.rows - a.pressed)).slice(0, 8);
-  console.log('slowest keys (to rows; in the worker, of which ranking; answer to rows drawn):');
+  console.log('slowest keys (to rows; in the worker, of which there, ranking, back; answer to rows drawn):');
   for (const s of slowest) {
     const stage = (entries) => within(entries, s).map((e) => e.duration.toFixed(1)).join('+') || '-';
-    console.log(`  ${JSON.stringify(s.query).padEnd(12)} ${s.back ? 'back ' : 'typed'} ${fmt(s.rows - s.pressed).padStart(9)}; ${stage(rankEntries)} (${stage(ownEntries)}); ${stage(drawEntries)}`);
+    console.log(`  ${JSON.stringify(s.query).padEnd(12)} ${s.back ? 'back ' : 'typed'} ${fmt(s.rows - s.pressed).padStart(9)}; ${stage(rankEntries)} (${stage(thereEntries)}, ${stage(ownEntries)}, ${stage(backEntries)}); ${stage(drawEntries)}`);
   }
   console.log(`key to the next frame:      median ${fmt(median(toFrame))}, p99 ${fmt(quantile(toFrame, 0.99))}`);
   console.log(`frame to frame while typing: median ${fmt(median(gaps))}, p99 ${fmt(quantile(gaps, 0.99))}, longest ${fmt(Math.max(...gaps))}`);

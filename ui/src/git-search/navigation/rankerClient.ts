@@ -23,6 +23,9 @@ interface Waiting {
 export const RANK_MEASURE = "quick-open:rank";
 /** Of each query, the part spent ranking in the worker (from its sending, that long). */
 export const WORKER_MEASURE = "quick-open:rank:worker";
+/** Of each query, from its sending to its ranking beginning, and from its ranking's end to its answer. */
+export const THERE_MEASURE = "quick-open:rank:there";
+export const BACK_MEASURE = "quick-open:rank:back";
 const MEASURES_KEPT = 1000;
 
 /** Sending changes is worth it while they are a small part of the index. */
@@ -94,11 +97,16 @@ export class RankerClient {
     // Read by the benchmark and the tests: a query from its sending to its answer, and
     // the worker's own part of that (the rest is the way there and back).
     if (++this.measured % MEASURES_KEPT === 0) {
-      performance.clearMeasures(RANK_MEASURE);
-      performance.clearMeasures(WORKER_MEASURE);
+      for (const name of [RANK_MEASURE, WORKER_MEASURE, THERE_MEASURE, BACK_MEASURE]) performance.clearMeasures(name);
     }
-    performance.measure(RANK_MEASURE, { start: done.posted, end: performance.now() });
+    const now = performance.now();
+    performance.measure(RANK_MEASURE, { start: done.posted, end: now });
     performance.measure(WORKER_MEASURE, { start: done.posted, duration: reply.spent });
+    // The two clocks agree to within their rounding: each part is kept within the whole.
+    const began = Math.min(Math.max(reply.began - performance.timeOrigin, done.posted), now);
+    const ended = Math.min(began + reply.spent, now);
+    performance.measure(THERE_MEASURE, { start: done.posted, end: began });
+    performance.measure(BACK_MEASURE, { start: ended, end: now });
     done.resolve(reply.matches);
     this.next();
   }

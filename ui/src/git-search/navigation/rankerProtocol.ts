@@ -9,8 +9,12 @@ export type RankerRequest =
   | { kind: "change"; version: number; removed: number[]; paths: string[]; bases: string[] }
   | { kind: "rank"; id: number; version: number; query: string; recents: string[]; limit: number };
 
-/** `spent`: the milliseconds the worker took to rank the query, from the request's arrival. */
-export type RankerReply = { id: number; version: number; matches: FileMatch[]; spent: number };
+/**
+ * `spent`: the milliseconds the worker took to rank the query, from `began`, when its
+ * ranking began (`performance.timeOrigin` plus `performance.now()`, a clock the page
+ * shares, to tell the way there from the way back).
+ */
+export type RankerReply = { id: number; version: number; matches: FileMatch[]; spent: number; began: number };
 
 /** The worker's side: keeps the index as the requests change it and answers each query. */
 export class RankerServer {
@@ -38,10 +42,11 @@ export class RankerServer {
       }
       case "rank": {
         // A query for another version than the one held is never sent; answering it would mislead.
-        if (request.version !== this.version) return { id: request.id, version: this.version, matches: [], spent: 0 };
         const started = performance.now();
+        const began = performance.timeOrigin + started;
+        if (request.version !== this.version) return { id: request.id, version: this.version, matches: [], spent: 0, began };
         const matches = this.ranker.rank(request.query, request.recents, request.limit);
-        return { id: request.id, version: this.version, matches, spent: performance.now() - started };
+        return { id: request.id, version: this.version, matches, spent: performance.now() - started, began };
       }
     }
     this.version = request.version;
