@@ -33,6 +33,8 @@ const NAMES = [
   "button.ts", "Button.ts", "BUTTON.ts", "buxton.ts", "btuton.ts", "bbutton.ts", "butt.css", "bu-tton.ts", "Button12.tsx", "button1.ts",
   "index.ts", "indx.ts", "idnex.ts", "index-ts.md", "cache3.ts", "cache31.ts", "cahce.ts", "don't.md", "café.ts", "straße.md",
   "Kelvin\u212A.ts", "a\nb.ts", "aab.ts", "abab.ts", "mainMain.ts", "MAINmain.ts",
+  // Words apart only by a line break, or by what might be one.
+  "index\nts.md", "index\rts.md", "index\u2028ts.md", "indexéts.md", "ts\nindex.md", "b\u2029u.ts",
 ];
 
 describe("packNames after a change", () => {
@@ -57,6 +59,7 @@ describe("filterPacked", () => {
     "b", "B", "bu", "but", "butt", "butto", "button", "buton", "buttno", "bttn", "Button", "BUTTON", "button1", "b u t", "bu tt",
     "index ts", "idx", "cache3", "cache31", "ca3", "c3", "aab", "aaab", "abab", "baab", "main", "mian", "mainm", "k", "K",
     "\u212A", "don't", "don", '"butt"', '"b', "é", "café", "ab-", "-", "  ", "a.b", "ts", "1", "12", "bb", "bbb",
+    "ts index", "index.ts", "indx ts", "a b", "b a", "b u", "a b a", "ab ab", "main main", "main-main", "b 1", "index md",
   ];
   it.each(TRICKY)("finds what the matcher finds for %j", (query) => {
     expect(filterPacked(NAMES, packed, query)).toEqual(fuzzyMatcher.filter(NAMES, query) ?? []);

@@ -1,13 +1,14 @@
 // Quick open's matching and ranking over packed names: the same matches and the same rows
 // as the matcher's plain way (fuzzyRanking), with less of the matcher's work. A name that
 // lacks a letter every match holds is passed over, and one that holds a one-term query as
-// it is, or matches a one-word query by the matcher's own rules for a typo, is taken: only
-// the names left of longer queries meet the matcher's regular expression. The matcher's
-// costly facts are gathered only for the matches that can still reach the rows.
+// it is, the terms of a longer one as they are and in order, or matches a one-word query
+// by the matcher's own rules for a typo, is taken: only the names left meet the matcher's
+// regular expression. The matcher's costly facts are gathered only for the matches that
+// can still reach the rows.
 import type uFuzzy from "@leeoniya/ufuzzy";
 import { fuzzyMatcher } from "./fuzzyMatcher";
 import { orderScored, scoreFrom, scoreOf, type FileMatch, type Matched, type NameFilter, type RankInput } from "./fuzzyRanking";
-import { containsExactly, findFolded, isLetterOrDigit, isWordJoint, packNames, type PackedNames } from "./packedNames";
+import { containsExactly, findFolded, isLetterOrDigit, isWordJoint, OTHER, packNames, type PackedNames } from "./packedNames";
 import { mayMatch, planQuery, runsMatch, type QueryPlan } from "./queryPlan";
 
 /**
@@ -127,7 +128,7 @@ export function filterPacked(names: readonly string[], packed: PackedNames, need
     const from = offsets[at]!;
     const end = offsets[at + 1]!;
     if (plan.literal !== null && findFolded(bytes, from, end, plan.literal) >= 0) taken.push(at);
-    else if (runsMatch(plan, bytes, from, end)) (plan.single ? taken : unsure).push(at);
+    else if (runsMatch(plan, bytes, from, end)) (plan.single || (plan.literal === null && termsInOrder(plan.terms, bytes, from, end)) ? taken : unsure).push(at);
   }
   if (unsure.length === 0) return taken;
   const matched = fuzzyMatcher.filter(names as string[], needle, unsure) ?? [];
@@ -138,6 +139,27 @@ export function filterPacked(names: readonly string[], packed: PackedNames, need
   let j = 0;
   for (let k = 0; k < all.length; k++) all[k] = j >= matched.length || (i < taken.length && taken[i]! < matched[j]!) ? taken[i++]! : matched[j++]!;
   return all;
+}
+
+/**
+ * Whether the terms occur as they are, in order, in name `bytes[from..end)`: then the
+ * matcher's expression matches it, each term's exact form being one it takes and any
+ * characters between terms but a line break (a character outside ASCII might be one).
+ */
+function termsInOrder(terms: readonly number[][], bytes: Uint8Array, from: number, end: number): boolean {
+  let p = from;
+  for (let j = 0; j < terms.length; j++) {
+    const at = findFolded(bytes, p, end, terms[j]!);
+    if (at < 0) return false;
+    if (j > 0) {
+      for (let q = p; q < at; q++) {
+        const b = bytes[q]!;
+        if (b === 10 || b === 13 || b === OTHER) return false;
+      }
+    }
+    p = at + terms[j]!.length;
+  }
+  return true;
 }
 
 /*
