@@ -91,7 +91,10 @@ export class FileRanker {
       if (this.positions === false) return false;
     }
     const query = AHEAD_QUERIES[this.ahead.size]!;
+    // The matches of a one-character query are most of the index: not worth keeping for the next.
+    const kept = this.kept;
     const rows = this.rank(query, [], AHEAD_ROWS);
+    this.kept = kept;
     const positions = this.positions;
     this.ahead.set(query, Int32Array.from(rows, (m) => positions.get(m.path)!));
     return this.ahead.size < AHEAD_QUERIES.length;
