@@ -9,8 +9,16 @@ import { fileURLToPath } from "node:url";
 const MAIN = path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "src", "main.js");
 export const EVENT_PREFIX = "@@QUELLORN_EVENT@@";
 
+// Each test file runs in a process of its own: the hives it made go when it ends.
+const madeHives = [];
+process.on("exit", () => {
+  for (const hive of madeHives) fs.rmSync(hive, { recursive: true, force: true });
+});
+
 export function tempHive() {
-  return fs.mkdtempSync(path.join(os.tmpdir(), "memory-hive-"));
+  const hive = fs.mkdtempSync(path.join(os.tmpdir(), "memory-hive-"));
+  madeHives.push(hive);
+  return hive;
 }
 
 export function memoryDir(hive) {
