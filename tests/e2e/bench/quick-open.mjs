@@ -1,13 +1,14 @@
 // Quick open over a hive of 50,000 files in the real program. The index: the time from
 // the hive's listing to the index being ready, beside the same listing asked for alone
-// from the page; and the web view's memory once the index is ready, beside the same hive
-// opened over an empty folder. A fuzzy query: each key typed into the dialog, from the
-// key's press until the input shows it, until its rows are in the page and until the next
-// frame after that, beside the same fuzzy match (the same matcher, loaded into the page as
-// plain script) run over the same 50,000 names for each typed query; and each query's time
-// in the ranking worker, from its sending to its answer (the way there, the ranking, the
-// way back); and the time from each frame of the page to the next while the keys are
-// typed, the longest being the page's longest freeze.
+// from the page; and the web view's memory once the index is ready and again once the
+// ranking worker is idle, beside the same hive opened over an empty folder. A fuzzy
+// query: each key typed into the dialog, from the key's press until the input shows it,
+// until its rows are in the page and until the next frame after that, beside the same
+// fuzzy match (the same matcher, loaded into the page as plain script) run over the same
+// 50,000 names for each typed query; and each query's time in the ranking worker, from
+// its sending to its answer (the way there, the ranking, the way back), or in the page
+// for the keys answered there; and the time from each frame of the page to the next
+// while the keys are typed, the longest being the page's longest freeze.
 // It starts the service stand-in on the port the page was built against (47810 for a
 // build by scripts/test.sh; QUELLORN_SERVICE_URL names another).
 // Usage: cd tests/e2e && QUELLORN_BIN=../../build/bin/quellorn xvfb-run -a -s "-screen 0 1920x1080x24" node bench/quick-open.mjs [files]
@@ -89,6 +90,11 @@ try {
   const indexMs = await indexMeasure('bench-big');
   await settle(browser, 3000);
   const rssBig = webViewRssKib(app.home);
+  // Again once the ranking worker has long been idle (its quiet-time work after an index
+  // takes well under a second on this hive): what the index costs to hold rather than to
+  // build, short of the garbage the script engine has not collected yet.
+  await settle(browser, 7000);
+  const rssIdle = webViewRssKib(app.home);
 
   // The listing alone, asked for from the page the same way (median of 3).
   const listing = await browser.executeAsync(async (dir, done) => {
@@ -176,10 +182,12 @@ try {
   // time ranking it, and each answer from its arrival to its rows in the page.
   // The way there (sent to the ranking's start in the worker) and back (the ranking's end
   // to the answer in the page), where the build measures them.
-  const [rankEntries, ownEntries, drawEntries, thereEntries, backEntries] = await browser.execute(() =>
-    ['quick-open:rank', 'quick-open:rank:worker', 'quick-open:draw', 'quick-open:rank:there', 'quick-open:rank:back'].map((name) =>
+  // And the queries ranked in the page, as a first key is from the rows the worker ranked ahead.
+  const [rankEntries, ownEntries, drawEntries, thereEntries, backEntries, pageEntries] = await browser.execute(() =>
+    ['quick-open:rank', 'quick-open:rank:worker', 'quick-open:draw', 'quick-open:rank:there', 'quick-open:rank:back', 'quick-open:rank:page'].map((name) =>
       performance.getEntriesByName(name).map((e) => ({ start: e.startTime, duration: e.duration }))));
-  const [inWorker, workerOwn, drawn, there, back] = [rankEntries, ownEntries, drawEntries, thereEntries, backEntries].map((entries) => entries.map((e) => e.duration));
+  const [inWorker, workerOwn, drawn, there, back, inPage] =
+    [rankEntries, ownEntries, drawEntries, thereEntries, backEntries, pageEntries].map((entries) => entries.map((e) => e.duration));
 
   // The same matcher as plain script in the same page, over the same names, for each typed query.
   const require = createRequire(import.meta.url);
@@ -204,7 +212,7 @@ try {
 
   console.log(`files: ${FILES} written, ${listing.count} listed; ${samples.length} keys typed (${typed.length} queries), ${shown} rows at the end`);
   console.log(`index to ready:             ${fmt(indexMs)}  (${(indexMs / listing.ms).toFixed(2)}x the listing alone, ${fmt(listing.ms)})`);
-  console.log(`web view memory:            +${mib(rssBig - rssEmpty)} for the 50,000-file hive against +${mib(rssEmpty - rssHome)} for the empty one (home ${mib(rssHome)})`);
+  console.log(`web view memory:            +${mib(rssBig - rssEmpty)} for the 50,000-file hive 3 s after its index was ready, +${mib(rssIdle - rssEmpty)} 10 s after, against +${mib(rssEmpty - rssHome)} for the empty one (home ${mib(rssHome)})`);
   console.log(`key to the input shown:     median ${fmt(median(toEcho))}, p99 ${fmt(quantile(toEcho, 0.99))}`);
   console.log(`key to rows in the page:    median ${fmt(median(toRows))}, p99 ${fmt(quantile(toRows, 0.99))} (goal: under one frame, 16.7 ms)`);
   const rowsOf = (back) => samples.filter((s) => s.back === back).map((s) => s.rows - s.pressed);
@@ -212,15 +220,19 @@ try {
   if (inWorker.length > 0) console.log(`ranking worker, sent to answer: median ${fmt(median(inWorker))}, p99 ${fmt(quantile(inWorker, 0.99))} (${inWorker.length} queries)`);
   if (workerOwn.length > 0) console.log(`  of which ranking in it:  median ${fmt(median(workerOwn))}, p99 ${fmt(quantile(workerOwn, 0.99))}`);
   if (there.length > 0) console.log(`  the way there:           median ${fmt(median(there))}, p99 ${fmt(quantile(there, 0.99))}; the way back: median ${fmt(median(back))}, p99 ${fmt(quantile(back, 0.99))}`);
+  const within = (entries, s) => entries.filter((e) => e.start >= s.pressed - 0.5 && e.start + e.duration <= s.rows + 0.5);
   if (drawn.length > 0) console.log(`answer to rows drawn:       median ${fmt(median(drawn))}, p99 ${fmt(quantile(drawn, 0.99))} (${drawn.length} answers)`);
+  if (inPage.length > 0) console.log(`ranked in the page:         median ${fmt(median(inPage))}, p99 ${fmt(quantile(inPage, 0.99))} (${inPage.length} queries)`);
+  // The keys whose rows came in their own task, with no answer from the worker: first keys answered from the rows ranked ahead.
+  const pageOnly = samples.filter((s) => within(rankEntries, s).length === 0 && within(pageEntries, s).length > 0).map((s) => s.rows - s.pressed);
+  if (pageOnly.length > 0) console.log(`  keys ranked in the page, to rows: median ${fmt(median(pageOnly))}, p99 ${fmt(quantile(pageOnly, 0.99))} (${pageOnly.length} keys)`);
   // The slowest keys, each with its stages: the query's time in the worker (the worker's
   // own part of it) and its answer's drawing, as measured within the key's own time.
-  const within = (entries, s) => entries.filter((e) => e.start >= s.pressed - 0.5 && e.start + e.duration <= s.rows + 0.5);
   const slowest = [...samples].sort((a, b) => (b.rows - b.pressed) - (a.rows - a.pressed)).slice(0, 8);
-  console.log('slowest keys (to rows; in the worker, of which there, ranking, back; answer to rows drawn):');
+  console.log('slowest keys (to rows; in the worker, of which there, ranking, back; answer to rows drawn; ranked in the page):');
   for (const s of slowest) {
     const stage = (entries) => within(entries, s).map((e) => e.duration.toFixed(1)).join('+') || '-';
-    console.log(`  ${JSON.stringify(s.query).padEnd(12)} ${s.back ? 'back ' : 'typed'} ${fmt(s.rows - s.pressed).padStart(9)}; ${stage(rankEntries)} (${stage(thereEntries)}, ${stage(ownEntries)}, ${stage(backEntries)}); ${stage(drawEntries)}`);
+    console.log(`  ${JSON.stringify(s.query).padEnd(12)} ${s.back ? 'back ' : 'typed'} ${fmt(s.rows - s.pressed).padStart(9)}; ${stage(rankEntries)} (${stage(thereEntries)}, ${stage(ownEntries)}, ${stage(backEntries)}); ${stage(drawEntries)}; ${stage(pageEntries)}`);
   }
   console.log(`key to the next frame:      median ${fmt(median(toFrame))}, p99 ${fmt(quantile(toFrame, 0.99))}`);
   console.log(`frame to frame while typing: median ${fmt(median(gaps))}, p99 ${fmt(quantile(gaps, 0.99))}, longest ${fmt(Math.max(...gaps))}`);

@@ -6,9 +6,11 @@ import { appBus, type AppBusEvents } from "../../shell/appBus";
 import { useOpenHivesStore } from "../../shell/hives/openHivesStore";
 import { useEditorTabsStore } from "../../editor-files/editorTabsStore";
 import { installFakeHost } from "../../testing/fakeHost";
+import { FileRanker } from "./fileRanker";
+import { rankFileMatches } from "./fuzzyRanking";
 import { QuickOpenDialog, rowsAtOnce } from "./QuickOpenDialog";
 import { useQuickOpenIndexStore, useQuickOpenStore, useRecentFilesStore } from "./quickOpenStores";
-import { RankerServer, type RankerRequest } from "./rankerProtocol";
+import { serveRanking, type RankerEnd, type RankerRequest } from "./rankerProtocol";
 
 const PATHS = ["src/main.ts", "src/domain.ts", "README.md", "docs/guide/intro.md"];
 let opened: AppBusEvents["editor.openFile"][];
@@ -153,11 +155,7 @@ class ChannelWorker {
   private readonly channel = new MessageChannel();
   constructor() {
     ChannelWorker.started++;
-    const server = new RankerServer();
-    this.channel.port2.onmessage = (event: MessageEvent<RankerRequest>) => {
-      const reply = server.handle(event.data);
-      if (reply) this.channel.port2.postMessage(reply);
-    };
+    serveRanking(this.channel.port2 as unknown as RankerEnd);
     this.channel.port1.onmessage = (event) => this.onmessage?.(event);
   }
   postMessage(request: RankerRequest) {
@@ -230,6 +228,47 @@ describe("QuickOpenDialog with the ranking worker", () => {
     [900, 0, 631],
   ])("draws at once the rows a window %i pixels high shows, rows %i pixels high: %i", (height, row, rows) => {
     expect(rowsAtOnce(height, row)).toBe(rows);
+  });
+
+  it("shows a first key's rows with the key once the worker has ranked the first keys ahead over the index shown", async () => {
+    const adopted = vi.spyOn(FileRanker.prototype, "adoptAhead");
+    const input = openDialog() as HTMLInputElement;
+    await vi.waitFor(() => expect(adopted).toHaveReturnedWith(true));
+    const type = (value: string) => {
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(input, value);
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    };
+    const busy = () => screen.queryByRole("listbox")?.getAttribute("aria-busy") ?? null;
+    const ranked = (query: string) => {
+      const { paths, bases } = useQuickOpenIndexStore.getState().byHive.h!;
+      return rankFileMatches(query, { paths, bases }, new Map([["docs/guide/intro.md", 0]]), 50).map((m) => m.path.slice(m.path.lastIndexOf("/") + 1));
+    };
+    const reactEnvironment = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
+    const wasAct = reactEnvironment.IS_REACT_ACT_ENVIRONMENT;
+    // Plain events, as the page gets them: what the key's own update draws is all there is at once.
+    reactEnvironment.IS_REACT_ACT_ENVIRONMENT = false;
+    try {
+      for (const key of ["d", "m", "r"]) {
+        type(key);
+        expect(busy(), key).toBeNull();
+        expect(optionTexts(), key).toEqual(ranked(key));
+        expect(optionTexts().length, key).toBeGreaterThan(1);
+      }
+      // The index changes: its first keys go to the worker until it has ranked them ahead over it.
+      useQuickOpenIndexStore.getState().addPath("h", "lib/amain.ts");
+      adopted.mockClear();
+      type("a");
+      expect(busy()).toBe("true");
+      await vi.waitFor(() => expect(optionTexts()).toEqual(ranked("a")));
+      await vi.waitFor(() => expect(adopted).toHaveReturnedWith(true));
+      type("i");
+      expect(busy()).toBeNull();
+      expect(optionTexts()).toEqual(ranked("i"));
+      expect(optionTexts()).toContain("amain.ts");
+    } finally {
+      reactEnvironment.IS_REACT_ACT_ENVIRONMENT = wasAct;
+    }
+    await act(async () => {});
   });
 
   it("opens the first row of what was typed on Enter before the worker answered", async () => {

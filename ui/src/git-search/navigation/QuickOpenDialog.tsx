@@ -35,6 +35,11 @@ function emptyText(query: QuickOpenQuery, index: QuickOpenIndex | undefined, rec
   return recents.length === 0 ? "No recently opened files yet. Start typing to search." : "No matches";
 }
 
+/** Of each file query ranked in the page, its ranking. */
+export const PAGE_RANK_MEASURE = "quick-open:rank:page";
+const MEASURES_KEPT = 1000;
+let pageRanks = 0;
+
 /** How many file queries' rows a dialog keeps while its index and recents stay the same. */
 const KEPT_FILE_QUERIES = 64;
 
@@ -47,7 +52,13 @@ function rowsFor(
   // A letter typed and taken back asks for the same rows again.
   const known = kept.get(query.inner);
   if (known) return known;
+  const started = performance.now();
   const rows = quickOpenFileResults(query.inner, index, recents, ranker);
+  // Read by the benchmark: a query ranked in the page, as a first key is from the rows ranked ahead.
+  if (query.inner.trim() !== "") {
+    if (++pageRanks % MEASURES_KEPT === 0) performance.clearMeasures(PAGE_RANK_MEASURE);
+    performance.measure(PAGE_RANK_MEASURE, { start: started, end: performance.now() });
+  }
   keep(kept, query.inner, rows);
   return rows;
 }
@@ -74,7 +85,6 @@ function useRankingWorker(): [RankerClient | null, () => void] {
 
 /** Of each answer drawn, from its arrival to its rows in view in the page. */
 export const DRAW_MEASURE = "quick-open:draw";
-const DRAWS_KEPT = 1000;
 let draws = 0;
 
 /** The dialog's most height, as a share of the window's (quickOpen.css). */
@@ -205,7 +215,20 @@ export function QuickOpenDialog() {
   // The rows last drawn whole, and a row's height as drawn.
   const [drawnWhole, setDrawnWhole] = useState<readonly QuickOpenRow[] | null>(null);
   const rowHeight = useRef(ROW_PIXELS);
-  const needsRanking = (q: QuickOpenQuery) => q.mode === "files" && index !== undefined && q.inner.trim() !== "" && !keptFileRows.has(q.inner);
+  // A first key's rows come from the rows the worker ranked ahead, in the key's own task:
+  // an answer from the worker would wait for the page to draw the key first.
+  useEffect(() => {
+    if (!worker || !index) return;
+    const adopt = () => {
+      const ahead = worker.ahead(index.paths);
+      if (ahead && ranker.adoptAhead(index.paths, ahead)) ranker.warmUpAhead();
+    };
+    adopt();
+    return worker.onAhead(adopt);
+  }, [worker, ranker, index]);
+  const needsRanking = (q: QuickOpenQuery) =>
+    q.mode === "files" && index !== undefined && q.inner.trim() !== "" && !keptFileRows.has(q.inner) &&
+    !ranker.answersAhead(q.inner, recents, QUICK_OPEN_ROW_LIMIT);
   const known = !needsRanking(query);
   const waiting = !known && worker !== null;
   const shownQuery = known ? query : waiting ? (onScreen.current?.query ?? query) : deferredQuery;
@@ -243,7 +266,7 @@ export function QuickOpenDialog() {
         // Drawn in this task: a render left to the scheduler waits for another.
         flushSync(() => setArrivals((n) => n + 1));
         // Read by the benchmark.
-        if (++draws % DRAWS_KEPT === 0) performance.clearMeasures(DRAW_MEASURE);
+        if (++draws % MEASURES_KEPT === 0) performance.clearMeasures(DRAW_MEASURE);
         performance.measure(DRAW_MEASURE, { start: arrived, end: performance.now() });
       },
       (error: unknown) => {

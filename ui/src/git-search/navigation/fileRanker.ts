@@ -1,8 +1,10 @@
 // Ranks one index for query after query, as they are typed: a query that lengthens one
 // ranked a moment ago is matched among that one's matches only.
 import { narrows } from "./queryNarrowing";
-import { matchFiles, rankMatched, type FileMatch, type Matched, type RankInput } from "./fuzzyRanking";
-import { PackedIndex, rankPacked } from "./packedRanking";
+import { matchFiles, plainFilter, rankMatched, type FileMatch, type Matched, type RankInput } from "./fuzzyRanking";
+import { filterOneInto, PackedIndex, rankPacked } from "./packedRanking";
+
+const NO_RECENCY: ReadonlyMap<string, number> = new Map();
 
 /** How many recent queries' matches are kept to narrow the next one with. */
 const KEPT_MATCHES = 8;
@@ -18,6 +20,16 @@ const AHEAD_QUERIES = "abcdefghijklmnopqrstuvwxyz0123456789";
  */
 const AHEAD_ROWS = 120;
 
+/**
+ * The rows of every one-character query ranked ahead, as the ranking worker hands them
+ * to the page: `rows` holds each query's positions in turn, `ends[k]` is where query k's end.
+ */
+export interface AheadRows {
+  queries: string;
+  rows: Int32Array;
+  ends: Int32Array;
+}
+
 export class FileRanker {
   private index: RankInput = { paths: [], bases: [] };
   private kept: Matched[] = [];
@@ -26,6 +38,8 @@ export class FileRanker {
   private positions: Map<string, number> | null | false = null;
   /** Per one-character query ranked ahead: its best matches with no recents, best first, as positions. */
   private ahead = new Map<string, Int32Array>();
+  /** Room for a one-character query's matches while ranking ahead. */
+  private aheadMatches: Int32Array | null = null;
 
   /**
    * `packed`: each index is packed as it is set, which costs a moment and memory once and
@@ -75,6 +89,56 @@ export class FileRanker {
   private forgetAhead(): void {
     this.positions = null;
     this.ahead = new Map();
+    this.aheadMatches = null;
+  }
+
+  /** The rows ranked ahead, once every one-character query has been; null before. */
+  aheadRows(): AheadRows | null {
+    if (this.ahead.size < AHEAD_QUERIES.length) return null;
+    const ends = new Int32Array(AHEAD_QUERIES.length);
+    let total = 0;
+    for (let k = 0; k < AHEAD_QUERIES.length; k++) ends[k] = total += this.ahead.get(AHEAD_QUERIES[k]!)!.length;
+    const rows = new Int32Array(total);
+    for (let k = 0; k < AHEAD_QUERIES.length; k++) rows.set(this.ahead.get(AHEAD_QUERIES[k]!)!, k === 0 ? 0 : ends[k - 1]!);
+    return { queries: AHEAD_QUERIES, rows, ends };
+  }
+
+  /**
+   * Takes rows ranked ahead elsewhere over an index of these very `paths` (another
+   * ranker's `aheadRows`), so that one-character queries are answered from them; false,
+   * taking nothing, when this ranker's index is another one.
+   */
+  adoptAhead(paths: readonly string[], ahead: AheadRows): boolean {
+    if (paths !== this.index.paths || ahead.ends.length !== ahead.queries.length) return false;
+    const positions = new Map<string, number>();
+    for (let i = 0; i < paths.length; i++) positions.set(paths[i]!, i);
+    if (positions.size !== paths.length) return false;
+    const rows = new Map<string, Int32Array>();
+    for (let k = 0; k < ahead.queries.length; k++) {
+      const best = ahead.rows.subarray(k === 0 ? 0 : ahead.ends[k - 1]!, ahead.ends[k]!);
+      if (best.some((at) => at < 0 || at >= paths.length)) return false;
+      rows.set(ahead.queries[k]!, best);
+    }
+    this.positions = positions;
+    this.ahead = rows;
+    return true;
+  }
+
+  /**
+   * Ranks two one-character queries from the rows ranked ahead, with a recent file and
+   * without, and forgets them: a first key then finds that ranking's code compiled.
+   */
+  warmUpAhead(): void {
+    const recents = this.index.paths.slice(0, 1);
+    for (const [query, withRecents] of [["e", recents], ["s", []]] as const) {
+      if (this.answersAhead(query, withRecents, 50)) this.rank(query, withRecents, 50);
+    }
+  }
+
+  /** Whether `query`'s rows come from those ranked ahead, with no matching over the index. */
+  answersAhead(query: string, recents: readonly string[], limit: number): boolean {
+    const needle = query.trim();
+    return needle.length === 1 && limit > 0 && this.aheadOthers(needle, recents, limit) !== null;
   }
 
   /**
@@ -83,21 +147,37 @@ export class FileRanker {
    */
   rankAhead(): boolean {
     if (this.packed === null || this.ahead.size === AHEAD_QUERIES.length || this.positions === false) return false;
+    const { paths } = this.index;
     if (this.positions === null) {
-      const { paths } = this.index;
-      const positions = new Map(paths.map((p, i) => [p, i] as const));
+      const positions = new Map<string, number>();
+      for (let i = 0; i < paths.length; i++) positions.set(paths[i]!, i);
       // A path twice leaves a recent file's position unknown: such an index ranks every match.
       this.positions = positions.size === paths.length ? positions : false;
       if (this.positions === false) return false;
     }
     const query = AHEAD_QUERIES[this.ahead.size]!;
-    // The matches of a one-character query are most of the index: not worth keeping for the next.
-    const kept = this.kept;
-    const rows = this.rank(query, [], AHEAD_ROWS);
-    this.kept = kept;
+    // The matches of a one-character query are most of the index: they go into one array
+    // kept for every such query and are not kept for the next, so ranking ahead leaves
+    // little garbage.
+    this.aheadMatches ??= new Int32Array(paths.length);
+    const idxs = filterOneInto(this.packed.bases, query, this.aheadMatches);
+    const ranked = idxs && rankPacked({ needle: query, source: "base", idxs }, this.index, this.packed.bases, NO_RECENCY, AHEAD_ROWS);
+    const rows = ranked ?? this.rankForgotten(query, AHEAD_ROWS);
     const positions = this.positions;
-    this.ahead.set(query, Int32Array.from(rows, (m) => positions.get(m.path)!));
-    return this.ahead.size < AHEAD_QUERIES.length;
+    const best = new Int32Array(rows.length);
+    for (let k = 0; k < rows.length; k++) best[k] = positions.get(rows[k]!.path)!;
+    this.ahead.set(query, best);
+    if (this.ahead.size < AHEAD_QUERIES.length) return true;
+    this.aheadMatches = null;
+    return false;
+  }
+
+  /** Ranks `query` without keeping its matches for the next. */
+  private rankForgotten(query: string, limit: number): FileMatch[] {
+    const kept = this.kept;
+    const rows = this.rank(query, [], limit);
+    this.kept = kept;
+    return rows;
   }
 
   /**
@@ -107,19 +187,29 @@ export class FileRanker {
    * by at least `limit` of those (when that many are left); null when not so.
    */
   private aheadMatched(needle: string, recents: readonly string[], limit: number): Matched | null {
+    const found = this.aheadOthers(needle, recents, limit);
+    if (found === null) return null;
+    const { others, recent } = found;
+    const filter = this.packed?.filter ?? plainFilter;
+    const recentMatches = recent.size === 0 ? [] : filter(this.index.bases, needle, [...recent].sort((a, b) => a - b), "base");
+    const idxs = [...others, ...recentMatches].sort((a, b) => a - b);
+    return { needle, source: "base", idxs, baseIdxs: idxs, pathIdxs: null };
+  }
+
+  /** The best matches ranked ahead for `needle` less the recent files, and the recent files' positions; null when they cannot fill the rows. */
+  private aheadOthers(needle: string, recents: readonly string[], limit: number): { others: number[]; recent: Set<number> } | null {
     const best = this.ahead.get(needle);
-    if (best === undefined || !this.positions || this.packed === null) return null;
+    if (best === undefined || !this.positions) return null;
     const recent = new Set<number>();
     for (const path of recents) {
       const at = this.positions.get(path);
       if (at !== undefined) recent.add(at);
     }
-    const others = Array.from(best).filter((at) => !recent.has(at));
+    const others: number[] = [];
+    for (const at of best) if (!recent.has(at)) others.push(at);
     // Fewer rows than were ranked ahead are every match there is.
     if (others.length < limit && best.length >= AHEAD_ROWS) return null;
-    const recentMatches = recent.size === 0 ? [] : this.packed.filter(this.index.bases, needle, [...recent].sort((a, b) => a - b), "base");
-    const idxs = [...others, ...recentMatches].sort((a, b) => a - b);
-    return { needle, source: "base", idxs, baseIdxs: idxs, pathIdxs: null };
+    return { others, recent };
   }
 
   get size(): number {

@@ -47,7 +47,8 @@ export type NameFilter = (
   names: readonly string[], needle: string, within: readonly number[] | undefined, source: "base" | "path", baseMatches?: readonly number[],
 ) => number[];
 
-const plainFilter: NameFilter = (names, needle, within) => fuzzyMatcher.filter(names as string[], needle, within as number[] | undefined) ?? [];
+/** The matcher's own filter, over names not packed. */
+export const plainFilter: NameFilter = (names, needle, within) => fuzzyMatcher.filter(names as string[], needle, within as number[] | undefined) ?? [];
 
 /** Matches `needle` (trimmed, not empty), looking only among `earlier`'s matches when every match of it is one of them. */
 export function matchFiles(needle: string, index: RankInput, earlier: Matched | null = null, filter: NameFilter = plainFilter): Matched {

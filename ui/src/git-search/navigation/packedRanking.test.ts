@@ -1,6 +1,6 @@
 // Matching and ranking over packed names: the same matches as the matcher finds and the
 // same rows as ranking every match, with the matcher itself as the judge.
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { FileRanker } from "./fileRanker";
 import { fuzzyMatcher } from "./fuzzyMatcher";
 import { matchFiles, rankFileMatches } from "./fuzzyRanking";
@@ -234,31 +234,74 @@ describe("FileRanker packing its index", () => {
   const once = [...new Set(paths)];
   const unique = { paths: once, bases: once.map((p) => p.slice(p.lastIndexOf("/") + 1)) };
   const crowded = { paths: NAMES.map((name, i) => `${["a", "b", "c1"][i % 3]}${i}/${name}`), bases: NAMES };
+  // The page holds the same index unpacked, takes the rows the worker ranked ahead and
+  // answers a first key from them, the recent files among them matched in the page.
   it.each([
-    ["words", unique],
-    ["crowded short names", crowded],
-  ])("ranks every one-character query ranked ahead as ranking every match does, over %s", (_, over) => {
+    ["words", "the worker", unique],
+    ["crowded short names", "the worker", crowded],
+    ["words", "the page", unique],
+    ["crowded short names", "the page", crowded],
+  ])("ranks every one-character query ranked ahead as ranking every match does, over %s, in %s", (_, side, over) => {
     const ranker = new FileRanker(true);
     ranker.setIndex(over);
     let steps = 0;
     while (ranker.rankAhead()) steps++;
     expect(steps).toBeGreaterThan(30);
+    const page = new FileRanker();
+    page.setIndex(over);
+    expect(page.adoptAhead(over.paths, ranker.aheadRows()!)).toBe(true);
+    const ranking = side === "the page" ? page : ranker;
     const pick = drawer(37);
     const drawn = (count: number) => Array.from({ length: count }, () => over.paths[pick(over.paths.length)]!);
     const recentLists = [[], drawn(3), drawn(50), [...drawn(30), "gone/buttonb.ts", over.paths[0]!, over.paths[0]!], over.paths.slice(0, 50)];
     const queries = [..."abcdemnpstuxz0123456789", "B", "A", "é", "'", " b", "b "];
     let rows = 0;
+    let answeredAhead = 0;
+    // Answered ahead, a query matches no name of the index but the recent files.
+    const filter = vi.spyOn(fuzzyMatcher, "filter");
     for (const recents of recentLists) {
       const recency = new Map(recents.map((p, i) => [p, i] as const));
       for (const query of queries) {
         for (const limit of [50, 1, 7, 100, 200]) {
-          const ranked = ranker.rank(query, recents, limit);
+          const ahead = page.answersAhead(query, recents, limit);
+          expect(ranker.answersAhead(query, recents, limit)).toBe(ahead);
+          filter.mockClear();
+          const ranked = ranking.rank(query, recents, limit);
+          if (ahead) {
+            answeredAhead++;
+            for (const [, , within] of filter.mock.calls) expect(within?.length ?? Infinity).toBeLessThanOrEqual(recents.length);
+          }
           expect(ranked, `${query} ${limit} ${recents.length}`).toEqual(rankFileMatches(query, over, recency, limit));
           rows += ranked.length;
         }
       }
     }
+    filter.mockRestore();
     expect(rows).toBeGreaterThan(20000);
+    // Every first key typed with up to 50 recent files at the dialog's 50 rows, and more.
+    expect(answeredAhead).toBeGreaterThan(23 * 5 + 200);
+  });
+
+  it("takes no rows ranked ahead over another index, and ranks every match there", () => {
+    const ranker = new FileRanker(true);
+    ranker.setIndex(unique);
+    while (ranker.rankAhead());
+    const ahead = ranker.aheadRows()!;
+    const paths2 = [...once.slice(1), "zz/bbbb.ts"];
+    const index2 = { paths: paths2, bases: paths2.map((p) => p.slice(p.lastIndexOf("/") + 1)) };
+    const page = new FileRanker();
+    page.setIndex(index2);
+    // Rows ranked over the paths before the change, or over an equal list not the index itself.
+    expect(page.adoptAhead(unique.paths, ahead)).toBe(false);
+    expect(page.adoptAhead([...paths2], ahead)).toBe(false);
+    expect(page.answersAhead("b", [], 50)).toBe(false);
+    expect(page.rank("b", [paths2[7]!], 50)).toEqual(rankFileMatches("b", index2, new Map([[paths2[7]!, 0]]), 50));
+    // Taken over the same index, they are forgotten once it changes.
+    page.setIndex(unique);
+    expect(page.adoptAhead(unique.paths, ahead)).toBe(true);
+    expect(page.answersAhead("b", [], 50)).toBe(true);
+    page.setIndex(index2);
+    expect(page.answersAhead("b", [], 50)).toBe(false);
   });
 
   it("ranks one-character queries ahead again after its index changes", () => {

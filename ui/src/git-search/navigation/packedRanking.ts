@@ -142,6 +142,22 @@ export function filterPacked(names: readonly string[], packed: PackedNames, need
 }
 
 /**
+ * The names that a query of one letter or digit matches, written into `into` (as long as
+ * the names) rather than into a new array, ascending, as `filterPacked` finds them; null
+ * for any other query.
+ */
+export function filterOneInto(packed: PackedNames, needle: string, into: Int32Array): Int32Array | null {
+  const plan = planQuery(needle);
+  if (plan === null || plan.literal === null || plan.literal.length !== 1 || into.length < packed.letters.length) return null;
+  const { letters, digits } = packed;
+  let taken = 0;
+  for (let at = 0; at < letters.length; at++) {
+    if ((letters[at]! & plan.letters) === plan.letters && (digits[at]! & plan.digits) === plan.digits) into[taken++] = at;
+  }
+  return into.subarray(0, taken);
+}
+
+/**
  * Whether the terms occur as they are, in order, in name `bytes[from..end)`: then the
  * matcher's expression matches it, each term's exact form being one it takes and any
  * characters between terms but a line break (a character outside ASCII might be one).
@@ -194,12 +210,17 @@ interface Bucket {
   between: number;
   start: number;
   cases: number;
-  places: number[];
+  places: Int32Array;
+  /** While a tier is read: how many of its members this bucket takes, and where it is among the buckets they go to. */
+  adding: number;
+  slot: number;
 }
+
+const NO_PLACES = new Int32Array(0);
 
 /** The `limit` best files of what `filterPacked` found; null where the plain way must rank (see fuzzyRanking). */
 export function rankPacked(
-  matched: Matched, index: RankInput, packed: PackedNames, recency: ReadonlyMap<string, number>, limit: number,
+  matched: Pick<Matched, "needle" | "source"> & { idxs: ArrayLike<number> }, index: RankInput, packed: PackedNames, recency: ReadonlyMap<string, number>, limit: number,
 ): FileMatch[] | null {
   const { needle, source, idxs } = matched;
   if (idxs.length === 0 || limit <= 0) return [];
@@ -268,8 +289,8 @@ export function rankPacked(
     bound[4] = -bucket.between;
     bound[5] = -bucket.start;
     bound[6] = bucket.cases;
-    const places = Int32Array.from(bucket.places).sort();
-    bucket.places = [];
+    const places = bucket.places.sort();
+    bucket.places = NO_PLACES;
     let next = 0;
     let beaten = false;
     while (next < places.length) {
@@ -311,7 +332,7 @@ const startsWith = (bytes: Uint8Array, from: number, end: number, code: number) 
 
 /** The matches by the rough bound of their score, best first. */
 function roughTiers(
-  plan: QueryPlan, source: "base" | "path", idxs: readonly number[], packed: PackedNames, paths: readonly string[],
+  plan: QueryPlan, source: "base" | "path", idxs: ArrayLike<number>, packed: PackedNames, paths: readonly string[],
   recency: ReadonlyMap<string, number>,
 ): { score: number; members: ArrayLike<number> }[] {
   const { bytes, offsets } = packed;
@@ -352,6 +373,9 @@ function readBounds(
   const { terms, cased } = plan;
   const first = terms[0]![0]!;
   const firstUpper = first >= 97 ? first - 32 : first;
+  // The buckets the members go to, and which of those each member goes to.
+  const touched: Bucket[] = [];
+  const slots = new Int32Array(members.length);
   for (let i = 0; i < members.length; i++) {
     const at = members[i]!;
     const from = offsets[at]!;
@@ -394,9 +418,28 @@ function readBounds(
     const rest = ((((chars * 64 + bounded) * (BETWEEN_CAP + 1) + (BETWEEN_CAP - between)) * (START_CAP + 1)) + (START_CAP - start)) * 64 + cases;
     let inner = byKey.get(score);
     if (!inner) byKey.set(score, (inner = new Map()));
-    const bucket = inner.get(rest);
-    if (bucket) bucket.places.push(packed.rank[at]!);
-    else inner.set(rest, { score, rest, chars, bounded, between, start, cases, places: [packed.rank[at]!] });
+    let bucket = inner.get(rest);
+    if (!bucket) inner.set(rest, (bucket = { score, rest, chars, bounded, between, start, cases, places: NO_PLACES, adding: 0, slot: 0 }));
+    if (bucket.adding++ === 0) {
+      bucket.slot = touched.length;
+      touched.push(bucket);
+    }
+    slots[i] = bucket.slot;
+  }
+  // Each bucket's places grow once, by as many as it takes: most members of a common
+  // character's tier share a few buckets, and a place a member leaves no garbage.
+  const filled = new Int32Array(touched.length);
+  for (let b = 0; b < touched.length; b++) {
+    const bucket = touched[b]!;
+    const grown = new Int32Array(bucket.places.length + bucket.adding);
+    grown.set(bucket.places);
+    filled[b] = bucket.places.length;
+    bucket.places = grown;
+    bucket.adding = 0;
+  }
+  for (let i = 0; i < members.length; i++) {
+    const b = slots[i]!;
+    touched[b]!.places[filled[b]!++] = packed.rank[members[i]!]!;
   }
 }
 

@@ -1,10 +1,11 @@
 // The page and the ranking worker over a real message channel: the index goes across
 // whole once and then as changes, and queries typed faster than they are ranked replace
 // each other while they wait.
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { FileRanker } from "./fileRanker";
 import { rankFileMatches, type RankInput } from "./fuzzyRanking";
 import { indexChange, RANK_MEASURE, RankerClient, type RankerPort } from "./rankerClient";
-import { RankerServer, type RankerRequest } from "./rankerProtocol";
+import { RankerServer, serveRanking, type RankerEnd, type RankerMessage, type RankerRequest } from "./rankerProtocol";
 
 const indexOf = (paths: string[]): RankInput => ({ paths, bases: paths.map((p) => p.slice(p.lastIndexOf("/") + 1)) });
 const PATHS = Array.from({ length: 400 }, (_, i) => `pkg${i % 5}/${["button", "modal", "store", "index"][i % 4]}${i}.ts`);
@@ -17,16 +18,16 @@ afterEach(() => {
   }
 });
 
-/** A client talking to a server on the other end of a channel, and what it sent. */
+/** A client talking to the worker's own serving code on the other end of a channel, and what it sent. */
 function connected() {
   const channel = new MessageChannel();
   channels.push(channel);
-  const server = new RankerServer();
   const sent: RankerRequest[] = [];
+  const end: RankerEnd = { postMessage: (message) => channel.port2.postMessage(message), onmessage: null };
+  serveRanking(end);
   channel.port2.onmessage = (event: MessageEvent<RankerRequest>) => {
     sent.push(event.data);
-    const reply = server.handle(event.data);
-    if (reply) channel.port2.postMessage(reply);
+    end.onmessage?.(event);
   };
   const port = channel.port1 as unknown as RankerPort;
   return { client: new RankerClient(port), sent, port };
@@ -86,6 +87,44 @@ describe("RankerClient", () => {
     expect((await first)?.length).toBe(5);
     expect(await newest).toEqual(rankFileMatches("button1", index, new Map(), 5));
     expect(sent.filter((r) => r.kind === "rank").map((r) => (r.kind === "rank" ? r.query : ""))).toEqual(["butto", "button1"]);
+  });
+
+  it("hands the page the rows ranked ahead over the index last sent, dropping those of an index changed meanwhile", async () => {
+    const { client, port } = connected();
+    let arrivals = 0;
+    client.onAhead(() => arrivals++);
+    const first = indexOf(PATHS);
+    const changed = indexOf([...PATHS.slice(3), "new/bmodal.ts"]);
+    // The rows a worker ranked ahead over the first index, arriving once the change has gone.
+    const server = new RankerServer();
+    server.handle({ kind: "index", version: 0, paths: first.paths as string[], bases: first.bases as string[] });
+    while (server.idle());
+    const late = server.takeAhead()!;
+    expect(late.version).toBe(0);
+    client.syncIndex(first);
+    client.syncIndex(changed);
+    port.onmessage?.({ data: late } as MessageEvent<RankerMessage>);
+    expect(arrivals).toBe(0);
+    expect(client.ahead(changed.paths)).toBeNull();
+    await vi.waitFor(() => expect(client.ahead(changed.paths)).not.toBeNull());
+    expect(arrivals).toBe(1);
+    expect(client.ahead(first.paths)).toBeNull();
+    const recents = [changed.paths[7]!, "new/bmodal.ts"];
+    const recency = new Map(recents.map((p, i) => [p, i]));
+    const page = new FileRanker();
+    page.setIndex(changed);
+    expect(page.adoptAhead(changed.paths, client.ahead(changed.paths)!)).toBe(true);
+    for (const query of ["b", "m", "3", "x"]) {
+      expect(page.answersAhead(query, recents, 20), query).toBe(true);
+      expect(page.rank(query, recents, 20), query).toEqual(rankFileMatches(query, changed, recency, 20));
+    }
+    // A query goes to the worker as before, and the next change's rows follow.
+    expect(await client.rank(changed, "modal", recents, 5)).toEqual(rankFileMatches("modal", changed, recency, 5));
+    const again = indexOf([...changed.paths, "new/zmodal.ts"]);
+    client.syncIndex(again);
+    expect(client.ahead(again.paths)).toBeNull();
+    await vi.waitFor(() => expect(client.ahead(again.paths)).not.toBeNull());
+    expect(arrivals).toBe(2);
   });
 
   it("fails every query, waiting or to come, once the worker fails", async () => {

@@ -1,13 +1,14 @@
 // The page's side of the ranking worker: sends the index once and then only what changed
 // in it, and keeps one query being ranked and at most one waiting, a newer query
 // replacing the one waiting.
+import type { AheadRows } from "./fileRanker";
 import type { FileMatch, RankInput } from "./fuzzyRanking";
-import type { RankerReply, RankerRequest } from "./rankerProtocol";
+import type { AheadReply, RankerMessage, RankerReply, RankerRequest } from "./rankerProtocol";
 
 /** A worker, or one end of a channel. */
 export interface RankerPort {
   postMessage(request: RankerRequest): void;
-  onmessage: ((event: MessageEvent<RankerReply>) => void) | null;
+  onmessage: ((event: MessageEvent<RankerMessage>) => void) | null;
   onerror?: ((event: ErrorEvent) => void) | null;
 }
 
@@ -50,9 +51,12 @@ export class RankerClient {
   private measured = 0;
   private waiting: Waiting | null = null;
   private failure: Error | null = null;
+  /** The rows the worker ranked ahead over the index last sent, and who waits for them. */
+  private aheadRows: { paths: readonly string[]; rows: AheadRows } | null = null;
+  private readonly aheadListeners = new Set<() => void>();
 
   constructor(private readonly port: RankerPort) {
-    port.onmessage = (event) => this.answer(event.data);
+    port.onmessage = (event) => (event.data.kind === "ahead" ? this.takeAhead(event.data) : this.answer(event.data));
     port.onerror = () => this.fail(new Error("the ranking worker failed"));
   }
 
@@ -68,6 +72,25 @@ export class RankerClient {
       this.port.postMessage({ kind: "index", version, paths: index.paths as string[], bases: index.bases as string[] });
     }
     this.sent = { paths: index.paths, version };
+  }
+
+  /** The one-character queries' rows ranked ahead over the index of `paths`, when the worker has handed them over for it. */
+  ahead(paths: readonly string[]): AheadRows | null {
+    return this.aheadRows?.paths === paths ? this.aheadRows.rows : null;
+  }
+
+  /** Calls `listener` whenever rows ranked ahead arrive; gives what stops that. */
+  onAhead(listener: () => void): () => void {
+    this.aheadListeners.add(listener);
+    return () => this.aheadListeners.delete(listener);
+  }
+
+  private takeAhead(reply: AheadReply): void {
+    // Rows over an index since changed would put other files in the rows.
+    if (this.sent?.version !== reply.version) return;
+    const { queries, rows, ends } = reply;
+    this.aheadRows = { paths: this.sent.paths, rows: { queries, rows, ends } };
+    for (const listener of [...this.aheadListeners]) listener();
   }
 
   /** The `limit` best files for `query` over `index`; null when a newer query replaced it before its turn. */

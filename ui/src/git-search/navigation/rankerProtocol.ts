@@ -1,6 +1,6 @@
 // What the page and the ranking worker tell each other: the index (whole, or what changed
 // in it since the version before) and the queries to rank over it.
-import { FileRanker } from "./fileRanker";
+import { FileRanker, type AheadRows } from "./fileRanker";
 import type { FileMatch } from "./fuzzyRanking";
 
 export type RankerRequest =
@@ -14,7 +14,15 @@ export type RankerRequest =
  * ranking began (`performance.timeOrigin` plus `performance.now()`, a clock the page
  * shares, to tell the way there from the way back).
  */
-export type RankerReply = { id: number; version: number; matches: FileMatch[]; spent: number; began: number };
+export type RankerReply = { kind: "rank"; id: number; version: number; matches: FileMatch[]; spent: number; began: number };
+
+/**
+ * The rows of the one-character queries ranked ahead over index `version`, handed to the
+ * page once they all are, so that the page answers a first key in the key's own task.
+ */
+export type AheadReply = { kind: "ahead"; version: number } & AheadRows;
+
+export type RankerMessage = RankerReply | AheadReply;
 
 /** The worker's side: keeps the index as the requests change it and answers each query. */
 export class RankerServer {
@@ -23,6 +31,8 @@ export class RankerServer {
   private version = -1;
   private readonly ranker = new FileRanker(true);
   private warm = false;
+  /** The version whose rows ranked ahead were handed over last. */
+  private handedAhead = -1;
 
   handle(request: RankerRequest): RankerReply | null {
     switch (request.kind) {
@@ -44,9 +54,9 @@ export class RankerServer {
         // A query for another version than the one held is never sent; answering it would mislead.
         const started = performance.now();
         const began = performance.timeOrigin + started;
-        if (request.version !== this.version) return { id: request.id, version: this.version, matches: [], spent: 0, began };
+        if (request.version !== this.version) return { kind: "rank", id: request.id, version: this.version, matches: [], spent: 0, began };
         const matches = this.ranker.rank(request.query, request.recents, request.limit);
-        return { id: request.id, version: this.version, matches, spent: performance.now() - started, began };
+        return { kind: "rank", id: request.id, version: this.version, matches, spent: performance.now() - started, began };
       }
     }
     this.version = request.version;
@@ -67,4 +77,45 @@ export class RankerServer {
     }
     return this.ranker.rankAhead();
   }
+
+  /** The rows ranked ahead over the index held, once they all are; each version's once. */
+  takeAhead(): AheadReply | null {
+    if (this.handedAhead === this.version) return null;
+    const ahead = this.ranker.aheadRows();
+    if (ahead === null) return null;
+    this.handedAhead = this.version;
+    return { kind: "ahead", version: this.version, ...ahead };
+  }
+}
+
+/** The ranking worker's end: `self` in the worker, a channel's port in the tests. */
+export interface RankerEnd {
+  postMessage(message: RankerMessage): void;
+  onmessage: ((event: MessageEvent<RankerRequest>) => void) | null;
+}
+
+/**
+ * Serves the page at `end`: answers each query at once, and after an index arrives does
+ * the quiet-time work a step per task, queries sent meanwhile coming between the steps;
+ * once it has ranked the first keys ahead, hands their rows to the page.
+ */
+export function serveRanking(end: RankerEnd, server = new RankerServer()): void {
+  let scheduled = false;
+  const quietStep = () => {
+    scheduled = false;
+    if (server.idle()) return schedule();
+    // About 17 KB: copied across.
+    const ahead = server.takeAhead();
+    if (ahead) end.postMessage(ahead);
+  };
+  const schedule = () => {
+    if (scheduled) return;
+    scheduled = true;
+    setTimeout(quietStep, 0);
+  };
+  end.onmessage = (event) => {
+    const reply = server.handle(event.data);
+    if (reply) end.postMessage(reply);
+    else schedule();
+  };
 }
