@@ -1,14 +1,14 @@
 // Quick open over a hive of 50,000 files in the real program. The index: the time from
 // the hive's listing to the index being ready, beside the same listing asked for alone
-// from the page; and the web view's memory once the index is ready and again once the
-// ranking worker is idle, beside the same hive opened over an empty folder. A fuzzy
-// query: each key typed into the dialog, from the key's press until the input shows it,
-// until its rows are in the page and until the next frame after that, beside the same
-// fuzzy match (the same matcher, loaded into the page as plain script) run over the same
-// 50,000 names for each typed query; and each query's time in the ranking worker, from
-// its sending to its answer (the way there, the ranking, the way back), or in the page
-// for the keys answered there; and the time from each frame of the page to the next
-// while the keys are typed, the longest being the page's longest freeze.
+// from the page; and the web view's memory while and after the index is made ready,
+// beside the same hive opened over an empty folder. A fuzzy query: each key typed into
+// the dialog, from the key's press until the input shows it, until its rows are in the
+// page and until the next frame after that, beside the same fuzzy match (the same
+// matcher, loaded into the page as plain script) run over the same 50,000 names for each
+// typed query; and each query's time in the ranking worker, from its sending to its
+// answer (the way there, the ranking, the way back), or in the page for the keys answered
+// there; and the time from each frame of the page to the next while the keys are typed,
+// the longest being the page's longest freeze.
 // It starts the service stand-in on the port the page was built against (47810 for a
 // build by scripts/test.sh; QUELLORN_SERVICE_URL names another).
 // Usage: cd tests/e2e && QUELLORN_BIN=../../build/bin/quellorn xvfb-run -a -s "-screen 0 1920x1080x24" node bench/quick-open.mjs [files]
@@ -78,23 +78,33 @@ try {
   const indexMeasure = (hive) =>
     browser.execute((name) => performance.getEntriesByName(name).at(-1)?.duration ?? null, `quick-open:index:${hive}`);
 
-  // Memory: the empty hive opened, then the big one, each settled.
+  // Memory: the empty hive opened, then the big one, each settled. The web view's memory
+  // swings by tens of MiB as its script engine collects garbage, so it is read every
+  // 200 ms: the empty hive's least over 3 s; the big one's at 3 s after its index was
+  // ready, its peak over 10 s (the index built, the ranking worker's quiet-time work and
+  // its garbage, which takes about a second on this hive) and its least over the last 5 s
+  // (what the index costs to hold).
+  const sampleRss = async (ms) => {
+    const samples = [];
+    for (const end = Date.now() + ms; Date.now() < end;) {
+      samples.push(webViewRssKib(app.home));
+      await new Promise((r) => setTimeout(r, 200));
+    }
+    return samples;
+  };
   await settle(browser, 3000);
-  const rssHome = webViewRssKib(app.home);
+  const rssHome = Math.min(...(await sampleRss(3000)));
   await openHiveTab(browser, 'bench-empty');
   await waitFor(browser, async () => (await indexMeasure('bench-empty')) !== null, 'the empty index');
   await settle(browser, 3000);
-  const rssEmpty = webViewRssKib(app.home);
+  const rssEmpty = Math.min(...(await sampleRss(3000)));
   await openHiveTab(browser, 'bench-big');
   await waitFor(browser, async () => (await indexMeasure('bench-big')) !== null, 'the big index');
   const indexMs = await indexMeasure('bench-big');
-  await settle(browser, 3000);
-  const rssBig = webViewRssKib(app.home);
-  // Again once the ranking worker has long been idle (its quiet-time work after an index
-  // takes well under a second on this hive): what the index costs to hold rather than to
-  // build, short of the garbage the script engine has not collected yet.
-  await settle(browser, 7000);
-  const rssIdle = webViewRssKib(app.home);
+  const rssAfter = await sampleRss(10000);
+  const rssBig = rssAfter[Math.min(rssAfter.length - 1, 15)];
+  const rssPeak = Math.max(...rssAfter);
+  const rssHeld = Math.min(...rssAfter.slice(-25));
 
   // The listing alone, asked for from the page the same way (median of 3).
   const listing = await browser.executeAsync(async (dir, done) => {
@@ -212,7 +222,7 @@ try {
 
   console.log(`files: ${FILES} written, ${listing.count} listed; ${samples.length} keys typed (${typed.length} queries), ${shown} rows at the end`);
   console.log(`index to ready:             ${fmt(indexMs)}  (${(indexMs / listing.ms).toFixed(2)}x the listing alone, ${fmt(listing.ms)})`);
-  console.log(`web view memory:            +${mib(rssBig - rssEmpty)} for the 50,000-file hive 3 s after its index was ready, +${mib(rssIdle - rssEmpty)} 10 s after, against +${mib(rssEmpty - rssHome)} for the empty one (home ${mib(rssHome)})`);
+  console.log(`web view memory:            +${mib(rssBig - rssEmpty)} for the 50,000-file hive 3 s after its index was ready (peak +${mib(rssPeak - rssEmpty)}, least over 5-10 s +${mib(rssHeld - rssEmpty)}), against +${mib(rssEmpty - rssHome)} for the empty one (home ${mib(rssHome)})`);
   console.log(`key to the input shown:     median ${fmt(median(toEcho))}, p99 ${fmt(quantile(toEcho, 0.99))}`);
   console.log(`key to rows in the page:    median ${fmt(median(toRows))}, p99 ${fmt(quantile(toRows, 0.99))} (goal: under one frame, 16.7 ms)`);
   const rowsOf = (back) => samples.filter((s) => s.back === back).map((s) => s.rows - s.pressed);
