@@ -217,15 +217,19 @@ export function QuickOpenDialog() {
   const rowHeight = useRef(ROW_PIXELS);
   // A first key's rows come from the rows the worker ranked ahead, in the key's own task:
   // an answer from the worker would wait for the page to draw the key first.
+  const recentsNow = useRef(recents);
+  recentsNow.current = recents;
   useEffect(() => {
     if (!worker || !index) return;
     const adopt = () => {
       const ahead = worker.ahead(index.paths);
-      if (ahead && ranker.adoptAhead(index.paths, ahead)) ranker.warmUpAhead();
+      if (ahead && ranker.adoptAhead(index.paths, ahead)) ranker.warmUpAhead(recentsNow.current);
     };
     adopt();
     return worker.onAhead(adopt);
   }, [worker, ranker, index]);
+  // The recent files' places in the index, looked for before a key needs them.
+  useEffect(() => ranker.prepareRecents(recents));
   const needsRanking = (q: QuickOpenQuery) =>
     q.mode === "files" && index !== undefined && q.inner.trim() !== "" && !keptFileRows.has(q.inner) &&
     !ranker.answersAhead(q.inner, recents, QUICK_OPEN_ROW_LIMIT);

@@ -38,6 +38,8 @@ export class FileRanker {
   private positions: Map<string, number> | null | false = null;
   /** Per one-character query ranked ahead: its best matches with no recents, best first, as positions. */
   private ahead = new Map<string, Int32Array>();
+  /** The positions of the recent files last asked for, where `positions` is not kept. */
+  private recentAt: { recents: readonly string[]; at: Set<number> } | null = null;
   /** Room for a one-character query's matches while ranking ahead. */
   private aheadMatches: Int32Array | null = null;
 
@@ -88,6 +90,7 @@ export class FileRanker {
 
   private forgetAhead(): void {
     this.positions = null;
+    this.recentAt = null;
     this.ahead = new Map();
     this.aheadMatches = null;
   }
@@ -110,27 +113,51 @@ export class FileRanker {
    */
   adoptAhead(paths: readonly string[], ahead: AheadRows): boolean {
     if (paths !== this.index.paths || ahead.ends.length !== ahead.queries.length) return false;
-    const positions = new Map<string, number>();
-    for (let i = 0; i < paths.length; i++) positions.set(paths[i]!, i);
-    if (positions.size !== paths.length) return false;
     const rows = new Map<string, Int32Array>();
     for (let k = 0; k < ahead.queries.length; k++) {
       const best = ahead.rows.subarray(k === 0 ? 0 : ahead.ends[k - 1]!, ahead.ends[k]!);
       if (best.some((at) => at < 0 || at >= paths.length)) return false;
       rows.set(ahead.queries[k]!, best);
     }
-    this.positions = positions;
     this.ahead = rows;
     return true;
   }
 
   /**
-   * Ranks two one-character queries from the rows ranked ahead, with a recent file and
-   * without, and forgets them: a first key then finds that ranking's code compiled.
+   * Finds the recent files' positions before a first key asks for them, where no map of
+   * every path's position is kept (a ranker that took its rows ranked ahead elsewhere).
    */
-  warmUpAhead(): void {
-    const recents = this.index.paths.slice(0, 1);
-    for (const [query, withRecents] of [["e", recents], ["s", []]] as const) {
+  prepareRecents(recents: readonly string[]): void {
+    if (this.ahead.size > 0) this.recentPositions(recents);
+  }
+
+  private recentPositions(recents: readonly string[]): Set<number> {
+    const recent = new Set<number>();
+    if (this.positions) {
+      for (const path of recents) {
+        const at = this.positions.get(path);
+        if (at !== undefined) recent.add(at);
+      }
+      return recent;
+    }
+    if (recents.length === 0) return recent;
+    const known = this.recentAt;
+    if (known && known.recents.length === recents.length && known.recents.every((p, i) => p === recents[i])) return known.at;
+    const wanted = new Set(recents);
+    const { paths } = this.index;
+    if (wanted.size > 0) for (let i = 0; i < paths.length; i++) if (wanted.has(paths[i]!)) recent.add(i);
+    this.recentAt = { recents: [...recents], at: recent };
+    return recent;
+  }
+
+  /**
+   * Ranks two one-character queries from the rows ranked ahead, without recents and with
+   * `recents` (and a file of the index, so that some are), and forgets them: a first key
+   * then finds that ranking's code compiled and its recent files found.
+   */
+  warmUpAhead(recents: readonly string[]): void {
+    const some = recents.length > 0 ? recents : this.index.paths.slice(0, 1);
+    for (const [query, withRecents] of [["s", []], ["e", some]] as const) {
       if (this.answersAhead(query, withRecents, 50)) this.rank(query, withRecents, 50);
     }
   }
@@ -199,12 +226,8 @@ export class FileRanker {
   /** The best matches ranked ahead for `needle` less the recent files, and the recent files' positions; null when they cannot fill the rows. */
   private aheadOthers(needle: string, recents: readonly string[], limit: number): { others: number[]; recent: Set<number> } | null {
     const best = this.ahead.get(needle);
-    if (best === undefined || !this.positions) return null;
-    const recent = new Set<number>();
-    for (const path of recents) {
-      const at = this.positions.get(path);
-      if (at !== undefined) recent.add(at);
-    }
+    if (best === undefined) return null;
+    const recent = this.recentPositions(recents);
     const others: number[] = [];
     for (const at of best) if (!recent.has(at)) others.push(at);
     // Fewer rows than were ranked ahead are every match there is.
