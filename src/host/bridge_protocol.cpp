@@ -71,8 +71,7 @@ bool line_separator_at(std::string_view text, std::size_t i) {
            static_cast<unsigned char>(text[i + 1]) == 0x80 && (static_cast<unsigned char>(text[i + 2]) & 0xfe) == 0xa8;
 }
 
-// Appends `text` as a string literal. Plain bytes are copied a run at a time: event
-// scripts carry megabytes of payload a second, on the thread that draws the window.
+// Appends `text` as a string literal, plain bytes a run at a time.
 void append_js_string_literal(std::string& out, std::string_view text) {
     out += '"';
     std::size_t copied = 0;
@@ -112,56 +111,69 @@ std::string js_string_literal(std::string_view text) {
     return out;
 }
 
-bool is_literal_json_string(std::string_view payload) {
-    if (payload.size() < 2 || payload.front() != '"' || payload.back() != '"') return false;
-    const auto is_hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
-    const std::size_t end = payload.size() - 1;
-    for (std::size_t i = 1; i < end; ++i) {
-        const auto c = static_cast<unsigned char>(payload[i]);
-        if (c == '"' || c < 0x20) return false;
-        if (c == '\\') {
-            // Only JSON's escapes, which mean the same in JavaScript; an escape may not
-            // swallow the closing quote.
-            if (i + 1 >= end) return false;
-            const char e = payload[++i];
-            if (e == 'u') {
-                if (i + 4 >= end) return false;
-                for (std::size_t k = 1; k <= 4; ++k)
-                    if (!is_hex(payload[i + k])) return false;
-                i += 4;
-            } else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) {
-                return false;
-            }
-        } else if (line_separator_at(payload, i)) {
-            return false;
+namespace {
+
+// Appends `text` as valid UTF-8 without NUL bytes, each byte that breaks that becoming
+// U+FFFD (a NUL would end the text where the web view reads it), and answers how many
+// UTF-16 units the page's string of it has.
+std::size_t append_page_text(std::string& out, std::string_view text) {
+    std::size_t units = 0;
+    for (;;) {
+        const gchar* valid_end = nullptr;
+        const bool whole = g_utf8_validate_len(text.data(), text.size(), &valid_end);
+        const std::string_view valid = text.substr(0, static_cast<std::size_t>(valid_end - text.data()));
+        out.append(valid);
+        for (const char c : valid) {
+            const auto byte = static_cast<unsigned char>(c);
+            // One unit per character, two for one outside the Basic Multilingual Plane.
+            units += (byte & 0xc0) != 0x80;
+            units += byte >= 0xf0;
         }
+        if (whole) return units;
+        out += "\xef\xbf\xbd";
+        units += 1;
+        text.remove_prefix(valid.size() + 1);
     }
-    return true;
 }
 
-std::string delivery_script(std::span<const Delivery> deliveries) {
-    static constexpr std::string_view kHead = "(q=>{if(!q)return;";
-    static constexpr std::string_view kTail = "return q.__afterDelivery&&q.__afterDelivery();})(window.__QUELLORN__);";
-    std::size_t size = kHead.size() + kTail.size();
-    for (const Delivery& d : deliveries) size += d.event.size() + d.payload_json.size() + 64;
-    std::string script;
-    script.reserve(size);
-    script += kHead;
+}  // namespace
+
+DeliveryArguments delivery_arguments(std::span<const Delivery> deliveries) {
+    DeliveryArguments arguments;
+    std::vector<std::string_view> events;
+    std::string list;
+    std::size_t payload_bytes = 0;
+    for (const Delivery& d : deliveries) payload_bytes += d.payload_json.size();
+    arguments.payloads.reserve(payload_bytes);
+    list.reserve(deliveries.size() * 24);
     for (const Delivery& d : deliveries) {
-        const bool literal = is_literal_json_string(d.payload_json);
-        script += literal ? "q.__deliverText(" : "q.__deliver(";
-        script += std::to_string(d.handler);
-        script += ',';
-        append_js_string_literal(script, d.event);
-        script += ',';
-        script += std::to_string(d.event_id);
-        script += ',';
-        if (literal) script += d.payload_json;
-        else append_js_string_literal(script, d.payload_json);
-        script += ");";
+        // A script's deliveries mostly share one or two event names.
+        std::size_t event = 0;
+        while (event < events.size() && events[event] != d.event) ++event;
+        if (event == events.size()) events.push_back(d.event);
+        const std::size_t units = append_page_text(arguments.payloads, d.payload_json);
+        list += ',';
+        list += std::to_string(d.handler);
+        list += ',';
+        list += std::to_string(event);
+        list += ',';
+        list += std::to_string(d.event_id);
+        list += ',';
+        list += std::to_string(units);
     }
-    script += kTail;
-    return script;
+    arguments.index = "[[";
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (i > 0) arguments.index += ',';
+        // Event names are texts of the program's own; any byte that is not UTF-8 is
+        // replaced before the name is written as JSON.
+        std::string name;
+        append_page_text(name, events[i]);
+        arguments.index += json::to_string(json::Value(name));
+    }
+    arguments.index += ']';
+    arguments.index += list;
+    arguments.index += ']';
+    return arguments;
 }
 
 }  // namespace quellorn::host

@@ -42,17 +42,26 @@ std::string encode_failure_text(std::string_view text);
 // holds (quotes, backslashes, control characters, U+2028 and U+2029).
 std::string js_string_literal(std::string_view text);
 
-// True when `payload` is one JSON string and nothing else, written so that it reads
-// back the same as a JavaScript string literal.
-bool is_literal_json_string(std::string_view payload);
+// The events of one script as the two texts the page's `__deliverAll` takes, passed to
+// it as arguments rather than written into the script's source: a script of a few
+// hundred search hits took the page longer to parse as source (every payload a string
+// literal to read and intern) than to hand over, and a fixed source is compiled once.
+// `payloads` holds every payload's JSON text, one after another; `index` is JSON:
+// the event names first, then four numbers per delivery, in order: its handler, its
+// event name's place in that list, its event id and its payload's length in UTF-16
+// units. The page parses each payload on its own, so even a malformed payload text can
+// never become code nor spill into the next; bytes that are not UTF-8, and NUL bytes,
+// arrive as U+FFFD.
+struct DeliveryArguments {
+    std::string index;
+    std::string payloads;
+};
+DeliveryArguments delivery_arguments(std::span<const Delivery> deliveries);
 
-// One script that makes the page call each delivery's callback, in order. Each
-// payload travels as a string literal that the page parses, so even a malformed
-// payload text can never become code; a payload that is itself one JSON string
-// (a terminal's output) is checked here and travels as that literal, so the page
-// reads it once instead of twice. The script's value is the page's answer to
-// whether the next script may follow at once (undefined) or once it has drawn (a
-// promise settled then).
-std::string delivery_script(std::span<const Delivery> deliveries);
+// The source that runs each script, with the page's answer to whether the next may
+// follow at once (undefined) or once it has drawn (a promise settled then). It names
+// the two arguments above.
+inline constexpr std::string_view kDeliveryBody =
+    "const q = window.__QUELLORN__; return q && q.__deliverAll ? q.__deliverAll(index, payloads) : undefined;";
 
 }  // namespace quellorn::host

@@ -97,17 +97,33 @@ constexpr std::string_view kPageApiTemplate = R"JS((() => {
   let scriptHadOther = false;
 
   // Called by the host's event scripts; a throwing handler does not stop the others.
-  // A payload comes as its JSON text, or when it is a string as the string itself.
-  const handOver = (handlerId, event, id, read) => {
+  const handOver = (handlerId, event, id, payloadText) => {
     const handler = callbacks.get(handlerId);
     if (!handler) return;
     if (ownPaced.has(handlerId)) scriptHadOwnPaced = true; else scriptHadOther = true;
     let payload;
-    try { payload = read(); } catch (e) { report(e); return; }
+    try { payload = JSON.parse(payloadText); } catch (e) { report(e); return; }
     try { handler({ event, id, payload }); } catch (e) { report(e); }
   };
-  const deliver = (handlerId, event, id, payloadText) => handOver(handlerId, event, id, () => JSON.parse(payloadText));
-  const deliverText = (handlerId, event, id, text) => handOver(handlerId, event, id, () => String(text));
+  // One script's events: `index` is JSON, the event names and then per delivery its
+  // handler, event name (its place among the names), event id and payload length in
+  // UTF-16 units; `payloads` the payloads' JSON texts one after another. Answers
+  // whether the next script may come at once (see afterDelivery).
+  const deliverAll = (index, payloads) => {
+    let list;
+    try {
+      list = JSON.parse(index);
+      if (!Array.isArray(list) || !Array.isArray(list[0]) || typeof payloads !== 'string') throw new TypeError('malformed event script');
+    } catch (e) { report(e); return afterDelivery(); }
+    const events = list[0];
+    let at = 0;
+    for (let i = 1; i + 3 < list.length; i += 4) {
+      const end = at + list[i + 3];
+      handOver(list[i], String(events[list[i + 1]]), list[i + 2], payloads.slice(at, end));
+      at = end;
+    }
+    return afterDelivery();
+  };
 
   // Asked by the host after each event script: undefined while the page draws, so the
   // next script may come at once; once a frame the scripts asked for is overdue (the
@@ -164,8 +180,7 @@ constexpr std::string_view kPageApiTemplate = R"JS((() => {
     os: Object.freeze({ platform: 'linux', version: @OS_VERSION@ }),
     metadata: Object.freeze({ currentWindow: Object.freeze({ label: @LABEL@ }) }),
   };
-  Object.defineProperty(api, '__deliver', { value: deliver });
-  Object.defineProperty(api, '__deliverText', { value: deliverText });
+  Object.defineProperty(api, '__deliverAll', { value: deliverAll });
   Object.defineProperty(api, '__afterDelivery', { value: afterDelivery });
   Object.defineProperty(api, '__closeRequested', { value: closeRequested });
   Object.defineProperty(window, '__QUELLORN__', { value: Object.freeze(api), enumerable: true });

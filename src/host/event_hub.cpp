@@ -66,10 +66,19 @@ void EventHub::send(ScriptQueue::Script script) {
         return;
     }
     // Run as a function so that the page can answer with a promise: the script counts
-    // as running until it settles.
-    const std::string body = "return " + delivery_script(script.batch.deliveries);
+    // as running until it settles. The events go as its arguments (see delivery_arguments).
+    const DeliveryArguments texts = delivery_arguments(script.batch.deliveries);
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&arguments, "{sv}", "index", g_variant_new_string(texts.index.c_str()));
+    g_variant_builder_add(&arguments, "{sv}", "payloads", g_variant_new_string(texts.payloads.c_str()));
+    // Sunk and dropped here: the call only adds a reference of its own, so a floating
+    // one handed to it was never freed (a flood of output grew the program by hundreds
+    // of megabytes).
+    const std::unique_ptr<GVariant, decltype(&g_variant_unref)> held(
+        g_variant_ref_sink(g_variant_builder_end(&arguments)), &g_variant_unref);
     webkit_web_view_call_async_javascript_function(
-        view_, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
+        view_, kDeliveryBody.data(), static_cast<gssize>(kDeliveryBody.size()), held.get(), nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Sent> settled(static_cast<Sent*>(data));
             if (JSCValue* value =

@@ -104,82 +104,22 @@ TEST(JsStringLiteral, EveryTextReadsBackUnchangedInJavaScript) {
     }
 }
 
-TEST(DeliveryScript, CallsEachCallbackInOrderWithItsPayloadAsData) {
+// Without the page's API (another document) an event script does nothing.
+TEST(DeliveryBody, DoesNothingWithoutThePageApi) {
     auto context = adopt(jsc_context_new());
-    evaluate(context.get(),
-             "var calls = []; var window = { __QUELLORN__: { __deliver: (h, e, id, p) => calls.push([h, e, id, "
-             "JSON.parse(p)]), __deliverText: (h, e, id, t) => calls.push([h, e, id, t]) } };");
-    const std::vector<Delivery> deliveries{
-        {7, 3, "pty:data:ab-12", R"j("out\u0000put \"")j"},
-        {8, 4, "deep-link://new-url", R"(["quellorn://x?a=1"])"},
-        {7, 5, "memory.subprocess.failed", R"({"code":1})"},
-    };
-    evaluate(context.get(), delivery_script(deliveries));
-    EXPECT_EQ(evaluate(context.get(), "JSON.stringify(calls)"),
-              R"([[7,"pty:data:ab-12",3,"out\u0000put \""],[8,"deep-link://new-url",4,["quellorn://x?a=1"]],)"
-              R"([7,"memory.subprocess.failed",5,{"code":1}]])");
-
-    // A payload that is not JSON stays a text the page fails to parse; it never runs.
-    evaluate(context.get(), "var ran = false; calls = [];");
-    const std::vector<Delivery> hostile{{1, 1, "x", "1);ran=true;("}};
-    EXPECT_TRUE(evaluate(context.get(), delivery_script(hostile)).starts_with("exception: JSON Parse error"));
-    EXPECT_EQ(evaluate(context.get(), "ran"), "false");
-    // The script's value is the page's word on when the next one may come.
-    evaluate(context.get(), "window.__QUELLORN__.__afterDelivery = () => 'after the next frame';");
-    EXPECT_EQ(evaluate(context.get(), delivery_script(deliveries)), "after the next frame");
-    evaluate(context.get(), "calls = [];");
-    // No page API (another document): nothing happens.
-    EXPECT_EQ(evaluate(context.get(), "window = {}; " + delivery_script(deliveries) + " calls.length"), "0");
-}
-
-// A payload that is one JSON string goes into the script as it is, as a JavaScript
-// string literal; anything else that looks like one goes as text the page parses, so
-// the page sees what JSON.parse makes of it (or a parse error) and no payload runs.
-TEST(DeliveryScript, StringPayloadsReadBackAsJsonWouldReadThemAndNeverRun) {
-    struct Case {
-        std::string payload;
-        bool literal;
-    };
-    const std::vector<Case> cases{
-        {R"("")", true},
-        {R"("plain output\r\n")", true},
-        {R"("all escapes \" \\ \/ \b \f \n \r \t \u001b[31m \uD83D\uDE00 \u00e4 \ud800")", true},
-        {"\"raw UTF-8 \xc3\xa4 \xf0\x9f\x90\x9d\"", true},
-        {"\"line separator \xe2\x80\xa8 raw\"", false},
-        {"\"paragraph separator \xe2\x80\xa9 raw\"", false},
-        {"\"raw control \x01 character\"", false},
-        {R"("octal \1 escape")", false},
-        {R"("nul \0 escape")", false},
-        {R"("hex \x41 escape")", false},
-        {R"("short \u12 escape")", false},
-        {R"("unicode \u{41} escape")", false},
-        {R"("escaped closing quote\")", false},
-        {R"("a" + (ran = true) + "b")", false},
-        {R"("a","b")", false},
-        {R"("a"")", false},
-        {R"(")", false},
-        {R"('single')", false},
-        {R"(["list"])", false},
-        {R"( "spaced" )", false},
-    };
-    auto context = adopt(jsc_context_new());
-    evaluate(context.get(),
-             "var ran = false; var calls = []; var window = { __QUELLORN__: {"
-             " __deliver: (h, e, id, p) => { try { calls.push(['parsed', JSON.parse(p)]); }"
-             " catch (error) { calls.push(['refused']); } },"
-             " __deliverText: (h, e, id, t) => calls.push(['literal', t]) } };");
-    for (const Case& c : cases) {
-        EXPECT_EQ(is_literal_json_string(c.payload), c.literal) << c.payload;
-        const std::string expected = evaluate(
-            context.get(), "(() => { try { return JSON.stringify(['" + std::string(c.literal ? "literal" : "parsed") +
-                               "', JSON.parse(" + js_string_literal(c.payload) +
-                               ")]); } catch (e) { return JSON.stringify(['refused']); } })()");
-        evaluate(context.get(), "calls = [];");
-        const Delivery delivery{1, 2, "pty:data:1", c.payload};
-        evaluate(context.get(), delivery_script(std::span<const Delivery>(&delivery, 1)));
-        EXPECT_EQ(evaluate(context.get(), "JSON.stringify(calls)"), "[" + expected + "]") << c.payload;
+    const std::vector<Delivery> deliveries{{1, 1, "x", "1"}};
+    const DeliveryArguments texts = delivery_arguments(deliveries);
+    for (const char* window : {"var window = {};", "var window = { __QUELLORN__: {} };"}) {
+        evaluate(context.get(), window);
+        auto index = adopt(jsc_value_new_string(context.get(), texts.index.c_str()));
+        auto payloads = adopt(jsc_value_new_string(context.get(), texts.payloads.c_str()));
+        jsc_context_set_value(context.get(), "sentIndex", index.get());
+        jsc_context_set_value(context.get(), "sentPayloads", payloads.get());
+        EXPECT_EQ(evaluate(context.get(), "(function (index, payloads) { " + std::string(kDeliveryBody) +
+                                              " })(sentIndex, sentPayloads)"),
+                  "undefined")
+            << window;
     }
-    EXPECT_EQ(evaluate(context.get(), "ran"), "false");
 }
 
 // The page's `window.__QUELLORN__` against a stand-in port, in a bare JavaScript
@@ -199,8 +139,48 @@ protected:
             var record = (p) => p.then((v) => results.push(['ok', v]), (e) => results.push(['err', e]));
         )");
         run(page_api_script("12", "main"));
+        // What the page's event entry needs of a window, and a way to send it events as
+        // the host does: JSON index and the payloads one after another.
+        run(R"(
+            var now = 0; var performance = { now: () => now };
+            var frames = []; var requestAnimationFrame = (f) => frames.push(f);
+            var document = { hidden: false };
+            var timers = []; var setTimeout = (f, ms) => timers.push([f, ms]);
+            var reported = []; var reportError = (e) => { reported.push(String(e)); };
+            var deliver = (list) => {
+                const names = [...new Set(list.map((d) => d[1]))];
+                const index = [names];
+                let payloads = '';
+                for (const [handler, event, id, payload] of list) {
+                    index.push(handler, names.indexOf(event), id, payload.length);
+                    payloads += payload;
+                }
+                return __QUELLORN__.__deliverAll(JSON.stringify(index), payloads);
+            };
+        )");
     }
     std::string run(const std::string& script) { return evaluate(context_.get(), script); }
+    // Runs one event script as the host does: its fixed source, the events as its arguments.
+    std::string deliver_from_host(std::span<const Delivery> deliveries) {
+        const DeliveryArguments texts = delivery_arguments(deliveries);
+        auto index = adopt(jsc_value_new_string(context_.get(), texts.index.c_str()));
+        auto payloads = adopt(jsc_value_new_string(context_.get(), texts.payloads.c_str()));
+        jsc_context_set_value(context_.get(), "sentIndex", index.get());
+        jsc_context_set_value(context_.get(), "sentPayloads", payloads.get());
+        return run("(function (index, payloads) { " + std::string(kDeliveryBody) + " })(sentIndex, sentPayloads)");
+    }
+    // Listens on `events` in order (handlers 1, 2, ...), each answered with event id 10 + n;
+    // every delivery lands in `seen` as [handler, event, id, payload].
+    void listen_to(const std::vector<std::string>& events) {
+        connect_port();
+        run("var seen = [];");
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            const std::string handler = std::to_string(i + 1);
+            run("__QUELLORN__.listen(" + js_string_literal(events[i]) + ", (e) => seen.push([" + handler +
+                ", e.event, e.id, e.payload]));");
+            run("reply(" + handler + ", '1" + std::to_string(10 + i + 1) + "');");
+        }
+    }
     void connect_port() {
         run("listeners.forEach((fn) => fn({ source: window, data: '__quellorn_bridge_port__', ports: [port], "
             "stopImmediatePropagation() {} }));");
@@ -233,14 +213,124 @@ TEST_F(PageApi, ListenRegistersACallbackAndUnlistenEndsIt) {
     EXPECT_EQ(run("JSON.stringify(posted[0])"),
               R"([1,"plugin:event|listen","json","{\"event\":\"pty:data:1\",\"target\":{\"kind\":\"Any\"},\"handler\":1}"])");
     run("reply(1, '117');");  // success envelope of the event id 17
-    run(R"(__QUELLORN__.__deliver(1, 'pty:data:1', 17, '"hi"'); __QUELLORN__.__deliver(2, 'other', 18, '1');)");
+    run(R"(deliver([[1, 'pty:data:1', 17, '"hi"'], [2, 'other', 18, '1']]);)");
     EXPECT_EQ(run("JSON.stringify(seen)"), R"([{"event":"pty:data:1","id":17,"payload":"hi"}])");
 
     run("stop();");
     EXPECT_EQ(run("JSON.stringify(posted[1])"),
               R"([2,"plugin:event|unlisten","json","{\"event\":\"pty:data:1\",\"eventId\":17}"])");
-    run(R"(__QUELLORN__.__deliver(1, 'pty:data:1', 17, '"late"');)");
+    run(R"(deliver([[1, 'pty:data:1', 17, '"late"']]);)");
     EXPECT_EQ(run("seen.length"), "1");
+}
+
+// An event script as the host sends it: each delivery reaches its handler, in order,
+// with its payload as data, whatever characters the payloads and event names hold;
+// the script answers with the page's word on when the next may come.
+TEST_F(PageApi, EventsReachTheirHandlersInOrderWithTheirPayloadsAsData) {
+    listen_to({"pty:data:ab-12", "deep-link://new-url", "m\xc3\xa4rz:\xf0\x9f\x90\x9d"});
+    const std::vector<Delivery> deliveries{
+        {1, 3, "pty:data:ab-12", R"j("out\u0000put \"")j"},
+        {2, 4, "deep-link://new-url", R"(["quellorn://x?a=1"])"},
+        {3, 5, "m\xc3\xa4rz:\xf0\x9f\x90\x9d", "\"umlaut \xc3\xa4 bee \xf0\x9f\x90\x9d\xf0\x9f\x90\x9d line \xe2\x80\xa8 end\""},
+        {1, 6, "pty:data:ab-12", R"({"code":1,"list":[1.5,null,true]})"},
+        {2, 7, "deep-link://new-url", "\"\xe4\xb8\xad\xe6\x96\x87\""},
+        {1, 8, "pty:data:ab-12", "\"\""},
+    };
+    EXPECT_EQ(deliver_from_host(deliveries), "undefined");
+    EXPECT_EQ(run("JSON.stringify(seen) === JSON.stringify(["
+                  "[1, 'pty:data:ab-12', 3, 'out\\u0000put \"'],"
+                  "[2, 'deep-link://new-url', 4, ['quellorn://x?a=1']],"
+                  "[3, 'm\\u00e4rz:\\u{1f41d}', 5, 'umlaut \\u00e4 bee \\u{1f41d}\\u{1f41d} line \\u2028 end'],"
+                  "[1, 'pty:data:ab-12', 6, { code: 1, list: [1.5, null, true] }],"
+                  "[2, 'deep-link://new-url', 7, '\\u4e2d\\u6587'],"
+                  "[1, 'pty:data:ab-12', 8, '']]) || JSON.stringify(seen)"),
+              "true");
+    EXPECT_EQ(run("reported.length"), "0");
+
+    // Once a frame the page asked for is overdue, the script answers with a promise
+    // settled when it is drawn.
+    run("now = 100;");
+    EXPECT_EQ(deliver_from_host(std::span<const Delivery>(deliveries).subspan(0, 1)), "[object Promise]");
+    EXPECT_EQ(run("seen.length"), "7");
+}
+
+// A payload that is not JSON is refused on its own and never runs; the deliveries
+// after it still arrive whole.
+TEST_F(PageApi, AMalformedPayloadIsRefusedAloneAndNeverRuns) {
+    listen_to({"x"});
+    run("var ran = false;");
+    const std::vector<Delivery> deliveries{
+        {1, 1, "x", "1);ran=true;("},
+        {1, 2, "x", "\"unterminated"},
+        {1, 3, "x", R"({"after":"both"})"},
+        {1, 4, "x", "\"],[1,0,5,3],[\""},
+        {9, 5, "x", "1"},  // no such handler: dropped
+    };
+    deliver_from_host(deliveries);
+    EXPECT_EQ(run("JSON.stringify(seen)"), R"([[1,"x",3,{"after":"both"}],[1,"x",4,"],[1,0,5,3],["]])");
+    EXPECT_EQ(run("reported.length"), "2");
+    EXPECT_EQ(run("ran"), "false");
+}
+
+// Bytes that are not UTF-8, and NUL bytes, arrive as U+FFFD, in payloads and event
+// names alike, and the payloads after them keep their bounds.
+TEST_F(PageApi, TextThatIsNotUtf8ArrivesWithReplacementCharacters) {
+    listen_to({"bad\xef\xbf\xbdname", "x"});
+    const std::vector<Delivery> deliveries{
+        {1, 1, "bad\xffname", "\"a\xff" "b\""},
+        {2, 2, "x", "\"nul \0 byte\""s},
+        {2, 3, "x", "\"cut \xf0\x9f\x90\""},
+        {2, 4, "x", "\"lone \xed\xa0\x80 surrogate\""},
+        {2, 5, "x", "\"after \xf0\x9f\x90\x9d\""},
+    };
+    deliver_from_host(deliveries);
+    EXPECT_EQ(run("JSON.stringify(seen) === JSON.stringify(["
+                  "[1, 'bad\\ufffdname', 1, 'a\\ufffdb'],"
+                  "[2, 'x', 2, 'nul \\ufffd byte'],"
+                  "[2, 'x', 3, 'cut \\ufffd\\ufffd\\ufffd'],"
+                  "[2, 'x', 4, 'lone \\ufffd\\ufffd\\ufffd surrogate'],"
+                  "[2, 'x', 5, 'after \\u{1f41d}']]) || JSON.stringify(seen)"),
+              "true");
+}
+
+// Each payload reads as JSON.parse reads its text: the handler gets that, or the
+// page reports a refusal; none of these texts runs.
+TEST_F(PageApi, PayloadsReadAsJsonWouldReadThemAndNeverRun) {
+    const std::vector<std::string> payloads{
+        R"("")",
+        R"("plain output\r\n")",
+        R"("all escapes \" \\ \/ \b \f \n \r \t \u001b[31m \uD83D\uDE00 \u00e4 \ud800")",
+        "\"raw UTF-8 \xc3\xa4 \xf0\x9f\x90\x9d\"",
+        "\"line separator \xe2\x80\xa8 raw\"",
+        "\"paragraph separator \xe2\x80\xa9 raw\"",
+        "\"raw control \x01 character\"",
+        R"("octal \1 escape")",
+        R"("nul \0 escape")",
+        R"("hex \x41 escape")",
+        R"("short \u12 escape")",
+        R"("unicode \u{41} escape")",
+        R"("escaped closing quote\")",
+        R"("a" + (ran = true) + "b")",
+        R"("a","b")",
+        R"("a"")",
+        R"(")",
+        R"('single')",
+        R"(["list"])",
+        R"( "spaced" )",
+        R"(`${ran = true}`)",
+        "</script><script>ran = true</script>",
+    };
+    listen_to({"pty:data:1"});
+    run("var ran = false;");
+    for (const std::string& payload : payloads) {
+        const std::string expected = run("(() => { try { return JSON.stringify([JSON.parse(" + js_string_literal(payload) +
+                                         ")]); } catch (e) { return 'refused'; } })()");
+        run("seen = []; reported = [];");
+        const Delivery delivery{1, 2, "pty:data:1", payload};
+        deliver_from_host(std::span<const Delivery>(&delivery, 1));
+        EXPECT_EQ(run("reported.length ? 'refused' : JSON.stringify(seen.map((s) => s[3]))"), expected) << payload;
+    }
+    EXPECT_EQ(run("ran"), "false");
 }
 
 // The host is told which handlers pace their stream, so that it can send their
@@ -352,11 +442,7 @@ TEST_F(PageApi, ScriptsThatOnlyFedOwnPacedStreamsNeverWaitForAFrame) {
         reply(1, '11'); reply(2, '12'); reply(3, '13');
         var answers = [];
         var script = (label, deliveries) => {
-            for (const [handler, payload] of deliveries) {
-                if (typeof payload === 'string') __QUELLORN__.__deliverText(handler, 'e', 1, payload);
-                else __QUELLORN__.__deliver(handler, 'e', 1, JSON.stringify(payload));
-            }
-            const held = __QUELLORN__.__afterDelivery();
+            const held = deliver(deliveries.map(([handler, payload]) => [handler, 'e', 1, JSON.stringify(payload)]));
             if (held === undefined) answers.push(label + ': at once');
             else held.then(() => answers.push(label + ': after the frame'));
         };
