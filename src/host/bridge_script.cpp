@@ -115,6 +115,19 @@ constexpr std::string_view kPageApiTemplate = R"JS((() => {
       list = JSON.parse(index);
       if (!Array.isArray(list) || !Array.isArray(list[0]) || typeof payloads !== 'string') throw new TypeError('malformed event script');
     } catch (e) { report(e); return afterDelivery(); }
+    // A script that comes once a frame is overdue (the host had sent it before the page
+    // asked to wait) waits for that frame too, and so do the scripts after it, in order.
+    if (deferred.length > 0 || (overdue() && !ownPacedOnly(list))) {
+      return new Promise((settle) => {
+        deferred.push([list, payloads, settle]);
+        setTimeout(() => runDeferred(true), HOLD_LIMIT_MS);
+      });
+    }
+    return handAll(list, payloads);
+  };
+  const handAll = (list, payloads) => {
+    // The first script after a frame starts the clock: its own time counts.
+    if (!ownPacedOnly(list)) askForFrame();
     const events = list[0];
     let at = 0;
     for (let i = 1; i + 3 < list.length; i += 4) {
@@ -124,12 +137,23 @@ constexpr std::string_view kPageApiTemplate = R"JS((() => {
     }
     return afterDelivery();
   };
+  // Whether the script's deliveries all go to handlers that pace their stream themselves.
+  const ownPacedOnly = (list) => {
+    let own = false;
+    for (let i = 1; i < list.length; i += 4) {
+      if (!callbacks.has(list[i])) continue;
+      if (!ownPaced.has(list[i])) return false;
+      own = true;
+    }
+    return own;
+  };
 
   // Asked by the host after each event script: undefined while the page draws, so the
   // next script may come at once; once a frame the scripts asked for is overdue (the
   // page kept running scripts instead of drawing), a promise settled at that frame,
-  // which holds the host's next scripts back until the page has drawn. A hidden page
-  // draws no frames, so it never holds anything back for long.
+  // which holds the host's next scripts back until the page has drawn. A script the
+  // host had already sent then waits for the frame before its events are handed over.
+  // A hidden page draws no frames, so it never holds anything back for long.
   // A script that only fed streams paced by their consumers neither asks nor waits for
   // a frame: a terminal's emulator takes its output in a moment and parses it in slices
   // of its own between frames, while holding the output back for a frame that is late
@@ -138,9 +162,26 @@ constexpr std::string_view kPageApiTemplate = R"JS((() => {
   const HOLD_LIMIT_MS = 200;
   let frameAskedAt = null;
   let heldUntilFrame = [];
+  // Scripts waiting for the frame: [index list, payloads, settle], in order.
+  const deferred = [];
+  const overdue = () => frameAskedAt !== null && !document.hidden && performance.now() - frameAskedAt >= FRAME_OVERDUE_MS;
+  const askForFrame = () => {
+    if (frameAskedAt !== null) return;
+    frameAskedAt = performance.now();
+    requestAnimationFrame(frameDrawn);
+  };
   const frameDrawn = () => {
     frameAskedAt = null;
     for (const release of heldUntilFrame.splice(0)) release();
+    // Once the frame is drawn, which follows this callback.
+    if (deferred.length > 0) setTimeout(() => runDeferred(false), 0);
+  };
+  // `all`: the frame did not come in time; everything waiting goes now.
+  const runDeferred = (all) => {
+    while (deferred.length > 0 && (all || !overdue())) {
+      const [list, payloads, settle] = deferred.shift();
+      settle(handAll(list, payloads));
+    }
   };
   const afterDelivery = () => {
     const ownPacedOnly = scriptHadOwnPaced && !scriptHadOther;
@@ -148,8 +189,7 @@ constexpr std::string_view kPageApiTemplate = R"JS((() => {
     if (ownPacedOnly) return undefined;
     const now = performance.now();
     if (frameAskedAt === null) {
-      frameAskedAt = now;
-      requestAnimationFrame(frameDrawn);
+      askForFrame();
       return undefined;
     }
     if (document.hidden || now - frameAskedAt < FRAME_OVERDUE_MS) return undefined;

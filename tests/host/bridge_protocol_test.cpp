@@ -147,6 +147,13 @@ protected:
             var document = { hidden: false };
             var timers = []; var setTimeout = (f, ms) => timers.push([f, ms]);
             var reported = []; var reportError = (e) => { reported.push(String(e)); };
+            // Draws a frame, then runs what was set to follow it at once.
+            var drawFrame = () => {
+                frames.splice(0).forEach((f) => f(now));
+                const due = timers.filter(([, ms]) => ms === 0);
+                timers = timers.filter(([, ms]) => ms !== 0);
+                due.forEach(([f]) => f());
+            };
             var deliver = (list) => {
                 const names = [...new Set(list.map((d) => d[1]))];
                 const index = [names];
@@ -247,11 +254,58 @@ TEST_F(PageApi, EventsReachTheirHandlersInOrderWithTheirPayloadsAsData) {
               "true");
     EXPECT_EQ(run("reported.length"), "0");
 
-    // Once a frame the page asked for is overdue, the script answers with a promise
-    // settled when it is drawn.
+    // Once a frame the page asked for is overdue, a script waits for it and answers
+    // with a promise settled once its events are handed over.
     run("now = 100;");
     EXPECT_EQ(deliver_from_host(std::span<const Delivery>(deliveries).subspan(0, 1)), "[object Promise]");
+    EXPECT_EQ(run("seen.length"), "6");
+    run("drawFrame();");
     EXPECT_EQ(run("seen.length"), "7");
+}
+
+// The host keeps a couple of scripts on their way, so one may come after the page
+// asked for time to draw: once a frame is overdue, a script's events wait for it (and
+// so do the scripts after them, in order), unless the page draws no frames; a script
+// only for streams paced by their consumers does not wait when nothing else does.
+TEST_F(PageApi, EventsThatComeOnceAFrameIsOverdueWaitForIt) {
+    listen_to({"hits", "pty:data:1"});
+    run("__QUELLORN__.listen('pty:data:2', (e) => seen.push([3, e.event, e.id, e.payload]), { ownPace: true });"
+        "reply(3, '13');");
+    run(R"(
+        var answers = [];
+        var send = (label, list) => {
+            const answer = deliver(list);
+            if (answer === undefined) answers.push(label + ': at once');
+            else answer.then(() => answers.push(label + ': later'));
+        };
+        var payloads = () => seen.map((s) => s[3]).join();
+    )");
+    struct Step {
+        const char* script;
+        const char* payloads;  // handed over so far
+        const char* answers;   // all answers so far
+    };
+    const std::vector<Step> steps{
+        {"send('a', [[1, 'hits', 11, '1']]);", "1", "a: at once"},
+        {"now = 20; send('b', [[1, 'hits', 11, '2']]);", "1,2", "a: at once,b: at once"},
+        {"now = 40; send('c', [[1, 'hits', 11, '3']]);", "1,2", "a: at once,b: at once"},
+        {"send('d', [[2, 'pty:data:1', 12, '4'], [1, 'hits', 11, '5']]);", "1,2", "a: at once,b: at once"},
+        {"send('e', [[3, 'pty:data:2', 13, '6']]);", "1,2", "a: at once,b: at once"},
+        {"drawFrame();", "1,2,3,4,5,6", "a: at once,b: at once,c: later,d: later,e: later"},
+        {"answers = []; now = 50; send('f', [[3, 'pty:data:2', 13, '7']]);", "1,2,3,4,5,6,7", "f: at once"},
+        {"now = 100; send('g', [[3, 'pty:data:2', 13, '8']]);", "1,2,3,4,5,6,7,8", "f: at once,g: at once"},
+        {"send('h', [[1, 'hits', 11, '9']]);", "1,2,3,4,5,6,7,8", "f: at once,g: at once"},
+        {"document.hidden = true; send('i', [[1, 'hits', 11, '10']]);", "1,2,3,4,5,6,7,8",
+         "f: at once,g: at once"},
+        {"timers.splice(0).forEach(([f]) => f());", "1,2,3,4,5,6,7,8,9,10",
+         "f: at once,g: at once,h: later,i: later"},
+        {"answers = []; send('j', [[1, 'hits', 11, '11']]);", "1,2,3,4,5,6,7,8,9,10,11", "j: at once"},
+    };
+    for (const Step& step : steps) {
+        run(step.script);
+        EXPECT_EQ(run("payloads()"), step.payloads) << step.script;
+        EXPECT_EQ(run("answers.join()"), step.answers) << step.script;
+    }
 }
 
 // A payload that is not JSON is refused on its own and never runs; the deliveries
@@ -469,13 +523,13 @@ TEST_F(PageApi, ScriptsThatOnlyFedOwnPacedStreamsNeverWaitForAFrame) {
         EXPECT_EQ(run("answers.join()"), step.answers) << step.script;
         EXPECT_EQ(run("frames.length"), step.frames) << step.script;
     }
-    run("frames.splice(0).forEach((f) => f(now));");
+    run("drawFrame();");
     EXPECT_EQ(run("answers.slice(4).join()"),
               "other late: after the frame,only a truthy word: after the frame,none listening: after the frame");
     EXPECT_EQ(run("seen.join()"), "a,b,c,d,7,e,7,f") << "every delivery reached its handler";
 
     // A stream whose listener went away no longer counts as paced by it.
-    run("answers.length = 0; now = 300; script('first', [[2, 8]]);");
+    run("answers.length = 0; drawFrame(); now = 300; script('first', [[2, 8]]);");
     run("var off; __QUELLORN__.listen('pty:data:4', () => {}, { ownPace: true }).then((f) => { off = f; }); "
         "reply(4, '14');");
     run("off(); now = 400; script('gone', [[4, 'y']]);");
