@@ -17,7 +17,10 @@ import "./search.css";
 
 export function SearchPane({ params }: PaneProps) {
   const hiveId = typeof params.hiveId === "string" && params.hiveId !== "" ? params.hiveId : null;
-  const hive = useOpenHivesStore((s) => (hiveId ? s.hives.find((h) => h.id === hiveId) : undefined));
+  // The folder alone, not the hive's record: the record is replaced whenever the hive's
+  // layout is saved (half a second after any pane moves), which would redraw the whole
+  // panel, a search's stream of hits included.
+  const path = useOpenHivesStore((s) => (hiveId ? s.hives.find((h) => h.id === hiveId)?.path : undefined));
   if (hiveId === null) {
     return (
       <p role="alert" className="p-4 text-sm text-red-300">
@@ -25,8 +28,8 @@ export function SearchPane({ params }: PaneProps) {
       </p>
     );
   }
-  if (!hive || hive.path === "") return <p className="p-4 text-sm text-neutral-400">Hive has no path yet — open a folder to enable search.</p>;
-  return <SearchPanel hiveId={hiveId} root={hive.path} />;
+  if (path === undefined || path === "") return <p className="p-4 text-sm text-neutral-400">Hive has no path yet — open a folder to enable search.</p>;
+  return <SearchPanel hiveId={hiveId} root={path} />;
 }
 
 const plural = (n: number, one: string, many: string) => `${n.toLocaleString()} ${n === 1 ? one : many}`;
