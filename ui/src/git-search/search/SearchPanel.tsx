@@ -1,5 +1,6 @@
 // The "search" pane: find in the hive's files with hits streaming in grouped by file,
 // the search options, and Replace All.
+import { ChevronDown, ChevronRight } from "lucide-react";
 import { memo, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from "react";
 import { Virtuoso } from "react-virtuoso";
 import type { SearchHit } from "../../contracts/search";
@@ -307,7 +308,9 @@ const SearchFileGroup = memo(function SearchFileGroup({ file, count, open }: { f
       aria-expanded={open}
       onClick={() => useSearchStore.getState().toggleExpanded(file)}
     >
-      <span aria-hidden className="w-3 text-neutral-500">{open ? "▾" : "▸"}</span>
+      {/* Drawn, not a character: the page's font has no carets, and the first row with one
+          had the frame that drew the first hits also search the system's fonts for it. */}
+      {open ? <ChevronDown aria-hidden className="h-3 w-3 shrink-0 text-neutral-500" /> : <ChevronRight aria-hidden className="h-3 w-3 shrink-0 text-neutral-500" />}
       <span className="text-neutral-500">{file.slice(0, cut)}</span>
       <span className="font-medium text-neutral-100">{file.slice(cut)}</span>
       <span className="ml-auto rounded bg-neutral-800 px-1.5 text-xs text-neutral-400">{count}</span>
