@@ -82,6 +82,9 @@ try {
   await runFromPalette(browser, 'find in hive', 'search.find');
   const panel = `[data-dockview-host][data-hive-id="${HIVE}"] .search-panel`;
   await browser.$(`${panel} input[aria-label="Search"]`).waitForDisplayed({ timeout: 20000 });
+  // The page saves a hive's layout half a second after a pane opens, which redraws the
+  // title and status bars: not part of either search.
+  await browser.pause(1000);
 
   // The same search from the page, without the panel: hits taken and dropped.
   const bare = await browser.executeAsync((rootPath, longMs, done) => {
