@@ -116,6 +116,30 @@ describe("QuickOpenDialog", () => {
     expect(optionTexts()[0]).toBe("domain.ts");
   });
 
+  it("gives new rows the elements of the rows they replace, each looking as in a dialog opened on its query", () => {
+    const inputs = ["", "ma", "main", "i", "d", "dom", "", "zzz", "r"];
+    const listHtml = () => document.getElementById("quick-open-list")?.outerHTML ?? null;
+    const fresh = inputs.map((value) => {
+      openDialog(value);
+      const html = listHtml();
+      cleanup();
+      act(() => useQuickOpenStore.getState().close());
+      return html;
+    });
+    const input = openDialog();
+    let before = screen.queryAllByRole("option");
+    inputs.forEach((value, k) => {
+      fireEvent.change(input, { target: { value } });
+      const rows = screen.queryAllByRole("option");
+      for (let i = 0; i < Math.min(rows.length, before.length); i++) expect(rows[i], `${JSON.stringify(value)} row ${i}`).toBe(before[i]);
+      expect(listHtml(), JSON.stringify(value)).toBe(fresh[k]);
+      // Rows with highlights and the recent file's mark, so that reused elements change both ways.
+      if (value === "main") expect(rows[0]!.querySelector("mark")?.textContent).toBe("main");
+      if (value === "") expect(rows[0]!.textContent).toContain("recent");
+      before = rows;
+    });
+  });
+
   it("goes to a line of the focused editor's file", () => {
     document.body.innerHTML = `<div data-keymap-context="editor.focused" data-pane-id="h:editor:0"><button id="in-editor">x</button></div>`;
     useEditorTabsStore.setState({ byPane: { "h:editor:0": { tabs: ["/h/src/main.ts"], active: "/h/src/main.ts", recentlyClosed: [] } } });

@@ -157,8 +157,8 @@ interface RowActions {
 
 /**
  * One row, drawn again only when it changed: a key shows in the input and the selection
- * moves without the other rows being made anew, and an answer redraws only the rows that
- * differ from those on screen (`reuseRows` keeps the others as they were).
+ * moves without the other rows being made anew, and an answer redraws only the places
+ * whose row differs from the one on screen there (`reuseRows` keeps equal rows the same).
  */
 const RowItem = memo(function RowItem({ row, at, selected, actions }: { row: QuickOpenRow; at: number; selected: boolean; actions: { current: RowActions } }) {
   return (
@@ -380,7 +380,9 @@ export function QuickOpenDialog() {
         <ul id="quick-open-list" role="listbox" aria-label="Quick Open results" aria-busy={behind || undefined} className="quick-open__list">
           {drawn.map((row, k) => {
             const i = whole ? k : placeOf.get(row)!;
-            return <RowItem key={row.id} row={row} at={i} selected={i === selected} actions={rowActions} />;
+            // Keyed by place, not by file: new rows take over the elements of those they
+            // replace, changing their text, rather than having every element made anew.
+            return <RowItem key={k} row={row} at={i} selected={i === selected} actions={rowActions} />;
           })}
         </ul>
       )}
