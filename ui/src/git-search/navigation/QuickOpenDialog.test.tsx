@@ -118,7 +118,7 @@ describe("QuickOpenDialog", () => {
 
   it("gives new rows the elements of the rows they replace, each looking as in a dialog opened on its query", () => {
     const inputs = ["", "ma", "main", "i", "d", "dom", "", "zzz", "r"];
-    const listHtml = () => document.getElementById("quick-open-list")?.outerHTML ?? null;
+    const listHtml = () => document.querySelector("#quick-open-list:not([hidden])")?.outerHTML ?? null;
     const fresh = inputs.map((value) => {
       openDialog(value);
       const html = listHtml();
@@ -136,6 +136,14 @@ describe("QuickOpenDialog", () => {
       // Rows with highlights and the recent file's mark, so that reused elements change both ways.
       if (value === "main") expect(rows[0]!.querySelector("mark")?.textContent).toBe("main");
       if (value === "") expect(rows[0]!.textContent).toContain("recent");
+      // No rows: those before stay, hidden and no options, for the next rows to take over.
+      const list = document.getElementById("quick-open-list")!;
+      if (rows.length === 0) {
+        expect(list.hidden).toBe(true);
+        expect([...list.children]).toEqual(before);
+        expect(list.querySelectorAll(".quick-open__item, [role=option], [id]")).toHaveLength(0);
+        return;
+      }
       before = rows;
     });
   });

@@ -106,7 +106,8 @@ const RowIcon = memo(function RowIcon({ icon: Icon }: { icon: LucideIcon }) {
   return <Icon aria-hidden className="quick-open__item-icon" />;
 });
 
-function RowView({ row }: { row: QuickOpenRow }) {
+/** A row's content, the same drawing kept while only its place, selection or spareness changes. */
+const RowView = memo(function RowView({ row }: { row: QuickOpenRow }) {
   let Icon: LucideIcon;
   let primary: React.ReactNode;
   let secondary: React.ReactNode = null;
@@ -148,7 +149,7 @@ function RowView({ row }: { row: QuickOpenRow }) {
       )}
     </>
   );
-}
+});
 
 interface RowActions {
   select(at: number): void;
@@ -159,14 +160,16 @@ interface RowActions {
  * One row, drawn again only when it changed: a key shows in the input and the selection
  * moves without the other rows being made anew, and an answer redraws only the places
  * whose row differs from the one on screen there (`reuseRows` keeps equal rows the same).
+ * A spare row is one kept, hidden, while the list is empty: no option, only elements
+ * for the next rows to take over.
  */
-const RowItem = memo(function RowItem({ row, at, selected, actions }: { row: QuickOpenRow; at: number; selected: boolean; actions: { current: RowActions } }) {
+const RowItem = memo(function RowItem({ row, at, selected, actions, spare }: { row: QuickOpenRow; at: number; selected: boolean; actions: { current: RowActions }; spare: boolean }) {
   return (
     <li
-      id={`qo-${row.id}`}
-      role="option"
-      aria-selected={selected}
-      className="quick-open__item"
+      id={spare ? undefined : `qo-${row.id}`}
+      role={spare ? undefined : "option"}
+      aria-selected={spare ? undefined : selected}
+      className={spare ? undefined : "quick-open__item"}
       onMouseMove={() => actions.current.select(at)}
       onMouseDown={(e) => e.preventDefault()}
       onClick={(e) => actions.current.open(row, e.ctrlKey || e.metaKey)}
@@ -316,8 +319,13 @@ export function QuickOpenDialog() {
   const atOnce = rowsAtOnce(window.innerHeight, rowHeight.current);
   const whole = rows.length <= atOnce || drawnWhole === rows;
   const drawn = whole ? rows : rows.filter((row, i) => i < atOnce || drawnBefore.current.has(row));
+  // The rows drawn last stay, hidden, while the list is empty (and from one opening to the
+  // next), so that the next rows, a first key's most often, change elements already made.
+  const lastDrawn = useRef<readonly QuickOpenRow[]>([]);
+  const spares = rows.length === 0 ? lastDrawn.current : [];
   useEffect(() => {
     drawnBefore.current = new Set(drawn);
+    if (drawn.length > 0) lastDrawn.current = drawn;
   });
   const placeOf = new Map<QuickOpenRow, number>();
   if (!whole) rows.forEach((row, i) => placeOf.set(row, i));
@@ -374,16 +382,20 @@ export function QuickOpenDialog() {
         </>
       }
     >
-      {rows.length === 0 ? (
-        <p className="quick-open__empty" aria-busy={behind || undefined}>{emptyText(shownQuery, index, recents)}</p>
-      ) : (
-        <ul id="quick-open-list" role="listbox" aria-label="Quick Open results" aria-busy={behind || undefined} className="quick-open__list">
-          {drawn.map((row, k) => {
-            const i = whole ? k : placeOf.get(row)!;
-            // Keyed by place, not by file: new rows take over the elements of those they
-            // replace, changing their text, rather than having every element made anew.
-            return <RowItem key={k} row={row} at={i} selected={i === selected} actions={rowActions} />;
-          })}
+      {rows.length === 0 && <p className="quick-open__empty" aria-busy={behind || undefined}>{emptyText(shownQuery, index, recents)}</p>}
+      {(rows.length > 0 || spares.length > 0) && (
+        <ul
+          id="quick-open-list" role="listbox" aria-label="Quick Open results" aria-busy={(rows.length > 0 && behind) || undefined} className="quick-open__list"
+          hidden={rows.length === 0}
+        >
+          {rows.length === 0
+            ? spares.map((row, k) => <RowItem key={k} row={row} at={k} selected={false} actions={rowActions} spare />)
+            : drawn.map((row, k) => {
+              const i = whole ? k : placeOf.get(row)!;
+              // Keyed by place, not by file: new rows take over the elements of those they
+              // replace, changing their text, rather than having every element made anew.
+              return <RowItem key={k} row={row} at={i} selected={i === selected} actions={rowActions} spare={false} />;
+            })}
         </ul>
       )}
     </JumpDialog>
