@@ -166,6 +166,54 @@ describe("starting searches", () => {
     }
   });
 
+  // Redrawn in the frame's own callback, the rows are laid out and painted straight away,
+  // in a frame that no event script shares; a page that draws no frames (hidden) still
+  // shows them once the wait for a frame gives up.
+  it.each([
+    { page: "drawing", frames: true, inFrame: [true] },
+    { page: "hidden", frames: false, inFrame: [false] },
+  ])("redraws a running search's rows at the start of a frame ($page page)", async ({ frames, inFrame }) => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "performance"] });
+    let inFrameCallback = false;
+    const frameSpy = vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => {
+      if (frames)
+        setTimeout(() => {
+          inFrameCallback = true;
+          try {
+            callback(performance.now());
+          } finally {
+            inFrameCallback = false;
+          }
+        }, 16);
+      return 1;
+    });
+    try {
+      store().setQuery("bee");
+      const running = store().run();
+      await vi.waitFor(() => expect(host.callsOf("rg_search")).toHaveLength(1));
+      const id = lastSearchId();
+      const drawnInFrame: boolean[] = [];
+      const stop = useSearchStore.subscribe((s, prev) => {
+        if (s.groups !== prev.groups && s.status === "running") drawnInFrame.push(inFrameCallback);
+      });
+      let line = 0;
+      for (let i = 0; i < 60; i++) host.emit(`rg:hit:${id}`, hit("a.ts", ++line, "bee", 0, 3));
+      await vi.advanceTimersByTimeAsync(20);
+      host.emit(`rg:hit:${id}`, hit("a.ts", ++line, "bee", 0, 3));  // a slice ends: a redraw is due
+      await vi.advanceTimersByTimeAsync(frames ? 40 : 400);
+      expect(drawnInFrame).toEqual(inFrame);
+      expect(store().totals.hits).toBe(61);
+      host.emit(`rg:done:${id}`, { searchId: id, totalHits: 61, durationMs: 1, truncated: false, fallbackUsed: false });
+      await vi.advanceTimersByTimeAsync(400);
+      await running;
+      stop();
+      expect(store().status).toBe("done");
+      expect(store().groups["a.ts"]).toHaveLength(61);
+    } finally {
+      frameSpy.mockRestore();
+    }
+  });
+
   it("reports the fallback announced before the answer even when the done event does not", async () => {
     store().setQuery("bee");
     const running = store().run();

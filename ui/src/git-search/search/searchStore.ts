@@ -37,18 +37,32 @@ export const SEARCH_FRAME_WAIT_MS = 200;
 
 // A task queued at once can run before the page draws, again and again while hits keep
 // coming, so the page would get no frame for seconds; a frame callback runs only when
-// the page draws.
-const afterNextFrame = () =>
+// the page draws. `atFrameStart` runs in the frame's own callback (or when the wait gives
+// up): a panel redrawn there is laid out and painted at once, in a frame of its own,
+// while a redraw in a task of its own shared its frame with whatever event scripts came
+// in before the page drew, the first rows' frame with the page's first, slow ones.
+const afterNextFrame = (atFrameStart?: () => void) =>
   new Promise<void>((resolve) => {
     let settled = false;
+    let started = false;
+    const start = () => {
+      if (started) return;
+      started = true;
+      atFrameStart?.();
+    };
     const settle = () => {
       if (settled) return;
       settled = true;
       clearTimeout(fallback);
+      start();
       resolve();
     };
     const fallback = setTimeout(settle, SEARCH_FRAME_WAIT_MS);
-    if (typeof requestAnimationFrame === "function") requestAnimationFrame(() => setTimeout(settle, 0));
+    if (typeof requestAnimationFrame === "function")
+      requestAnimationFrame(() => {
+        start();
+        setTimeout(settle, 0);
+      });
   });
 export const SEARCH_AUTO_EXPAND_FILES = 50;
 
@@ -318,12 +332,12 @@ export const useSearchStore = create<SearchStore>()((set, get) => {
             // between slices; the panel is redrawn at the end of a slice now and then only.
             const now = performance.now();
             if (now - sliceStart >= SEARCH_SLICE_MS) {
-              if (hits - shownHits >= SEARCH_HIT_BATCH && now - shownAt >= SEARCH_DRAW_INTERVAL_MS) {
-                refresh();
+              const redraw = hits - shownHits >= SEARCH_HIT_BATCH && now - shownAt >= SEARCH_DRAW_INTERVAL_MS;
+              if (redraw) {
                 shownHits = hits;
                 shownAt = now;
               }
-              await afterNextFrame();
+              await afterNextFrame(redraw ? refresh : undefined);
               if (get().activeSearchId !== searchId) break taking;
               sliceStart = performance.now();
             }
