@@ -2,7 +2,7 @@
 // time its layout is saved, and redrawing the whole panel for that costs a frame, in the
 // middle of a search's stream of hits too.
 import * as Tooltip from "@radix-ui/react-tooltip";
-import { act, render } from "@testing-library/react";
+import { act, render, within } from "@testing-library/react";
 import { Profiler } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeHost } from "../../testing/fakeHost";
@@ -64,5 +64,29 @@ describe("search pane", () => {
     });
     expect(commits).not.toEqual([]);
     expect(useSearchStore.getState().hiveRoot).toBe("/work/other");
+  });
+});
+
+describe("search pane's opening", () => {
+  // The rows laid out unseen on opening warm what the first real rows will need; they
+  // must never be what the user sees, reaches or searches through.
+  it("lays out made-up rows that no one sees or reaches, and drops them within a few frames", async () => {
+    const { container } = render(
+      <Tooltip.Provider>
+        <SearchPane params={{ hiveId: "h1" }} />
+      </Tooltip.Provider>,
+    );
+    await act(async () => {});
+    const warm = container.querySelector("[data-search-warm-up]");
+    expect(warm).not.toBeNull();
+    expect(warm!.querySelector("[data-search-hit]")).not.toBeNull();
+    expect(warm!.getAttribute("aria-hidden")).toBe("true");
+    expect(warm!.className).toContain("invisible");
+    expect(warm!.className).toContain("absolute");
+    expect(within(container).queryAllByRole("button").filter((b) => b.closest("[data-search-warm-up]"))).toEqual([]);
+    expect(useSearchStore.getState().totals).toEqual({ hits: 0, files: 0 });
+    expect(within(container).getByText("Type a pattern to search this Hive.")).toBeTruthy();
+    await vi.waitFor(() => expect(container.querySelector("[data-search-warm-up]")).toBeNull(), { timeout: 1000 });
+    expect(container.querySelector("[data-search-hit]")).toBeNull();
   });
 });

@@ -3,7 +3,7 @@
 import { ChevronDown, ChevronRight } from "lucide-react";
 import { memo, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from "react";
 import { Virtuoso } from "react-virtuoso";
-import type { SearchHit } from "../../contracts/search";
+import { readSearchHit, type SearchHit } from "../../contracts/search";
 import { appBus } from "../../shell/appBus";
 import { cn } from "../../shell/cn";
 import type { PaneProps } from "../../shell/grid/widgetRegistry";
@@ -79,6 +79,7 @@ export function SearchPanel({ hiveId, root }: { hiveId: string; root: string }) 
       <SearchInputs searchRef={searchInput} replaceRef={replaceInput} />
       <SearchGlobs />
       <SearchProgress />
+      <SearchRowsWarmUp root={root} />
       <div className="min-h-0 flex-1">
         {query === "" ? (
           <p className="p-2 text-neutral-500">Type a pattern to search this Hive.</p>
@@ -338,3 +339,39 @@ const SearchHitRow = memo(function SearchHitRow({ root, hit }: { root: string; h
     </button>
   );
 });
+
+// A made-up file and hit, laid out once, unseen, when the panel opens. The first frame that
+// drew real rows also paid for everything done there for the first time: the row components'
+// and the hit reader's code, the monospace font's lookup and its glyphs' measures. The rows
+// are laid out but never painted (hidden), taken out of the layout's flow (absolute, so the
+// panel's spacing is untouched) and out of reach (hidden rows take no focus or clicks), and gone two frames on.
+const WARM_FILE = "src/warm-up.ts";
+const WARM_TEXT = "const needle0 = compute(0, 0); // needle";
+const WARM_HIT: SearchHit = {
+  file: WARM_FILE, line: 1, column: 7, text: WARM_TEXT, matches: [{ start: 6, end: 12 }], contextBefore: [], contextAfter: [],
+};
+/** Made-up hits read on opening: enough that the reader's code is compiled, not merely run. */
+const WARM_READS = 200;
+
+function SearchRowsWarmUp({ root }: { root: string }) {
+  const [shown, setShown] = useState(true);
+  useEffect(() => {
+    const payload = JSON.stringify(WARM_HIT);
+    for (let i = 0; i < WARM_READS; i++) readSearchHit(JSON.parse(payload));
+    let second = 0;
+    const first = requestAnimationFrame(() => {
+      second = requestAnimationFrame(() => setShown(false));
+    });
+    return () => {
+      cancelAnimationFrame(first);
+      cancelAnimationFrame(second);
+    };
+  }, []);
+  if (!shown) return null;
+  return (
+    <div aria-hidden data-search-warm-up className="pointer-events-none invisible absolute left-0 top-0 w-full">
+      <SearchFileGroup file={WARM_FILE} count={1} open />
+      <SearchHitRow root={root} hit={WARM_HIT} />
+    </div>
+  );
+}
