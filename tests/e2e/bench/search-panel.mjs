@@ -40,6 +40,9 @@ function startFrames(browser, selector, expected, limitMs) {
     (sel, exp, limit, longMs) => {
       const gaps = [];
       const long = [];
+      // The frame that first showed a hit's count, and the two after it, when the list
+      // mounts its first rows.
+      const firstRows = [];
       let last = performance.now();
       const start = last;
       window.__frames = null;
@@ -47,8 +50,9 @@ function startFrames(browser, selector, expected, limitMs) {
         const text = document.querySelector(sel)?.textContent ?? '';
         gaps.push(now - last);
         if (now - last > longMs) long.push({ ms: now - last, at: now - start, text });
+        if (firstRows.length > 0 ? firstRows.length < 3 : /^[1-9]/.test(text)) firstRows.push(now - last);
         last = now;
-        if ((exp !== null && text.startsWith(exp)) || now - start > limit) window.__frames = { gaps, long, total: now - start, text };
+        if ((exp !== null && text.startsWith(exp)) || now - start > limit) window.__frames = { gaps, long, firstRows, total: now - start, text };
         else requestAnimationFrame(tick);
       };
       requestAnimationFrame(tick);
@@ -129,6 +133,7 @@ try {
   console.log(`panel, typing to the last count shown:       ${fmt(panelRun.total)} (${(panelRun.total / bare.ms).toFixed(2)}x)`);
   console.log(`panel frames while hits arrive:   ${frameLine(panelRun.gaps)} (goal: every frame under ${LONG_FRAME_MS} ms)`);
   console.log(`  over ${LONG_FRAME_MS} ms: ${longLine(panelRun.long)}`);
+  console.log(`  the first rows' frame and the two after it: ${panelRun.firstRows.map(fmt).join(', ')}`);
   console.log(`page-alone frames, same search:   ${frameLine(bare.gaps)}`);
   console.log(`  over ${LONG_FRAME_MS} ms: ${longLine(bare.long)}`);
   console.log(`idle page frames:                 ${frameLine(idle.gaps)}`);
