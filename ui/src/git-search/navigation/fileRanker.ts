@@ -2,7 +2,8 @@
 // ranked a moment ago is matched among that one's matches only.
 import { narrows } from "./queryNarrowing";
 import { matchFiles, plainFilter, rankMatched, type FileMatch, type Matched, type RankInput } from "./fuzzyRanking";
-import { filterOneInto, PackedIndex, rankPacked } from "./packedRanking";
+import { filterOneInto, filterOneMore, PackedIndex, rankPacked } from "./packedRanking";
+import { fuzzyMatcher } from "./fuzzyMatcher";
 
 const NO_RECENCY: ReadonlyMap<string, number> = new Map();
 
@@ -40,6 +41,9 @@ export class FileRanker {
   private ahead = new Map<string, Int32Array>();
   /** The positions of the recent files last asked for, where `positions` is not kept. */
   private recentAt: { recents: readonly string[]; at: Set<number> } | null = null;
+  /** The last query ranked of one run of letters, and the names a query one letter longer can match, found in a quiet moment after it. */
+  private lastRun: string | null = null;
+  private oneMore: { run: string; idxs: number[] } | null = null;
   /** Room for a one-character query's matches while ranking ahead. */
   private aheadMatches: Int32Array | null = null;
 
@@ -51,6 +55,8 @@ export class FileRanker {
   constructor(private readonly pack = false) {}
 
   setIndex(index: RankInput): void {
+    this.lastRun = null;
+    this.oneMore = null;
     this.index = index;
     this.kept = [];
     this.forgetAhead();
@@ -59,6 +65,8 @@ export class FileRanker {
 
   /** The index as the one set before without the positions `removed` (ascending), and the names after them new. */
   changeIndex(index: RankInput, removed: readonly number[]): void {
+    this.lastRun = null;
+    this.oneMore = null;
     const before = this.packed;
     this.index = index;
     this.kept = [];
@@ -235,6 +243,18 @@ export class FileRanker {
     return { others, recent };
   }
 
+  /**
+   * Finds, after a query of one run of letters, the names a query one letter longer can
+   * match: the next key then looks among those alone where the query it lengthens
+   * forgives fewer typos and so cannot narrow it. False: nothing left to do.
+   */
+  prepareOneMore(): boolean {
+    const run = this.lastRun;
+    if (this.packed === null || run === null || this.oneMore?.run === run) return false;
+    this.oneMore = { run, idxs: filterOneMore(this.packed.bases, run) };
+    return false;
+  }
+
   get size(): number {
     return this.index.paths.length;
   }
@@ -244,10 +264,22 @@ export class FileRanker {
     const needle = query.trim();
     if (needle === "" || this.index.paths.length === 0 || limit <= 0) return [];
     const matched = this.aheadMatched(needle, recents, limit) ?? this.matched(needle);
+    const terms = fuzzyMatcher.split(needle);
+    this.lastRun = matched.source === "base" && terms.length === 1 && ONE_RUN.test(terms[0]!) ? terms[0]! : null;
     const recency = new Map(recents.map((p, i) => [p, i] as const));
     const names = this.packed?.of(matched.source);
     const packed = names ? rankPacked(matched, this.index, names, recency, limit) : null;
     return packed ?? rankMatched(matched, this.index, recency, limit);
+  }
+
+  /** The base names `needle` matches, looked for among those found for the query one letter shorter; null where that does not apply or is not the fewest to look in, or no base name matches. */
+  private matchedOneMore(needle: string, earlier: Matched | null): Matched | null {
+    const more = this.oneMore;
+    if (more === null || this.packed === null || (earlier !== null && matchCount(earlier) <= more.idxs.length)) return null;
+    const terms = fuzzyMatcher.split(needle);
+    if (terms.length !== 1 || terms[0]!.length !== more.run.length + 1 || !terms[0]!.startsWith(more.run) || !ONE_RUN.test(terms[0]!)) return null;
+    const baseIdxs = this.packed.filter(this.index.bases, needle, more.idxs, "base");
+    return baseIdxs.length === 0 ? null : { needle, source: "base", idxs: baseIdxs, baseIdxs, pathIdxs: null };
   }
 
   private matched(needle: string): Matched {
@@ -256,10 +288,12 @@ export class FileRanker {
     // Of the earlier queries it narrows, the one with the fewest matches is the cheapest to look within.
     let earlier: Matched | null = null;
     for (const m of this.kept) if (narrows(m.needle, needle) && (earlier === null || matchCount(m) < matchCount(earlier))) earlier = m;
-    const matched = matchFiles(needle, this.index, earlier, this.packed?.filter);
+    const matched = this.matchedOneMore(needle, earlier) ?? matchFiles(needle, this.index, earlier, this.packed?.filter);
     this.kept = [matched, ...this.kept].slice(0, KEPT_MATCHES);
     return matched;
   }
 }
+
+const ONE_RUN = /^[a-z]+$/;
 
 const matchCount = (m: Matched) => m.baseIdxs.length + (m.pathIdxs?.length ?? 0);

@@ -5,7 +5,7 @@ import { FileRanker } from "./fileRanker";
 import { fuzzyMatcher } from "./fuzzyMatcher";
 import { matchFiles, rankFileMatches } from "./fuzzyRanking";
 import { packNames } from "./packedNames";
-import { filterPacked, PackedIndex, rankPacked } from "./packedRanking";
+import { filterOneMore, filterPacked, PackedIndex, rankPacked } from "./packedRanking";
 
 /** Seeded, so each run draws the same. */
 function drawer(seed: number) {
@@ -77,6 +77,26 @@ describe("filterPacked", () => {
     // Most drawn queries match something, and not everything.
     expect(found).toBeGreaterThan(10000);
     expect(found).toBeLessThan(1000 * NAMES.length / 4);
+  });
+});
+
+describe("filterOneMore", () => {
+  const packed = packNames(NAMES);
+
+  it("holds every name the matcher finds for a run and any one letter more", () => {
+    const runs = [...new Set(drawnQueries(400, "abcde", 13).map((q) => q.replace(/[^a-z]/g, "")).filter((q) => q.length > 0))];
+    runs.push("butto", "butt", "but", "bu", "inde", "ind", "cahc", "main");
+    let found = 0;
+    for (const run of runs) {
+      const within = new Set(filterOneMore(packed, run));
+      for (const next of "abcdeostnxz") {
+        const matched = fuzzyMatcher.filter(NAMES, run + next) ?? [];
+        found += matched.length;
+        for (const at of matched) expect(within.has(at), `${run}+${next}: ${JSON.stringify(NAMES[at])}`).toBe(true);
+      }
+    }
+    // The names drawn are crowded enough that most of these queries match some.
+    expect(found).toBeGreaterThan(1000);
   });
 });
 
@@ -175,7 +195,7 @@ describe("FileRanker packing its index", () => {
       for (let i = 1; i <= word.length; i++) sequence.push(word.slice(0, i));
       for (let i = word.length - 1; i >= 1; i--) sequence.push(word.slice(0, i));
     }
-    for (const packPaths of [false, true]) {
+    for (const [packPaths, quietBetweenKeys] of [[false, false], [true, false], [false, true], [true, true]]) {
       const ranker = new FileRanker(true);
       ranker.setIndex(index);
       if (packPaths) {
@@ -183,7 +203,11 @@ describe("FileRanker packing its index", () => {
         // As the ranking worker does at its first quiet moment.
         ranker.warmUp();
       }
-      for (const query of sequence) expect(ranker.rank(query, recents, 50), query).toEqual(rankFileMatches(query, index, recency, 50));
+      for (const query of sequence) {
+        expect(ranker.rank(query, recents, 50), query).toEqual(rankFileMatches(query, index, recency, 50));
+        // As the ranking worker does in the quiet moment after an answer.
+        if (quietBetweenKeys) ranker.prepareOneMore();
+      }
     }
   });
 

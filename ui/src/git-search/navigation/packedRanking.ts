@@ -9,7 +9,7 @@ import type uFuzzy from "@leeoniya/ufuzzy";
 import { fuzzyMatcher } from "./fuzzyMatcher";
 import { orderScored, scoreFrom, scoreOf, type FileMatch, type Matched, type NameFilter, type RankInput } from "./fuzzyRanking";
 import { containsExactly, findFolded, isLetterOrDigit, isWordJoint, OTHER, packNames, type PackedNames } from "./packedNames";
-import { mayMatch, planQuery, runsMatch, type QueryPlan } from "./queryPlan";
+import { mayMatch, oneMoreLetters, oneMoreMayMatch, planQuery, runsMatch, type QueryPlan } from "./queryPlan";
 
 /**
  * An index's names packed: the base names at once; the paths, which only a query that no
@@ -139,6 +139,21 @@ export function filterPacked(names: readonly string[], packed: PackedNames, need
   let j = 0;
   for (let k = 0; k < all.length; k++) all[k] = j >= matched.length || (i < taken.length && taken[i]! < matched[j]!) ? taken[i++]! : matched[j++]!;
   return all;
+}
+
+/**
+ * The names (positions, ascending) among which every match of a query of one run of
+ * letters, `run` (lower case) and one letter more, is, whatever that letter is.
+ */
+export function filterOneMore(packed: PackedNames, run: string): number[] {
+  const codes = Array.from(run, (c) => c.charCodeAt(0));
+  const mask = oneMoreLetters(codes);
+  const { bytes, offsets, letters } = packed;
+  const found: number[] = [];
+  for (let at = 0; at < letters.length; at++) {
+    if (oneMoreMayMatch(codes, letters[at]!, bytes, offsets[at]!, offsets[at + 1]!, mask)) found.push(at);
+  }
+  return found;
 }
 
 /**

@@ -164,3 +164,24 @@ function runMatches(run: Run, bytes: Uint8Array, from: number, end: number): boo
   }
   return false;
 }
+
+/**
+ * Whether a name may match a query of one run of letters, `run` and one letter more,
+ * whatever that letter is: the longer run forgives more typos than `run` did, so its
+ * matches are not all among `run`'s, but each holds `run` itself with at most one typo
+ * of the kinds the longer run forgives (a swap with the new letter being an extra
+ * letter before the run's last, the new letter left out or replaced being `run` as it is).
+ */
+export function oneMoreMayMatch(run: readonly number[], letters: number, bytes: Uint8Array, from: number, end: number, mask: number): boolean {
+  if ((letters & mask) !== mask) return false;
+  const typos = runTypos("a".repeat(run.length + 1));
+  return runMatches({ codes: run as number[], swap: typos.swap, insert: typos.insert || typos.swap, omitOrReplace: typos.omitOrReplace, notDoubled: false }, bytes, from, end);
+}
+
+/** The letters a match of `run` and one letter more surely holds: all of `run`'s while the longer run may lack none. */
+export function oneMoreLetters(run: readonly number[]): number {
+  if (runTypos("a".repeat(run.length + 1)).omitOrReplace) return bit(run[0]!);
+  let letters = 0;
+  for (const c of run) letters |= bit(c);
+  return letters;
+}

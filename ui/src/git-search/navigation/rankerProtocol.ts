@@ -75,7 +75,7 @@ export class RankerServer {
       this.ranker.warmUp();
       return true;
     }
-    return this.ranker.rankAhead();
+    return this.ranker.rankAhead() || this.ranker.prepareOneMore();
   }
 
   /** The rows ranked ahead over the index held, once they all are; each version's once. */
@@ -116,6 +116,7 @@ export function serveRanking(end: RankerEnd, server = new RankerServer()): void 
   end.onmessage = (event) => {
     const reply = server.handle(event.data);
     if (reply) end.postMessage(reply);
-    else schedule();
+    // After an answer too: its quiet moment readies the next key's narrowing.
+    schedule();
   };
 }
