@@ -1,7 +1,7 @@
 // Ranks one index for query after query, as they are typed: a query that lengthens one
 // ranked a moment ago is matched among that one's matches only.
 import { narrows } from "./queryNarrowing";
-import { matchFiles, plainFilter, rankMatched, type FileMatch, type Matched, type RankInput } from "./fuzzyRanking";
+import { matchFiles, plainFilter, rankMatched, type FileMatch, type Matched, type NameFilter, type RankInput } from "./fuzzyRanking";
 import { filterOneInto, filterOneMore, PackedIndex, rankPacked } from "./packedRanking";
 import { fuzzyMatcher } from "./fuzzyMatcher";
 
@@ -46,6 +46,8 @@ export class FileRanker {
   private oneMore: { run: string; idxs: number[] } | null = null;
   /** Room for a one-character query's matches while ranking ahead. */
   private aheadMatches: Int32Array | null = null;
+  /** How many names the last query's matching looked at: what narrowing and the quiet-time work spare a key. */
+  private looked = 0;
 
   /**
    * `packed`: each index is packed as it is set, which costs a moment and memory once and
@@ -225,7 +227,7 @@ export class FileRanker {
     const found = this.aheadOthers(needle, recents, limit);
     if (found === null) return null;
     const { others, recent } = found;
-    const filter = this.packed?.filter ?? plainFilter;
+    const filter = this.countedFilter();
     const recentMatches = recent.size === 0 ? [] : filter(this.index.bases, needle, [...recent].sort((a, b) => a - b), "base");
     const idxs = [...others, ...recentMatches].sort((a, b) => a - b);
     return { needle, source: "base", idxs, baseIdxs: idxs, pathIdxs: null };
@@ -259,10 +261,24 @@ export class FileRanker {
     return this.index.paths.length;
   }
 
+  /** How many names the last query ranked was matched against, in all. */
+  get lastLooked(): number {
+    return this.looked;
+  }
+
+  private countedFilter(): NameFilter {
+    const filter = this.packed?.filter ?? plainFilter;
+    return (names, needle, within, source, baseMatches) => {
+      this.looked += within ? within.length : names.length;
+      return filter(names, needle, within, source, baseMatches);
+    };
+  }
+
   /** The `limit` best files for `query`; `recents` newest first. */
   rank(query: string, recents: readonly string[], limit: number): FileMatch[] {
     const needle = query.trim();
     if (needle === "" || this.index.paths.length === 0 || limit <= 0) return [];
+    this.looked = 0;
     const matched = this.aheadMatched(needle, recents, limit) ?? this.matched(needle);
     const terms = fuzzyMatcher.split(needle);
     this.lastRun = matched.source === "base" && terms.length === 1 && ONE_RUN.test(terms[0]!) ? terms[0]! : null;
@@ -278,7 +294,7 @@ export class FileRanker {
     if (more === null || this.packed === null || (earlier !== null && matchCount(earlier) <= more.idxs.length)) return null;
     const terms = fuzzyMatcher.split(needle);
     if (terms.length !== 1 || terms[0]!.length !== more.run.length + 1 || !terms[0]!.startsWith(more.run) || !ONE_RUN.test(terms[0]!)) return null;
-    const baseIdxs = this.packed.filter(this.index.bases, needle, more.idxs, "base");
+    const baseIdxs = this.countedFilter()(this.index.bases, needle, more.idxs, "base");
     return baseIdxs.length === 0 ? null : { needle, source: "base", idxs: baseIdxs, baseIdxs, pathIdxs: null };
   }
 
@@ -288,7 +304,7 @@ export class FileRanker {
     // Of the earlier queries it narrows, the one with the fewest matches is the cheapest to look within.
     let earlier: Matched | null = null;
     for (const m of this.kept) if (narrows(m.needle, needle) && (earlier === null || matchCount(m) < matchCount(earlier))) earlier = m;
-    const matched = this.matchedOneMore(needle, earlier) ?? matchFiles(needle, this.index, earlier, this.packed?.filter);
+    const matched = this.matchedOneMore(needle, earlier) ?? matchFiles(needle, this.index, earlier, this.countedFilter());
     this.kept = [matched, ...this.kept].slice(0, KEPT_MATCHES);
     return matched;
   }

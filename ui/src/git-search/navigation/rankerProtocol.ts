@@ -78,6 +78,11 @@ export class RankerServer {
     return this.ranker.rankAhead() || this.ranker.prepareOneMore();
   }
 
+  /** How many names the last query answered was matched against. */
+  get lastLooked(): number {
+    return this.ranker.lastLooked;
+  }
+
   /** The rows ranked ahead over the index held, once they all are; each version's once. */
   takeAhead(): AheadReply | null {
     if (this.handedAhead === this.version) return null;
