@@ -4,6 +4,8 @@ import { narrows } from "./queryNarrowing";
 import { matchFiles, plainFilter, rankMatched, type FileMatch, type Matched, type NameFilter, type RankInput } from "./fuzzyRanking";
 import { filterOneInto, filterOneMore, PackedIndex, rankPacked } from "./packedRanking";
 import { fuzzyMatcher } from "./fuzzyMatcher";
+import { LetterPairs } from "./letterPairs";
+import { planQuery } from "./queryPlan";
 
 const NO_RECENCY: ReadonlyMap<string, number> = new Map();
 
@@ -44,6 +46,8 @@ export class FileRanker {
   /** The last query ranked of one run of letters, and the names a query one letter longer can match, found in a quiet moment after it. */
   private lastRun: string | null = null;
   private oneMore: { run: string; idxs: number[] } | null = null;
+  /** The names holding each pair of letters, built in quiet moments (when packing). */
+  private pairs: LetterPairs | null = null;
   /** Room for a one-character query's matches while ranking ahead. */
   private aheadMatches: Int32Array | null = null;
   /** How many names the last query's matching looked at: what narrowing and the quiet-time work spare a key. */
@@ -63,6 +67,7 @@ export class FileRanker {
     this.kept = [];
     this.forgetAhead();
     this.packed = this.pack ? new PackedIndex(index) : null;
+    this.pairs = null;
   }
 
   /** The index as the one set before without the positions `removed` (ascending), and the names after them new. */
@@ -74,6 +79,7 @@ export class FileRanker {
     this.kept = [];
     this.forgetAhead();
     this.packed = before ? new PackedIndex(index, { before, removed }) : null;
+    this.pairs = null;
   }
 
   /** Packs the paths too (when packing), for the queries no base name matches. */
@@ -254,7 +260,22 @@ export class FileRanker {
     const run = this.lastRun;
     if (this.packed === null || run === null || this.oneMore?.run === run) return false;
     this.oneMore = { run, idxs: filterOneMore(this.packed.bases, run) };
-    return false;
+    return true;
+  }
+
+  /**
+   * Reads the next slice of names into the pairs of letters they hold (when packing), so
+   * that a two-letter query needs no matching; false once done for this index.
+   */
+  preparePairs(): boolean {
+    if (this.packed === null) return false;
+    this.pairs ??= new LetterPairs(this.packed.bases);
+    return this.pairs.step();
+  }
+
+  /** The bytes the pairs of letters hold, for the figures. */
+  get pairBytes(): number {
+    return this.pairs?.bytes ?? 0;
   }
 
   get size(): number {
@@ -298,9 +319,25 @@ export class FileRanker {
     return baseIdxs.length === 0 ? null : { needle, source: "base", idxs: baseIdxs, baseIdxs, pathIdxs: null };
   }
 
+  /** The base names a query of two letters matches: those holding the pair; null for another query, or before the pairs are known, or when none holds it. */
+  private matchedPair(needle: string): Matched | null {
+    if (this.pairs === null || needle.length > 8) return null;
+    const literal = planQuery(needle)?.literal;
+    if (!literal || literal.length !== 2 || !literal.every((c) => c >= 97 && c <= 122)) return null;
+    const holding = this.pairs.holding(literal[0]!, literal[1]!);
+    if (holding === null || holding.length === 0) return null;
+    const baseIdxs = Array.from(holding);
+    return { needle, source: "base", idxs: baseIdxs, baseIdxs, pathIdxs: null };
+  }
+
   private matched(needle: string): Matched {
     const known = this.kept.find((m) => m.needle === needle);
     if (known) return known;
+    const paired = this.matchedPair(needle);
+    if (paired) {
+      this.kept = [paired, ...this.kept].slice(0, KEPT_MATCHES);
+      return paired;
+    }
     // Of the earlier queries it narrows, the one with the fewest matches is the cheapest to look within.
     let earlier: Matched | null = null;
     for (const m of this.kept) if (narrows(m.needle, needle) && (earlier === null || matchCount(m) < matchCount(earlier))) earlier = m;

@@ -4,6 +4,7 @@ import { describe, expect, it, vi } from "vitest";
 import { FileRanker } from "./fileRanker";
 import { fuzzyMatcher } from "./fuzzyMatcher";
 import { matchFiles, rankFileMatches } from "./fuzzyRanking";
+import { LetterPairs } from "./letterPairs";
 import { packNames } from "./packedNames";
 import { filterOneMore, filterPacked, PackedIndex, rankPacked } from "./packedRanking";
 
@@ -97,6 +98,32 @@ describe("filterOneMore", () => {
     }
     // The names drawn are crowded enough that most of these queries match some.
     expect(found).toBeGreaterThan(1000);
+  });
+});
+
+describe("LetterPairs", () => {
+  it("holds, for every pair of letters, the names the matcher finds for it as a query, built a few names at a time", () => {
+    const pairs = new LetterPairs(packNames(NAMES), 7);
+    let steps = 0;
+    while (pairs.step()) steps++;
+    expect(steps).toBeGreaterThan(2 * NAMES.length / 7 - 2);
+    let found = 0;
+    for (let a = 97; a <= 122; a++) {
+      for (let b = 97; b <= 122; b++) {
+        const query = String.fromCharCode(a, b);
+        const matched = fuzzyMatcher.filter(NAMES, query) ?? [];
+        expect(Array.from(pairs.holding(a, b)!), query).toEqual(matched);
+        found += matched.length;
+      }
+    }
+    // The names are crowded with a few letters: many pairs are held, in many names.
+    expect(found).toBeGreaterThan(5000);
+  });
+
+  it("knows no pair until every name is read", () => {
+    const pairs = new LetterPairs(packNames(NAMES), 1000);
+    pairs.step();
+    expect(pairs.holding(97, 98)).toBeNull();
   });
 });
 
@@ -195,7 +222,9 @@ describe("FileRanker packing its index", () => {
       for (let i = 1; i <= word.length; i++) sequence.push(word.slice(0, i));
       for (let i = word.length - 1; i >= 1; i--) sequence.push(word.slice(0, i));
     }
-    for (const [packPaths, quietBetweenKeys] of [[false, false], [true, false], [false, true], [true, true]]) {
+    // Two-letter keys typed as they come, cased or spaced.
+    sequence.push("Bu", " mo ", "ZZ", "xq", "do", "dO");
+    for (const [packPaths, quietBetweenKeys, pairs] of [[false, false, false], [true, false, false], [false, true, false], [true, true, true], [false, false, true]]) {
       const ranker = new FileRanker(true);
       ranker.setIndex(index);
       if (packPaths) {
@@ -203,8 +232,12 @@ describe("FileRanker packing its index", () => {
         // As the ranking worker does at its first quiet moment.
         ranker.warmUp();
       }
+      // As the ranking worker does in the quiet moments after the index arrives.
+      if (pairs) while (ranker.preparePairs());
       for (const query of sequence) {
         expect(ranker.rank(query, recents, 50), query).toEqual(rankFileMatches(query, index, recency, 50));
+        // Every match of a short query as a row, where none may go missing.
+        if (pairs && query.trim().length === 2) expect(ranker.rank(query, recents, 5000), query).toEqual(rankFileMatches(query, index, recency, 5000));
         // As the ranking worker does in the quiet moment after an answer.
         if (quietBetweenKeys) ranker.prepareOneMore();
       }

@@ -46,19 +46,24 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-/** A worker serving at a fake end: each message handled at once, its replies kept, its quiet moments the timers run. */
-function worker() {
+/**
+ * A worker serving at a fake end: each message handled at once, its replies kept, its
+ * quiet moments the timers run (those after the index unless `hurried`).
+ */
+function worker(hurried = false) {
   const replies: RankerMessage[] = [];
   const end: RankerEnd = { postMessage: (message) => replies.push(message), onmessage: null };
   const server = new RankerServer();
   serveRanking(end, server);
   const send = (request: RankerRequest) => end.onmessage!({ data: request } as MessageEvent<RankerRequest>);
   send({ kind: "index", version: 0, paths: INDEX.paths, bases: INDEX.bases });
-  vi.runAllTimers();
-  expect(replies.at(-1)?.kind).toBe("ahead");
+  if (!hurried) {
+    vi.runAllTimers();
+    expect(replies.at(-1)?.kind).toBe("ahead");
+  }
   let id = 0;
-  const rank = (query: string): FileMatch[] => {
-    send({ kind: "rank", id: ++id, version: 0, query, recents: RECENTS, limit: LIMIT });
+  const rank = (query: string, limit = LIMIT): FileMatch[] => {
+    send({ kind: "rank", id: ++id, version: 0, query, recents: RECENTS, limit });
     const reply = replies.at(-1)!;
     expect(reply).toMatchObject({ kind: "rank", id });
     return reply.kind === "rank" ? reply.matches : [];
@@ -86,5 +91,20 @@ describe("serveRanking between keys", () => {
       if (onlyNow !== null) expect(quiet.server.lastLooked, query).toBeLessThan(INDEX.paths.length / 2);
       vi.runAllTimers();
     });
+  });
+
+  it("answers a two-letter key, once the quiet moments after the index have passed, matching no name", () => {
+    // Settled first: the timers run for every worker.
+    const settled = worker();
+    const early = worker(true);
+    // Every match is a row: none may be missing.
+    const all = INDEX.paths.length;
+    for (const query of ["bu", "Ab", "er", "xq", "ue"]) {
+      const expected = rankFileMatches(query, INDEX, RECENCY, all);
+      expect(early.rank(query, all), query).toEqual(expected);
+      expect(early.server.lastLooked, query).toBeGreaterThanOrEqual(INDEX.paths.length);
+      expect(settled.rank(query, all), query).toEqual(expected);
+      expect(settled.server.lastLooked, query).toBe(expected.length === 0 ? INDEX.paths.length * 2 : 0);
+    }
   });
 });

@@ -66,7 +66,9 @@ export class RankerServer {
   /**
    * What can wait for a quiet moment after an index arrives: packing its paths, the
    * first time warming the ranking up, then one step at a time ranking the first keys
-   * ahead. True while steps are left: each is short, so a query waits for one at most.
+   * ahead, readying the names the key after the last answer can match, and reading the
+   * pairs of letters the names hold for second keys. True while steps are left: each is
+   * short, so a query waits for one at most.
    */
   idle(): boolean {
     this.ranker.packPaths();
@@ -75,7 +77,7 @@ export class RankerServer {
       this.ranker.warmUp();
       return true;
     }
-    return this.ranker.rankAhead() || this.ranker.prepareOneMore();
+    return this.ranker.rankAhead() || this.ranker.prepareOneMore() || this.ranker.preparePairs();
   }
 
   /** How many names the last query answered was matched against. */
