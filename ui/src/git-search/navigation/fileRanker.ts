@@ -45,7 +45,7 @@ export class FileRanker {
   private recentAt: { recents: readonly string[]; at: Set<number> } | null = null;
   /** The last query ranked of one run of letters, and the names a query one letter longer can match, found in a quiet moment after it. */
   private lastRun: string | null = null;
-  private oneMore: { run: string; idxs: number[] } | null = null;
+  private oneMore: { run: string; idxs: number[]; read: number } | null = null;
   /** The names holding each pair of letters, built in quiet moments (when packing). */
   private pairs: LetterPairs | null = null;
   /** Room for a one-character query's matches while ranking ahead. */
@@ -253,13 +253,22 @@ export class FileRanker {
 
   /**
    * Finds, after a query of one run of letters, the names a query one letter longer can
-   * match: the next key then looks among those alone where the query it lengthens
-   * forgives fewer typos and so cannot narrow it. False: nothing left to do.
+   * match, a slice of names at a time: the next key then looks among those alone where
+   * the query it lengthens forgives fewer typos and so cannot narrow it. False: nothing
+   * left to do.
    */
   prepareOneMore(): boolean {
     const run = this.lastRun;
-    if (this.packed === null || run === null || this.oneMore?.run === run) return false;
-    this.oneMore = { run, idxs: filterOneMore(this.packed.bases, run) };
+    if (this.packed === null || run === null) return false;
+    // A second key's matches are known from the pairs of letters.
+    if (run.length === 1 && this.pairs?.ready) return false;
+    const count = this.packed.bases.letters.length;
+    if (this.oneMore?.run !== run) this.oneMore = { run, idxs: [], read: 0 };
+    const more = this.oneMore;
+    if (more.read === count) return false;
+    const to = Math.min(count, more.read + ONE_MORE_PER_STEP);
+    filterOneMore(this.packed.bases, run, more.read, to, more.idxs);
+    more.read = to;
     return true;
   }
 
@@ -312,7 +321,8 @@ export class FileRanker {
   /** The base names `needle` matches, looked for among those found for the query one letter shorter; null where that does not apply or is not the fewest to look in, or no base name matches. */
   private matchedOneMore(needle: string, earlier: Matched | null): Matched | null {
     const more = this.oneMore;
-    if (more === null || this.packed === null || (earlier !== null && matchCount(earlier) <= more.idxs.length)) return null;
+    if (more === null || this.packed === null || more.read < this.packed.bases.letters.length) return null;
+    if (earlier !== null && matchCount(earlier) <= more.idxs.length) return null;
     const terms = fuzzyMatcher.split(needle);
     if (terms.length !== 1 || terms[0]!.length !== more.run.length + 1 || !terms[0]!.startsWith(more.run) || !ONE_RUN.test(terms[0]!)) return null;
     const baseIdxs = this.countedFilter()(this.index.bases, needle, more.idxs, "base");
@@ -348,5 +358,7 @@ export class FileRanker {
 }
 
 const ONE_RUN = /^[a-z]+$/;
+/** Names read per quiet step for the next key: about a millisecond's work for the longest runs on a plain machine. */
+const ONE_MORE_PER_STEP = 8000;
 
 const matchCount = (m: Matched) => m.baseIdxs.length + (m.pathIdxs?.length ?? 0);

@@ -5,8 +5,8 @@
 import type { PackedNames } from "./packedNames";
 
 const LETTERS = 26;
-/** Names read per step: about a millisecond's work on a plain machine. */
-const NAMES_PER_STEP = 6000;
+/** Names read per step: well under a millisecond's work on a plain machine. */
+const NAMES_PER_STEP = 3000;
 
 /** The letter `b` stands for (0-25), either case; -1 for any other character. */
 const letterOf = (b: number) => {

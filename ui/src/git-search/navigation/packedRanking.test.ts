@@ -239,7 +239,7 @@ describe("FileRanker packing its index", () => {
         // Every match of a short query as a row, where none may go missing.
         if (pairs && query.trim().length === 2) expect(ranker.rank(query, recents, 5000), query).toEqual(rankFileMatches(query, index, recency, 5000));
         // As the ranking worker does in the quiet moment after an answer.
-        if (quietBetweenKeys) ranker.prepareOneMore();
+        if (quietBetweenKeys) while (ranker.prepareOneMore());
       }
     }
   });

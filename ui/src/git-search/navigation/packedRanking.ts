@@ -143,17 +143,17 @@ export function filterPacked(names: readonly string[], packed: PackedNames, need
 
 /**
  * The names (positions, ascending) among which every match of a query of one run of
- * letters, `run` (lower case) and one letter more, is, whatever that letter is.
+ * letters, `run` (lower case) and one letter more, is, whatever that letter is: of the
+ * names from `from` to `to` (all by default), added to `into`.
  */
-export function filterOneMore(packed: PackedNames, run: string): number[] {
+export function filterOneMore(packed: PackedNames, run: string, from = 0, to = packed.letters.length, into: number[] = []): number[] {
   const codes = Array.from(run, (c) => c.charCodeAt(0));
   const mask = oneMoreLetters(codes);
   const { bytes, offsets, letters } = packed;
-  const found: number[] = [];
-  for (let at = 0; at < letters.length; at++) {
-    if (oneMoreMayMatch(codes, letters[at]!, bytes, offsets[at]!, offsets[at + 1]!, mask)) found.push(at);
+  for (let at = from; at < to; at++) {
+    if (oneMoreMayMatch(codes, letters[at]!, bytes, offsets[at]!, offsets[at + 1]!, mask)) into.push(at);
   }
-  return found;
+  return into;
 }
 
 /**
