@@ -197,6 +197,28 @@ describe("rankPacked", () => {
     expect(ranker.rank(query, [], 50)).toEqual(rankFileMatches(query, tied, new Map(), 50));
   });
 
+  // A word no name holds as typed is matched with a typo: an extra letter, which counts
+  // against the match, where no other typo will do, and then it may end a character later.
+  it.each([
+    ["usrc", ["userConfig.ts", "ursc.ts", "usrcx.ts", "uxsrc.ts", "usrxc.ts", "Usercfg.ts", "a_userc.ts", "x_usrc.ts"]],
+    ["parsr", ["parser.ts", "parxsr.ts", "pasrr.ts", "parsx.ts", "pxarsr.ts", "parsre.md", "Parsers.ts"]],
+    ["usrc ts", ["user_c_ts.md", "usrc_ts.md", "userc-ts.md", "usxrc.ts", "usercts.md", "ursc.ts", "usrcts"]],
+    ["modl ts", ["modal.ts", "modl.ts", "mdol_ts.md", "modalts.md", "modalxts.md", "a_modal_ts", "modl______ts.md"]],
+  ])("ranks %j, which some names match only with a letter inserted, as ranking every match does, at every limit", (query, names) => {
+    const tied = { paths: names.map((n) => `d/${n}`), bases: names };
+    const ranker = new FileRanker(true);
+    ranker.setIndex(tied);
+    const recency = new Map([[`d/${names[1]}`, 0]]);
+    for (let limit = 1; limit <= names.length; limit++) {
+      expect(ranker.rank(query, [], limit), `${limit}`).toEqual(rankFileMatches(query, tied, new Map(), limit));
+      expect(ranker.rank(query, [`d/${names[1]}`], limit), `${limit}, with a recent file`).toEqual(rankFileMatches(query, tied, recency, limit));
+    }
+    // Some match only with a letter inserted, some otherwise.
+    const info = fuzzyMatcher.info(fuzzyMatcher.filter(names, query)!, names, query);
+    expect(info.intraIns.some((n) => n > 0)).toBe(true);
+    expect(info.intraIns.some((n) => n === 0)).toBe(true);
+  });
+
   it("leaves queries of quoted terms or apostrophes to the plain way", () => {
     for (const query of ['"butt"', "don't"]) {
       const matched = matchFiles(query, index, null, packedIndex.filter);

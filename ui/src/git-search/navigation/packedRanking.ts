@@ -9,7 +9,7 @@ import type uFuzzy from "@leeoniya/ufuzzy";
 import { fuzzyMatcher } from "./fuzzyMatcher";
 import { orderScored, scoreFrom, scoreOf, type FileMatch, type Matched, type NameFilter, type RankInput } from "./fuzzyRanking";
 import { containsExactly, findFolded, isLetterOrDigit, isWordJoint, OTHER, packNames, type PackedNames } from "./packedNames";
-import { mayMatch, oneMoreLetters, oneMoreMayMatch, planQuery, runsMatch, type QueryPlan } from "./queryPlan";
+import { mayMatch, oneMoreLetters, oneMoreMayMatch, planQuery, runMatchesIn, runsMatch, runsWithoutInsert, type QueryPlan, type Run } from "./queryPlan";
 
 /**
  * An index's names packed: the base names at once; the paths, which only a query that no
@@ -217,10 +217,11 @@ const START_CAP = 4095;
 const BETWEEN_CAP = 4095;
 
 interface Bucket {
-  /** The bound of every member but its place: score, characters, terms at bounds (halves), characters between terms, start, case matches. */
+  /** The bound of every member but its place: score, characters, letters inserted within terms, terms at bounds (halves), characters between terms, start, case matches. */
   score: number;
   rest: number;
   chars: number;
+  inserted: number;
   bounded: number;
   between: number;
   start: number;
@@ -279,7 +280,8 @@ export function rankPacked(
   };
 
   const tiers = roughTiers(plan, source, idxs, packed, index.paths, recency);
-  const byKey = new Map<number, Map<number, Bucket>>();
+  const byKey: BucketsByKey = new Map();
+  const withoutInsert = runsWithoutInsert(plan);
   let buckets: Bucket[] = [];
   const bound = new Array<number>(KEY_FIELDS).fill(0);
   let tier = 0;
@@ -291,15 +293,16 @@ export function rankPacked(
         tier = tiers.length;
         break;
       }
-      readBounds(plan, source, tiers[tier++]!.members, packed, index.paths, recency, byKey);
-      buckets = [...byKey.values()].flatMap((inner) => [...inner.values()]).filter((b) => b.places.length > 0);
-      buckets.sort((a, b) => b.score - a.score || b.rest - a.rest);
+      readBounds(plan, withoutInsert, source, tiers[tier++]!.members, packed, index.paths, recency, byKey);
+      buckets = [...byKey.values()].flatMap((byInserted) => [...byInserted.values()].flatMap((inner) => [...inner.values()])).filter((b) => b.places.length > 0);
+      // In the order of the key's fields: score, characters, letters inserted, then the rest.
+      buckets.sort((a, b) => b.score - a.score || b.chars - a.chars || a.inserted - b.inserted || b.rest - a.rest);
     }
     const bucket = buckets.shift();
     if (bucket === undefined) break;
     bound[0] = bucket.score;
     bound[1] = bucket.chars;
-    bound[2] = 0;
+    bound[2] = -bucket.inserted;
     bound[3] = bucket.bounded / 2;
     bound[4] = -bucket.between;
     bound[5] = -bucket.start;
@@ -379,10 +382,16 @@ function roughTiers(
   return tiers.sort((a, b) => b.score - a.score);
 }
 
-/** Reads the bound of each of `members` and adds it to its bucket of `byKey` (by score, then the rest). */
+/** The buckets by score, then letters inserted, then the rest. */
+type BucketsByKey = Map<number, Map<number, Map<number, Bucket>>>;
+
+/**
+ * Reads the bound of each of `members` and adds it to its bucket of `byKey`.
+ * `withoutInsert`: per term, its run forgiving all but an extra letter (see `runsWithoutInsert`).
+ */
 function readBounds(
-  plan: QueryPlan, source: "base" | "path", members: ArrayLike<number>, packed: PackedNames, paths: readonly string[],
-  recency: ReadonlyMap<string, number>, byKey: Map<number, Map<number, Bucket>>,
+  plan: QueryPlan, withoutInsert: readonly (Run | null)[], source: "base" | "path", members: ArrayLike<number>, packed: PackedNames,
+  paths: readonly string[], recency: ReadonlyMap<string, number>, byKey: BucketsByKey,
 ): void {
   const { bytes, offsets } = packed;
   const { terms, cased } = plan;
@@ -396,13 +405,19 @@ function readBounds(
     const from = offsets[at]!;
     const end = offsets[at + 1]!;
     let chars = 0;
+    let inserted = 0;
     let bounded = 0;
     let cases = 0;
     let boundary = false;
     for (let j = 0; j < terms.length; j++) {
       const term = terms[j]!;
       let p = findFolded(bytes, from, end, term);
-      if (p < 0) continue;
+      if (p < 0) {
+        // Matched with a typo: with a letter inserted, where no other typo will do.
+        const run = withoutInsert[j];
+        if (run && !runMatchesIn(run, bytes, from, end)) inserted++;
+        continue;
+      }
       chars += term.length;
       // The best a term can count at any of its places: a word start (2 halves) or a
       // joint within a word (1), and 2 more when it also ends at one.
@@ -427,14 +442,19 @@ function readBounds(
     let between = 0;
     for (let j = 1; j < terms.length; j++) between += fewestBetween(plan, j, bytes, from, end);
     between = Math.min(between, BETWEEN_CAP);
+    // A term matched with a letter inserted may end a character later than the fewest
+    // between terms allow for: each such letter may take one of those characters.
+    between = Math.max(0, between - inserted);
     const rank = recency.size > 0 ? recency.get(paths[at]!) : undefined;
     // Reckoned as the score is, so that rounding keeps it at or above the score.
-    const score = scoreFrom(chars, 0, between, rank, source, start === 0, boundary);
+    const score = scoreFrom(chars, inserted, between, rank, source, start === 0, boundary);
     const rest = ((((chars * 64 + bounded) * (BETWEEN_CAP + 1) + (BETWEEN_CAP - between)) * (START_CAP + 1)) + (START_CAP - start)) * 64 + cases;
-    let inner = byKey.get(score);
-    if (!inner) byKey.set(score, (inner = new Map()));
+    let byInserted = byKey.get(score);
+    if (!byInserted) byKey.set(score, (byInserted = new Map()));
+    let inner = byInserted.get(inserted);
+    if (!inner) byInserted.set(inserted, (inner = new Map()));
     let bucket = inner.get(rest);
-    if (!bucket) inner.set(rest, (bucket = { score, rest, chars, bounded, between, start, cases, places: NO_PLACES, adding: 0, slot: 0 }));
+    if (!bucket) inner.set(rest, (bucket = { score, rest, chars, inserted, bounded, between, start, cases, places: NO_PLACES, adding: 0, slot: 0 }));
     if (bucket.adding++ === 0) {
       bucket.slot = touched.length;
       touched.push(bucket);

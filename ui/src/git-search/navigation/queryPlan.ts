@@ -109,6 +109,29 @@ export function planQuery(needle: string): QueryPlan | null {
   };
 }
 
+/**
+ * Per term of the plan: where the term is one run of letters that forgives an extra
+ * letter, that run forgiving every typo but that one; null for other terms. A name the
+ * term does not occur in as it is, and this run does not match, can only match the term
+ * with a letter inserted, which the matcher counts against the match.
+ */
+export function runsWithoutInsert(plan: QueryPlan): (Run | null)[] {
+  const out: (Run | null)[] = [];
+  let r = 0;
+  for (const term of plan.terms) {
+    const runs = String.fromCharCode(...term).match(RUNS)!.length;
+    const run = plan.runs[r]!;
+    out.push(runs === 1 && run.insert && run.codes[0]! >= 97 ? { ...run, insert: false } : null);
+    r += runs;
+  }
+  return out;
+}
+
+/** Whether `run` matches somewhere in name `bytes[from..end)`. */
+export function runMatchesIn(run: Run, bytes: Uint8Array, from: number, end: number): boolean {
+  return runMatches(run, bytes, from, end);
+}
+
 /** At most one bit of `missing` set. */
 const atMostOne = (missing: number) => (missing & (missing - 1)) === 0;
 
