@@ -311,22 +311,26 @@ export class FileRanker {
     this.looked = 0;
     const matched = this.aheadMatched(needle, recents, limit) ?? this.matched(needle);
     const terms = fuzzyMatcher.split(needle);
-    this.lastRun = matched.source === "base" && terms.length === 1 && ONE_RUN.test(terms[0]!) ? terms[0]! : null;
+    // Whether base names or only paths matched: the next key may match base names.
+    this.lastRun = terms.length === 1 && ONE_RUN.test(terms[0]!) ? terms[0]! : null;
     const recency = new Map(recents.map((p, i) => [p, i] as const));
     const names = this.packed?.of(matched.source);
     const packed = names ? rankPacked(matched, this.index, names, recency, limit) : null;
     return packed ?? rankMatched(matched, this.index, recency, limit);
   }
 
-  /** The base names `needle` matches, looked for among those found for the query one letter shorter; null where that does not apply or is not the fewest to look in, or no base name matches. */
-  private matchedOneMore(needle: string, earlier: Matched | null): Matched | null {
+  /**
+   * The base names to look for `needle`'s among: those found for the query one letter
+   * shorter, when `needle` lengthens it and they are fewer than `earlier`'s matches; null
+   * where that does not apply.
+   */
+  private oneMoreWithin(needle: string, earlier: Matched | null): number[] | null {
     const more = this.oneMore;
     if (more === null || this.packed === null || more.read < this.packed.bases.letters.length) return null;
     if (earlier !== null && matchCount(earlier) <= more.idxs.length) return null;
     const terms = fuzzyMatcher.split(needle);
     if (terms.length !== 1 || terms[0]!.length !== more.run.length + 1 || !terms[0]!.startsWith(more.run) || !ONE_RUN.test(terms[0]!)) return null;
-    const baseIdxs = this.countedFilter()(this.index.bases, needle, more.idxs, "base");
-    return baseIdxs.length === 0 ? null : { needle, source: "base", idxs: baseIdxs, baseIdxs, pathIdxs: null };
+    return more.idxs;
   }
 
   /** The base names a query of two letters matches: those holding the pair; null for another query, or before the pairs are known, or when none holds it. */
@@ -351,14 +355,14 @@ export class FileRanker {
     // Of the earlier queries it narrows, the one with the fewest matches is the cheapest to look within.
     let earlier: Matched | null = null;
     for (const m of this.kept) if (narrows(m.needle, needle) && (earlier === null || matchCount(m) < matchCount(earlier))) earlier = m;
-    const matched = this.matchedOneMore(needle, earlier) ?? matchFiles(needle, this.index, earlier, this.countedFilter());
+    const matched = matchFiles(needle, this.index, earlier, this.countedFilter(), this.oneMoreWithin(needle, earlier) ?? undefined);
     this.kept = [matched, ...this.kept].slice(0, KEPT_MATCHES);
     return matched;
   }
 }
 
 const ONE_RUN = /^[a-z]+$/;
-/** Names read per quiet step for the next key: about a millisecond's work for the longest runs on a plain machine. */
-const ONE_MORE_PER_STEP = 8000;
+/** Names read per quiet step for the next key: well under a millisecond's work on a plain machine. */
+const ONE_MORE_PER_STEP = 2000;
 
 const matchCount = (m: Matched) => m.baseIdxs.length + (m.pathIdxs?.length ?? 0);

@@ -50,10 +50,16 @@ export type NameFilter = (
 /** The matcher's own filter, over names not packed. */
 export const plainFilter: NameFilter = (names, needle, within) => fuzzyMatcher.filter(names as string[], needle, within as number[] | undefined) ?? [];
 
-/** Matches `needle` (trimmed, not empty), looking only among `earlier`'s matches when every match of it is one of them. */
-export function matchFiles(needle: string, index: RankInput, earlier: Matched | null = null, filter: NameFilter = plainFilter): Matched {
+/**
+ * Matches `needle` (trimmed, not empty), looking only among `earlier`'s matches when every
+ * match of it is one of them, and among the base names `basesWithin` (ascending) when
+ * given, which must hold every base name it matches.
+ */
+export function matchFiles(
+  needle: string, index: RankInput, earlier: Matched | null = null, filter: NameFilter = plainFilter, basesWithin?: readonly number[],
+): Matched {
   const within = earlier !== null && narrows(earlier.needle, needle);
-  const baseIdxs = filter(index.bases, needle, within ? earlier.baseIdxs : undefined, "base");
+  const baseIdxs = filter(index.bases, needle, basesWithin ?? (within ? earlier.baseIdxs : undefined), "base");
   if (baseIdxs.length > 0 || needle.length < PATH_FALLBACK_MIN_CHARS) {
     return { needle, source: "base", idxs: baseIdxs, baseIdxs, pathIdxs: null };
   }

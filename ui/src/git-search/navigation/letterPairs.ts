@@ -6,7 +6,7 @@ import type { PackedNames } from "./packedNames";
 
 const LETTERS = 26;
 /** Names read per step: well under a millisecond's work on a plain machine. */
-const NAMES_PER_STEP = 3000;
+const NAMES_PER_STEP = 2000;
 
 /** The letter `b` stands for (0-25), either case; -1 for any other character. */
 const letterOf = (b: number) => {

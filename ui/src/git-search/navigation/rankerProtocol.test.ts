@@ -19,24 +19,32 @@ function drawIndex(count: number) {
     paths.push(`pkg${i % 7}/${WORDS[next(WORDS.length)]}${second[0]!.toUpperCase()}${second.slice(1)}${i}.ts`);
   }
   // Names only a typo lets match, each by a typo the key before it did not forgive.
-  paths.push("odd/btuton.ts", "odd/buxtton.ts", "odd/bttoa.ts");
+  paths.push("odd/btuton.ts", "odd/buxtton.ts", "odd/bttoa.ts", "odd/userbin.ts");
   return { paths, bases: paths.map((p) => p.slice(p.lastIndexOf("/") + 1)) };
 }
 
 const INDEX = drawIndex(3000);
 // The names only a typo lets match are recent files, so that they reach the rows.
-const RECENTS = ["odd/bttoa.ts", INDEX.paths[5]!, "odd/buxtton.ts", "odd/btuton.ts"];
+const RECENTS = ["odd/bttoa.ts", INDEX.paths[5]!, "odd/buxtton.ts", "odd/btuton.ts", "odd/userbin.ts"];
 const RECENCY = new Map(RECENTS.map((p, i) => [p, i]));
 const LIMIT = 50;
 
-/** Each key, and a file among its rows that the key before it does not match. */
-const KEYS: [string, string | null][] = [
-  ["b", null],
-  ["bu", null],
-  ["but", "odd/btuton.ts"],
-  ["butt", "odd/buxtton.ts"],
-  ["butto", "odd/bttoa.ts"],
-  ["button", null],
+/** Keys typed in turn, each with a file among its rows that the key before it does not match. */
+const SEQUENCES: [string, string | null][][] = [
+  [
+    ["b", null],
+    ["bu", null],
+    ["but", "odd/btuton.ts"],
+    ["butt", "odd/buxtton.ts"],
+    ["butto", "odd/bttoa.ts"],
+    ["button", null],
+  ],
+  // After a key no file matches.
+  [
+    ["us", null],
+    ["usr", null],
+    ["usrb", "odd/userbin.ts"],
+  ],
 ];
 
 beforeEach(() => {
@@ -72,26 +80,29 @@ function worker(hurried = false) {
 }
 
 describe("serveRanking between keys", () => {
-  it("readies, in the quiet moment after an answer, the names the next key can match, and the next key looks among those alone", () => {
-    const expected = KEYS.map(([query, onlyNow]) => {
-      const rows = rankFileMatches(query, INDEX, RECENCY, LIMIT);
-      if (onlyNow !== null) expect(rows.map((m) => m.path), query).toContain(onlyNow);
-      return rows;
-    });
-    // Keys typed faster than the quiet moments come: each matched over every name the key
-    // before allows.
-    const hurried = worker();
-    KEYS.forEach(([query, onlyNow], k) => {
-      expect(hurried.rank(query), query).toEqual(expected[k]);
-      if (onlyNow !== null) expect(hurried.server.lastLooked, query).toBe(INDEX.paths.length);
-    });
-    const quiet = worker();
-    KEYS.forEach(([query, onlyNow], k) => {
-      expect(quiet.rank(query), query).toEqual(expected[k]);
-      if (onlyNow !== null) expect(quiet.server.lastLooked, query).toBeLessThan(INDEX.paths.length / 2);
-      vi.runAllTimers();
-    });
-  });
+  it.each(SEQUENCES.map((keys) => [keys.map(([k]) => k).join(" "), keys] as const))(
+    "readies, in the quiet moment after an answer, the names the next key can match, and the next key looks among those alone (%s)",
+    (_, keys) => {
+      const expected = keys.map(([query, onlyNow]) => {
+        const rows = rankFileMatches(query, INDEX, RECENCY, LIMIT);
+        if (onlyNow !== null) expect(rows.map((m) => m.path), query).toContain(onlyNow);
+        return rows;
+      });
+      // Keys typed faster than the quiet moments come: each matched over every name the
+      // key before allows.
+      const hurried = worker();
+      keys.forEach(([query, onlyNow], k) => {
+        expect(hurried.rank(query), query).toEqual(expected[k]);
+        if (onlyNow !== null) expect(hurried.server.lastLooked, query).toBe(INDEX.paths.length);
+      });
+      const quiet = worker();
+      keys.forEach(([query, onlyNow], k) => {
+        expect(quiet.rank(query), query).toEqual(expected[k]);
+        if (onlyNow !== null) expect(quiet.server.lastLooked, query).toBeLessThan(INDEX.paths.length / 2);
+        vi.runAllTimers();
+      });
+    },
+  );
 
   it("answers a two-letter key, once the quiet moments after the index have passed, matching no name", () => {
     // Settled first: the timers run for every worker.

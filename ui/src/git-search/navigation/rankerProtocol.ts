@@ -24,6 +24,9 @@ export type AheadReply = { kind: "ahead"; version: number } & AheadRows;
 
 export type RankerMessage = RankerReply | AheadReply;
 
+/** How long the worker's quiet-time work runs before it lets a waiting query in. */
+const QUIET_SLICE_MS = 4;
+
 /** The worker's side: keeps the index as the requests change it and answers each query. */
 export class RankerServer {
   private paths: string[] = [];
@@ -67,10 +70,19 @@ export class RankerServer {
    * What can wait for a quiet moment after an index arrives: packing its paths, the
    * first time warming the ranking up, then one step at a time ranking the first keys
    * ahead, readying the names the key after the last answer can match, and reading the
-   * pairs of letters the names hold for second keys. True while steps are left: each is
-   * short, so a query waits for one at most.
+   * pairs of letters the names hold for second keys. Steps are short and taken for a few
+   * milliseconds, so a query waits that long at most however fast the script runs. True
+   * while steps are left.
    */
   idle(): boolean {
+    const until = performance.now() + QUIET_SLICE_MS;
+    let more: boolean;
+    do more = this.step();
+    while (more && performance.now() < until);
+    return more;
+  }
+
+  private step(): boolean {
     this.ranker.packPaths();
     if (!this.warm && this.ranker.size > 0) {
       this.warm = true;
