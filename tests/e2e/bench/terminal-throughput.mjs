@@ -1,12 +1,19 @@
 // Throughput of a terminal pane in the real program: a command prints 100 MB into the
 // first pane of a hive; the time runs from typing the command until its end marker is in
-// the terminal's buffer (all output delivered, written and parsed). The same amount is
-// also written straight into a bare xterm.js terminal in the same web view, made like a
-// pane's but bound to no session, and the two rates are compared. The machine's load
-// moves both rates, and whichever of the two runs second in a round tends to come out
-// slower, so they alternate over an even number of rounds (bare first in odd rounds, the
-// pane first in even ones), each round's ratio is taken from its own pair, and the
-// figure is the geometric mean of the rounds' ratios, in which that order cancels out.
+// the terminal's buffer (all output delivered, written and parsed). Beside it, the floor:
+// the same amount written straight into a bare xterm.js terminal in the same web view,
+// made by the pane's own factory (its options, add-ons and renderer), fitted over the
+// pane to its rows and columns and drawn as it parses, but bound to no session, with the
+// text already in the page. It is fed the fastest way found to hand xterm.js this text:
+// pieces of 256 KiB, the next one queued as soon as there is room. Pieces of 16 KiB (what
+// one delivery of the program's output holds) parsed a third slower, the emulator
+// stopping for a frame every 12 ms; pieces of 1 MiB were no faster and drew half the
+// frames. Both print the frames the page drew per second while they ran.
+// The machine's load moves both rates, and whichever of the two runs second in a round
+// tends to come out slower, so they alternate over an even number of rounds (bare first
+// in odd rounds, the pane first in even ones), each round's ratio is taken from its own
+// pair, and the figure is the geometric mean of the rounds' ratios, in which that order
+// cancels out.
 //
 // Run (a build with the page, against the service stand-in on its port):
 //   cd tests/e2e && QUELLORN_SERVICE_URL=http://127.0.0.1:<port> QUELLORN_BIN=<build>/bin/quellorn \
@@ -24,6 +31,7 @@ const LINE = 'The quick brown fox jumps over the lazy dog 0123456789 ABCDEFGHIJK
 const HIVE = 'bench-hive';
 const EMAIL = 'bench@example.com';
 const SETTLE_MS = 200;
+const BARE_PIECE = 262_144;
 
 const service = await startServiceWithAccount(EMAIL, 'Bench');
 const home = makeHome();
@@ -53,6 +61,7 @@ try {
 
   const rate = (bytes, ms) => bytes / (ms / 1000);
   const mb = (r) => `${(r / 1e6).toFixed(1)} MB/s`;
+  const fps = (frames, ms) => `${((frames * 1000) / ms).toFixed(0)} frames/s`;
 
   // The marker is computed by the shell, so the echoed command line never matches it. It
   // follows a pause of SETTLE_MS, subtracted again, so that it never meets a full emulator
@@ -62,8 +71,14 @@ try {
     const command = `yes '${LINE}' | head -c ${TOTAL}; echo; sleep ${SETTLE_MS / 1000}; echo BENCH-END-${round}-$((6*7))\r`;
     await browser.execute(
       (id, text, marker) => {
-        const state = { started: performance.now(), ended: null };
+        const state = { started: performance.now(), ended: null, frames: 0 };
         window.__bench = state;
+        const frame = () => {
+          if (state.ended !== null) return;
+          state.frames++;
+          requestAnimationFrame(frame);
+        };
+        requestAnimationFrame(frame);
         const timer = setInterval(() => {
           if (new RegExp(`^${marker}$`, 'm').test(window.__quellornTerminals.text(id, 4) ?? '')) {
             state.ended = performance.now();
@@ -84,31 +99,43 @@ try {
       interval: 500,
       timeoutMsg: 'the end marker never reached the terminal (dropped by flow control?)',
     });
-    const ms = (await browser.execute(() => window.__bench.ended - window.__bench.started)) - SETTLE_MS;
+    const { elapsed, frames } = await browser.execute(() => ({ elapsed: window.__bench.ended - window.__bench.started, frames: window.__bench.frames }));
+    const ms = elapsed - SETTLE_MS;
     const after = await browser.execute((id) => window.__quellornTerminals.counters(id), pane.ptyId);
     const written = after.totalWritten - before.totalWritten;
     const dropped = after.totalDropped - before.totalDropped;
     console.log(
-      `  pane (program, pty, events, emulator): ${(ms / 1000).toFixed(2)} s, ${mb(rate(TOTAL, ms))}; ` +
+      `  pane (program, pty, events, emulator): ${(ms / 1000).toFixed(2)} s, ${mb(rate(TOTAL, ms))}, ${fps(frames, elapsed)}; ` +
         `characters written to the emulator: ${written}, dropped by flow control: ${dropped} (${((100 * dropped) / (written + dropped)).toFixed(1)} %)`,
     );
     return ms;
   };
   const measureBare = async () => {
     await browser.execute(
-      (line, total) => {
+      (line, total, piece, like) => {
         window.__bare = null;
         void window.__quellornTerminals
-          .writeBare(`${line}\r\n`, total, 16_384, '[data-terminal-host]')
+          .writeBare(line, total, piece, like)
           .then((r) => (window.__bare = r), (e) => (window.__bare = { failed: String(e) }));
       },
-      LINE,
+      `${LINE}\r\n`,
       TOTAL,
+      BARE_PIECE,
+      pane.ptyId,
     );
-    await browser.waitUntil(() => browser.execute(() => window.__bare !== null), { timeout: 600_000, interval: 500 });
+    await browser.waitUntil(() => browser.execute(() => window.__bare !== null), { timeout: 600_000, interval: 200 });
     const bare = await browser.execute(() => window.__bare);
     if (bare.failed) throw new Error(bare.failed);
-    console.log(`  bare xterm.js in the same web view: ${(bare.ms / 1000).toFixed(2)} s, ${mb(rate(TOTAL, bare.ms))}`);
+    if (bare.cols !== pane.cols || bare.rows !== pane.rows) throw new Error(`the bare terminal is ${bare.cols}x${bare.rows}, the pane ${pane.cols}x${pane.rows}`);
+    // What follows the last line break: the start of a line.
+    const rest = TOTAL % (LINE.length + 2);
+    const tail = LINE.slice(0, Math.min(rest, LINE.length));
+    const shown = bare.lastLines.replace(/\n/g, '');
+    if (!shown.endsWith(tail) && !tail.endsWith(shown)) throw new Error(`the bare terminal ends with ${JSON.stringify(bare.lastLines)}`);
+    console.log(
+      `  bare xterm.js in the same web view (${bare.cols}x${bare.rows}, ${BARE_PIECE / 1024} KiB pieces): ` +
+        `${(bare.ms / 1000).toFixed(2)} s, ${mb(rate(TOTAL, bare.ms))}, ${bare.framesPerSecond.toFixed(0)} frames/s`,
+    );
     return bare.ms;
   };
 

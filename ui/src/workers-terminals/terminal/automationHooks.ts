@@ -3,7 +3,7 @@
 import { isDesktop } from "../../contracts/bridge";
 import { MAX_IN_FLIGHT } from "./bindPtyStream";
 import { liveTerminals } from "./liveTerminals";
-import { createDetachedTerminal } from "./xtermEmulator";
+import { createXtermEmulator } from "./xtermEmulator";
 
 export interface TerminalAutomationHooks {
   /** `alternate`: a full-screen program has switched the terminal to its alternate screen. */
@@ -11,11 +11,17 @@ export interface TerminalAutomationHooks {
   text(ptyId: string, lastLines?: number): string | null;
   counters(ptyId: string): { inFlight: number; dropped: number; totalWritten: number; totalDropped: number } | null;
   /**
-   * Writes `total` characters of `line` repeated, in `chunk`-sized pieces, into a terminal
-   * made like a pane's but bound to no session, over the element `overSelector`; resolves
-   * with the milliseconds until the emulator had parsed all of it.
+   * Writes `total` characters of `line` repeated, in pieces of `piece` characters, into a
+   * terminal made like a pane's and sized like the pane of session `likePtyId`, shown over
+   * it but bound to no session; resolves with the milliseconds until the emulator had
+   * parsed all of it, the frames drawn meanwhile, its size and its last two rows.
    */
-  writeBare(line: string, total: number, chunk: number, overSelector: string): Promise<{ ms: number; lastLine: string }>;
+  writeBare(
+    line: string,
+    total: number,
+    piece: number,
+    likePtyId: string,
+  ): Promise<{ ms: number; framesPerSecond: number; cols: number; rows: number; lastLines: string }>;
 }
 
 declare global {
@@ -24,38 +30,67 @@ declare global {
   }
 }
 
-async function writeBare(line: string, total: number, chunk: number, overSelector: string) {
-  const over = document.querySelector(overSelector)?.getBoundingClientRect();
+// Made by the pane's own factory, so options, add-ons and renderer are the pane's; over the
+// pane's element and fitted to it, so it has the pane's rows and columns and is drawn where
+// the pane is, as it parses.
+async function writeBare(line: string, total: number, piece: number, likePtyId: string) {
+  const paneHost = document.querySelector(`[data-pty-id="${CSS.escape(likePtyId)}"] [data-terminal-host]`);
+  if (!paneHost) throw new Error(`no terminal ${likePtyId} on screen`);
+  const over = paneHost.getBoundingClientRect();
   const host = document.createElement("div");
   Object.assign(host.style, {
     position: "fixed",
-    left: `${over?.left ?? 0}px`,
-    top: `${over?.top ?? 0}px`,
-    width: `${over?.width ?? 800}px`,
-    height: `${over?.height ?? 600}px`,
+    left: `${over.left}px`,
+    top: `${over.top}px`,
+    width: `${over.width}px`,
+    height: `${over.height}px`,
     zIndex: "1000",
   });
   document.body.appendChild(host);
-  const term = createDetachedTerminal(host);
+  const emulator = createXtermEmulator(host, { onKey: () => true, onWheel: () => true });
   try {
-    const repeated = line.repeat(Math.ceil((chunk * 2) / line.length));
+    emulator.fit();
+    // The pieces are made before the clock starts, as flat strings like the ones a
+    // delivery's JSON gives the pane.
+    const pieces = new Map<number, string>();
+    const repeated = line.repeat(Math.ceil(piece / line.length) + 1);
+    const pieceAt = (offset: number, size: number) => {
+      const key = offset * (piece + 1) + size;
+      let made = pieces.get(key);
+      if (made === undefined) {
+        made = JSON.parse(JSON.stringify(repeated.slice(offset, offset + size))) as string;
+        pieces.set(key, made);
+      }
+      return made;
+    };
+    for (let at = 0, offset = 0; at < total; at += piece, offset = (offset + piece) % line.length) pieceAt(offset, Math.min(piece, total - at));
+
+    let frames = 0;
+    let counting = true;
+    const frame = () => {
+      if (!counting) return;
+      frames++;
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
     const started = performance.now();
-    // Fed as a pane is fed: at most MAX_IN_FLIGHT characters waiting to be parsed, but
-    // nothing dropped, the next piece following as soon as there is room.
+    // At most MAX_IN_FLIGHT characters wait to be parsed, as in a pane; the next piece
+    // follows as soon as there is room, so the emulator never waits for output.
     await new Promise<void>((resolve) => {
       let written = 0;
       let offset = 0;
       let inFlight = 0;
+      let parsed = 0;
       const pump = () => {
-        while (written < total && inFlight + Math.min(chunk, total - written) <= MAX_IN_FLIGHT) {
-          const size = Math.min(chunk, total - written);
-          const piece = repeated.slice(offset, offset + size);
-          offset = (offset + size) % line.length;
-          written += size;
-          inFlight += size;
-          term.write(piece, () => {
-            inFlight -= size;
-            if (written >= total && inFlight === 0) resolve();
+        while (written < total && inFlight + Math.min(piece, total - written) <= MAX_IN_FLIGHT) {
+          const text = pieceAt(offset, Math.min(piece, total - written));
+          offset = (offset + text.length) % line.length;
+          written += text.length;
+          inFlight += text.length;
+          emulator.write(text, () => {
+            inFlight -= text.length;
+            parsed += text.length;
+            if (parsed >= total) resolve();
             else pump();
           });
         }
@@ -63,11 +98,10 @@ async function writeBare(line: string, total: number, chunk: number, overSelecto
       pump();
     });
     const ms = performance.now() - started;
-    const buffer = term.buffer.active;
-    const last = buffer.getLine(buffer.baseY + buffer.cursorY)?.translateToString(true) ?? "";
-    return { ms, lastLine: last };
+    counting = false;
+    return { ms, framesPerSecond: (frames * 1000) / ms, cols: emulator.cols, rows: emulator.rows, lastLines: emulator.bufferText(2) };
   } finally {
-    term.dispose();
+    emulator.dispose();
     host.remove();
   }
 }

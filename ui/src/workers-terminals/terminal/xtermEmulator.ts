@@ -60,17 +60,6 @@ export function isMacPlatform(): boolean {
   return /mac/i.test(navigator.platform);
 }
 
-/** A terminal configured like a pane's but attached to nothing (used to measure the emulator alone). */
-export function createDetachedTerminal(host: HTMLElement): Terminal {
-  const term = new Terminal(terminalOptions(isMacPlatform()));
-  const unicode = new Unicode11Addon();
-  term.loadAddon(unicode);
-  term.unicode.activeVersion = "11";
-  term.open(host);
-  loadRenderer(term);
-  return term;
-}
-
 export const createXtermEmulator: EmulatorFactory = (host: HTMLElement, hooks: EmulatorHooks): TerminalEmulator => {
   const term = new Terminal(terminalOptions(isMacPlatform()));
   if (!keepParsingThroughFailures(term, (error) => console.error("[terminal] output sequence failed", error))) {
