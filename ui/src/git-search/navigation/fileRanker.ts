@@ -102,6 +102,7 @@ export class FileRanker {
       this.rank(query, [], 50);
     }
     this.kept = [];
+    this.lastRun = null;
   }
 
   private forgetAhead(): void {
@@ -215,11 +216,12 @@ export class FileRanker {
     return false;
   }
 
-  /** Ranks `query` without keeping its matches for the next. */
+  /** Ranks `query` without keeping its matches for the next, or readying the next key for it. */
   private rankForgotten(query: string, limit: number): FileMatch[] {
-    const kept = this.kept;
+    const { kept, lastRun } = this;
     const rows = this.rank(query, [], limit);
     this.kept = kept;
+    this.lastRun = lastRun;
     return rows;
   }
 
@@ -280,11 +282,6 @@ export class FileRanker {
     if (this.packed === null) return false;
     this.pairs ??= new LetterPairs(this.packed.bases);
     return this.pairs.step();
-  }
-
-  /** The bytes the pairs of letters hold, for the figures. */
-  get pairBytes(): number {
-    return this.pairs?.bytes ?? 0;
   }
 
   get size(): number {

@@ -31,11 +31,6 @@ export class LetterPairs {
     return this.filled === this.packed.letters.length && this.names !== null;
   }
 
-  /** Bytes held, for the figures. */
-  get bytes(): number {
-    return this.starts.byteLength + this.lastName.byteLength + (this.names?.byteLength ?? 0) + (this.fill?.byteLength ?? 0);
-  }
-
   /** Reads the next slice of names; false once every pair's names are known. */
   step(): boolean {
     const count = this.packed.letters.length;
