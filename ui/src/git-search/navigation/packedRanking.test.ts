@@ -186,6 +186,8 @@ describe("rankPacked", () => {
     ["index ts", "indxts_index_qqqqqqqq_ts.md", ["xindex_qqq_ts.md", "xindex_q_ts.md", "index_qqqqqqqqqqq_ts.md"]],
     ["ts index", "ts_idnex_index_qqqqqqqq_ts.md", ["xts_q_index.md", "xts_qqq_index.md", "ts_qqqqqqqqqqqq_index.md"]],
     ["modal ts", "modxalts_modal_qqqqqqqqq_ts.md", ["xmodal_qqq_ts.md", "xmodal_qqqqqq_ts.md"]],
+    // A middle word with a typo before the place it occurs as typed: the matcher takes the first.
+    ["index table ts", "index_tabel_ts_table_ts.md", ["index_xxxxxxx_table_ts.md", "index_xxxxxxxx_table_ts.md"]],
   ])("ranks %j over a name with a typo just before the next word (%s) as ranking every match does", (query, typo, others) => {
     const names = [...others, typo];
     const tied = { paths: names.map((n) => `d/${n}`), bases: names };

@@ -404,13 +404,20 @@ function readBounds(
     const at = members[i]!;
     const from = offsets[at]!;
     const end = offsets[at + 1]!;
+    // The first term starts with its first letter as typed, in either case.
+    let start = 0;
+    while (from + start < end && bytes[from + start] !== first && bytes[from + start] !== firstUpper) start++;
     let chars = 0;
     let inserted = 0;
     let bounded = 0;
     let cases = 0;
     let boundary = false;
-    for (let j = 0; j < terms.length; j++) {
+    let between = 0;
+    const known = from + start < end ? placesOfMatch(plan, bytes, from, end, from + start) : null;
+    for (let j = 0; j < terms.length && !known; j++) {
       const term = terms[j]!;
+      const typed = cased[j];
+      if (typed && containsExactly(bytes, from, end, typed)) cases++;
       let p = findFolded(bytes, from, end, term);
       if (p < 0) {
         // Matched with a typo: with a letter inserted, where no other typo will do.
@@ -432,15 +439,17 @@ function readBounds(
         p = findFolded(bytes, p + 1, end, term);
       }
       bounded += most;
-      const typed = cased[j];
-      if (typed && containsExactly(bytes, from, end, typed)) cases++;
     }
-    // The first term starts with its first letter as typed, in either case.
-    let start = 0;
-    while (from + start < end && bytes[from + start] !== first && bytes[from + start] !== firstUpper) start++;
+    if (known) {
+      for (const term of terms) chars += term.length;
+      bounded = known.halves;
+      boundary = known.wordStart;
+      between = known.between;
+      cases = known.cases;
+    } else {
+      for (let j = 1; j < terms.length; j++) between += fewestBetween(plan, j, bytes, from, end);
+    }
     start = Math.min(start, START_CAP);
-    let between = 0;
-    for (let j = 1; j < terms.length; j++) between += fewestBetween(plan, j, bytes, from, end);
     between = Math.min(between, BETWEEN_CAP);
     // A term matched with a letter inserted may end a character later than the fewest
     // between terms allow for: each such letter may take one of those characters.
@@ -476,6 +485,56 @@ function readBounds(
     const b = slots[i]!;
     touched[b]!.places[filled[b]!++] = packed.rank[members[i]!]!;
   }
+}
+
+/**
+ * The matcher's match of the terms, where it is sure to take each term as typed at the
+ * first place it can: the first term as typed at `first`, where its first character
+ * first is (no match starts before it, and there the term as typed is tried before any
+ * typo), and each term after it at the first place after the term before where it can
+ * start (where a term that forgives no typo occurs, or where the first character of one
+ * that does is), there as typed too, with no line break between (the characters between
+ * terms are any but those). Then the terms at bounds (halves, as `readBounds` counts
+ * them), whether one starts a word, the characters between terms and the terms in the
+ * case typed are the match's own; null where not so.
+ */
+function placesOfMatch(
+  plan: QueryPlan, bytes: Uint8Array, from: number, end: number, first: number,
+): { halves: number; wordStart: boolean; between: number; cases: number } | null {
+  const { terms, exactTerms, cased } = plan;
+  let halves = 0;
+  let cases = 0;
+  let wordStart = false;
+  let between = 0;
+  let after = from;
+  for (let j = 0; j < terms.length; j++) {
+    const term = terms[j]!;
+    let p: number;
+    if (j === 0) p = first;
+    else if (exactTerms[j]) p = findFolded(bytes, after, end, term);
+    else p = placeOf(term, false, bytes, end, after);
+    if (p < 0 || !startsFolded(bytes, p, end, term)) return null;
+    for (let q = after; q < p && j > 0; q++) {
+      const b = bytes[q]!;
+      if (b === 10 || b === 13 || b === OTHER) return null;
+    }
+    if (j > 0) between += p - after;
+    const left = p === from ? -1 : bytes[p - 1]!;
+    const before = left < 0 || !isLetterOrDigit(left) ? 2 : isWordJoint(left, bytes[p]!) ? 1 : 0;
+    if (before === 2) wordStart = true;
+    const e = p + term.length;
+    const ends = e === end || !isLetterOrDigit(bytes[e]!) || isWordJoint(bytes[e - 1]!, bytes[e]!);
+    halves += before + (before > 0 && ends ? 2 : 0);
+    const typed = cased[j];
+    if (typed && typed.length === term.length && containsExactly(bytes, p, e, typed)) cases++;
+    after = e;
+  }
+  return { halves, wordStart, between, cases };
+}
+
+/** Whether `term` occurs as typed (letters in either case) at `p` of a name ending at `end`. */
+function startsFolded(bytes: Uint8Array, p: number, end: number, term: readonly number[]): boolean {
+  return findFolded(bytes, p, Math.min(end, p + term.length), term) === p;
 }
 
 /**
