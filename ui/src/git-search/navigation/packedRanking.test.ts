@@ -199,6 +199,23 @@ describe("rankPacked", () => {
     expect(ranker.rank(query, [], 50)).toEqual(rankFileMatches(query, tied, new Map(), 50));
   });
 
+  // The matcher's characters between words take no line break: where the words first
+  // meet across one, it matches further on, and the name's bound must count from there.
+  it.each([
+    ["index t", "x_index\n_______t_index_t.md", ["y_index_qq_t.md", "y_index_qqq_t.md"]],
+    ["index ts", "x_index\r______ts_index_ts.md", ["y_index_qq_ts.md"]],
+    ["index t", "x_index\u2028_______t_index_t.md", ["y_index_qq_t.md"]],
+  ])("ranks %j over a name whose words first meet across a line break (%j) as ranking every match does", (query, broken, others) => {
+    const names = [...others, broken];
+    const tied = { paths: names.map((n) => `d/${n}`), bases: names };
+    const whole = rankFileMatches(query, tied, new Map(), 1);
+    expect(whole.map((m) => m.path)).toEqual([`d/${broken}`]);
+    const ranker = new FileRanker(true);
+    ranker.setIndex(tied);
+    expect(ranker.rank(query, [], 1)).toEqual(whole);
+    expect(ranker.rank(query, [], 50)).toEqual(rankFileMatches(query, tied, new Map(), 50));
+  });
+
   // A word no name holds as typed is matched with a typo: an extra letter, which counts
   // against the match, where no other typo will do, and then it may end a character later.
   it.each([
