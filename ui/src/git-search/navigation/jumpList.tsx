@@ -2,7 +2,7 @@
 // keyboard selection over their rows, and highlighted text.
 import * as Dialog from "@radix-ui/react-dialog";
 import type { LucideIcon } from "lucide-react";
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { createContext, useContext, useEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from "react";
 
 /** The text with the `ranges` (start and end offsets in pairs) wrapped in mark elements. */
 export function HighlightedText({ text, ranges }: { text: string; ranges: readonly number[] }) {
@@ -112,50 +112,71 @@ export interface JumpDialogProps {
   hint: ReactNode;
 }
 
-/** The frame of a jump dialog: a modal panel with a filter input that keeps the focus, the body and a hint row. */
+/** What a jump dialog's body draws from: the dialog's props as of its last render, and its input. */
+const JumpBodyContext = createContext<{ props: JumpDialogProps; inputRef: RefObject<HTMLInputElement> } | null>(null);
+
+/**
+ * The frame of a jump dialog: a modal panel with a filter input that keeps the focus, the
+ * body and a hint row. The frame's components (its layers, focus trap and dismissal) are
+ * the same elements from render to render while it stays open, so that a key or new rows
+ * draw only the body again.
+ */
 export function JumpDialog(props: JumpDialogProps) {
   const inputRef = useRef<HTMLInputElement>(null);
-  const Icon = props.icon;
-  return (
-    <Dialog.Root open={props.open} onOpenChange={(open) => !open && props.onClose()}>
+  const onClose = useRef(props.onClose);
+  onClose.current = props.onClose;
+  const { open, title, description, testId } = props;
+  const frame = useMemo(() => (
+    <Dialog.Root open={open} onOpenChange={(next) => !next && onClose.current()}>
       <Dialog.Portal>
         <Dialog.Overlay className="quick-open__overlay" />
         <Dialog.Content
           className="quick-open"
-          aria-label={props.title}
-          data-testid={props.testId}
+          aria-label={title}
+          data-testid={testId}
           onOpenAutoFocus={(e) => {
             e.preventDefault();
             inputRef.current?.focus();
           }}
           onCloseAutoFocus={(e) => e.preventDefault()}
         >
-          <Dialog.Title className="sr-only">{props.title}</Dialog.Title>
-          <Dialog.Description className="sr-only">{props.description}</Dialog.Description>
-          <div className="quick-open__input-row">
-            <Icon aria-hidden className="quick-open__search-icon" />
-            <input
-              ref={inputRef}
-              className="quick-open__input"
-              role="combobox"
-              aria-expanded
-              aria-controls={props.listId}
-              aria-label={props.inputLabel}
-              aria-activedescendant={props.selectedId}
-              aria-autocomplete="none"
-              autoComplete="off"
-              spellCheck={false}
-              placeholder={props.placeholder}
-              value={props.value}
-              onChange={(e) => props.onInput(e.target.value)}
-              onKeyDown={props.onKeyDown}
-            />
-            {props.beside}
-          </div>
-          {props.children}
-          <div className="quick-open__hint">{props.hint}</div>
+          <Dialog.Title className="sr-only">{title}</Dialog.Title>
+          <Dialog.Description className="sr-only">{description}</Dialog.Description>
+          <JumpBody />
         </Dialog.Content>
       </Dialog.Portal>
     </Dialog.Root>
+  ), [open, title, description, testId]);
+  return <JumpBodyContext.Provider value={{ props, inputRef }}>{frame}</JumpBodyContext.Provider>;
+}
+
+function JumpBody() {
+  const { props, inputRef } = useContext(JumpBodyContext)!;
+  const Icon = props.icon;
+  return (
+    <>
+      <div className="quick-open__input-row">
+        <Icon aria-hidden className="quick-open__search-icon" />
+        <input
+          ref={inputRef}
+          className="quick-open__input"
+          role="combobox"
+          aria-expanded
+          aria-controls={props.listId}
+          aria-label={props.inputLabel}
+          aria-activedescendant={props.selectedId}
+          aria-autocomplete="none"
+          autoComplete="off"
+          spellCheck={false}
+          placeholder={props.placeholder}
+          value={props.value}
+          onChange={(e) => props.onInput(e.target.value)}
+          onKeyDown={props.onKeyDown}
+        />
+        {props.beside}
+      </div>
+      {props.children}
+      <div className="quick-open__hint">{props.hint}</div>
+    </>
   );
 }
