@@ -50,3 +50,24 @@ export async function pressInto(browser, ptyId, chord) {
   await focusTerminal(browser, ptyId);
   await browser.keys(chord);
 }
+
+// How many of the pane's drawn pixels are bright (its text and cursor on the dark
+// background), read back from what its renderer last drew: zero while the buffer holds
+// text means the pane shows nothing of it.
+export const brightPixelsOf = (browser, ptyId) =>
+  browser.execute((id) => {
+    let bright = 0;
+    for (const canvas of document.querySelectorAll(`[data-pty-id="${id}"] [data-terminal-host] canvas`)) {
+      if (canvas.width === 0 || canvas.height === 0) continue;
+      const copy = document.createElement('canvas');
+      copy.width = canvas.width;
+      copy.height = canvas.height;
+      const context = copy.getContext('2d');
+      context.drawImage(canvas, 0, 0);
+      const { data } = context.getImageData(0, 0, copy.width, copy.height);
+      for (let i = 0; i < data.length; i += 4) {
+        if (data[i + 3] > 0 && Math.max(data[i], data[i + 1], data[i + 2]) > 160) bright += 1;
+      }
+    }
+    return bright;
+  }, ptyId);

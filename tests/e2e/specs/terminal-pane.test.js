@@ -10,7 +10,7 @@ import path from 'node:path';
 import { makeHome, startApp } from '../lib/app.js';
 import { installFakeClis } from '../lib/fake-clis.js';
 import { openHiveTab } from '../lib/page.js';
-import { bufferOf, countersOf, terminalsOf, typeInto, waitForTerminals, waitForText } from '../lib/terminals.js';
+import { brightPixelsOf, bufferOf, countersOf, terminalsOf, typeInto, waitForTerminals, waitForText } from '../lib/terminals.js';
 import { startSecretService } from '../lib/secrets.js';
 import { signIn, useSignedInService } from '../lib/signed-in.js';
 
@@ -72,8 +72,15 @@ describe('terminal panes', () => {
   test('the first terminal shows a prompt, runs a typed command and knows its size, also after a resize', async () => {
     const { browser } = app;
     await showHive(browser, SHELLS, 4);
+    // Every pane draws its prompt before anything is typed or resized.
+    for (const terminal of await terminalsOf(browser, SHELLS)) {
+      await waitForText(browser, terminal.ptyId, /[$#] ?$/m, `no shell prompt in pane ${terminal.paneIndex}`);
+      await browser.waitUntil(async () => (await brightPixelsOf(browser, terminal.ptyId)) > 0, {
+        timeout: 5000,
+        timeoutMsg: `pane ${terminal.paneIndex} holds its prompt but shows nothing of it`,
+      });
+    }
     const first = (await terminalsOf(browser, SHELLS)).find((t) => t.paneIndex === 0);
-    await waitForText(browser, first.ptyId, /[$#] ?$/m, 'no shell prompt');
 
     await typeInto(browser, first.ptyId, 'echo "sum=$((40+2))" && pwd');
     await waitForText(browser, first.ptyId, /^sum=42$/m, 'the command output never arrived');

@@ -45,7 +45,11 @@ const writeOnlyClipboard: IClipboardProvider = {
 
 function loadRenderer(term: Terminal): void {
   try {
-    const webgl = new WebglAddon();
+    // The drawing is kept between frames: a page drawn without compositing (as where
+    // OpenGL runs on the processor) paints the canvas from it whenever it repaints, and
+    // with a buffer cleared after each frame a pane showed nothing of what it drew until
+    // its next output (a new shell's prompt stayed blank).
+    const webgl = new WebglAddon(true);
     webgl.onContextLoss(() => {
       console.warn("[terminal] WebGL context lost; disposing renderer");
       webgl.dispose();
