@@ -1,5 +1,5 @@
 // The real emulator: xterm.js with its fit, search, Unicode 11 and clipboard add-ons, drawn
-// by WebGL when a context can be had and by the DOM renderer otherwise (as under Xvfb).
+// by WebGL when a context can be had and by the DOM renderer otherwise.
 import { Terminal, type ITerminalOptions } from "@xterm/xterm";
 import { FitAddon } from "@xterm/addon-fit";
 import { SearchAddon } from "@xterm/addon-search";
