@@ -1,6 +1,6 @@
 // A link given to the program's first start is kept for the page. The page's own
 // deep-link subscription takes the held event as soon as it boots (the sign-in
-// spec follows a reset link given at first start all the way to its dialog); here
+// test file follows a reset link given at first start all the way to its dialog); here
 // the host's record of the start links is checked.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';

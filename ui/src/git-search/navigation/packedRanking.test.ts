@@ -38,6 +38,19 @@ const NAMES = [
   "index\nts.md", "index\rts.md", "index\u2028ts.md", "indexéts.md", "ts\nindex.md", "b\u2029u.ts",
 ];
 
+// The best of the names for the query is `best`, and the ranker over the packed names
+// answers as ranking every match does, for the best alone and for all of them.
+function expectBestAsRankingEveryMatch(query: string, best: string, others: string[]) {
+  const names = [...others, best];
+  const tied = { paths: names.map((n) => `d/${n}`), bases: names };
+  const whole = rankFileMatches(query, tied, new Map(), 1);
+  expect(whole.map((m) => m.path)).toEqual([`d/${best}`]);
+  const ranker = new FileRanker(true);
+  ranker.setIndex(tied);
+  expect(ranker.rank(query, [], 1)).toEqual(whole);
+  expect(ranker.rank(query, [], 50)).toEqual(rankFileMatches(query, tied, new Map(), 50));
+}
+
 describe("packNames after a change", () => {
   const before = ["b.ts", "a.ts", "B.ts", "c.ts", "a.ts", "item10.ts", "item2.ts", "é.md", "a.ts"];
   // Positions gone from `before` (ascending) and the names that come after the rest.
@@ -188,16 +201,9 @@ describe("rankPacked", () => {
     ["modal ts", "modxalts_modal_qqqqqqqqq_ts.md", ["xmodal_qqq_ts.md", "xmodal_qqqqqq_ts.md"]],
     // A middle word with a typo before the place it occurs as typed: the matcher takes the first.
     ["index table ts", "index_tabel_ts_table_ts.md", ["index_xxxxxxx_table_ts.md", "index_xxxxxxxx_table_ts.md"]],
-  ])("ranks %j over a name with a typo just before the next word (%s) as ranking every match does", (query, typo, others) => {
-    const names = [...others, typo];
-    const tied = { paths: names.map((n) => `d/${n}`), bases: names };
-    const whole = rankFileMatches(query, tied, new Map(), 1);
-    expect(whole.map((m) => m.path)).toEqual([`d/${typo}`]);
-    const ranker = new FileRanker(true);
-    ranker.setIndex(tied);
-    expect(ranker.rank(query, [], 1)).toEqual(whole);
-    expect(ranker.rank(query, [], 50)).toEqual(rankFileMatches(query, tied, new Map(), 50));
-  });
+  ])("ranks %j over a name with a typo just before the next word (%s) as ranking every match does", (query, typo, others) =>
+    expectBestAsRankingEveryMatch(query, typo, others),
+  );
 
   // The matcher's characters between words take no line break: where the words first
   // meet across one, it matches further on, and the name's bound must count from there.
@@ -205,16 +211,9 @@ describe("rankPacked", () => {
     ["index t", "x_index\n_______t_index_t.md", ["y_index_qq_t.md", "y_index_qqq_t.md"]],
     ["index ts", "x_index\r______ts_index_ts.md", ["y_index_qq_ts.md"]],
     ["index t", "x_index\u2028_______t_index_t.md", ["y_index_qq_t.md"]],
-  ])("ranks %j over a name whose words first meet across a line break (%j) as ranking every match does", (query, broken, others) => {
-    const names = [...others, broken];
-    const tied = { paths: names.map((n) => `d/${n}`), bases: names };
-    const whole = rankFileMatches(query, tied, new Map(), 1);
-    expect(whole.map((m) => m.path)).toEqual([`d/${broken}`]);
-    const ranker = new FileRanker(true);
-    ranker.setIndex(tied);
-    expect(ranker.rank(query, [], 1)).toEqual(whole);
-    expect(ranker.rank(query, [], 50)).toEqual(rankFileMatches(query, tied, new Map(), 50));
-  });
+  ])("ranks %j over a name whose words first meet across a line break (%j) as ranking every match does", (query, broken, others) =>
+    expectBestAsRankingEveryMatch(query, broken, others),
+  );
 
   // A word no name holds as typed is matched with a typo: an extra letter, which counts
   // against the match, where no other typo will do, and then it may end a character later.
