@@ -1,14 +1,15 @@
 // The memory pane, the note editor and the memory graph in the real program with the
 // program's own memory server: a note is created, edited with automatic saves (the file
 // on disk changes), a [[link]] resolves and is followed with Ctrl+click, backlinks show,
-// search finds the note, the graph draws its nodes on the canvas, and a server that keeps
-// dying shows the failure banner until "Restart subprocess" brings it back.
+// search finds the note, the graph draws its nodes on the canvas and stays drawn with WebGL
+// while the rest of the page paints, and a server that keeps dying shows the failure banner
+// until "Restart subprocess" brings it back.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { memoryServerPids as serverPids } from '../lib/memory-servers.js';
-import { clickInPage, runFromPalette, settle } from '../lib/page.js';
+import { clickInPage, openPalette, runFromPalette, settle } from '../lib/page.js';
 import { startAppWithHive, useSignedInService } from '../lib/signed-in.js';
 
 const EMAIL = 'notes@example.com';
@@ -148,6 +149,45 @@ describe('memory pane, note editor and graph', () => {
     await waitFor('the cached layout', async () => (await app.invoke('graph_layout_cache_list', { hubHash })).value?.length === 2);
     await settle(app.browser);
     await app.screenshot('memory-graph');
+  });
+
+  // Where the page is drawn without compositing (WebGL on the processor), a WebGL canvas
+  // whose drawing buffer is not kept shows nothing once the page paints again, and sigma
+  // only draws when the graph or the camera changes: the still graph would go blank.
+  test('the WebGL graph stays drawn while the rest of the page redraws', async () => {
+    await click(inGrid('[role="group"][aria-label="Renderer mode"] button:not([disabled]):nth-child(3)'));
+    await app.browser.$(inGrid('[data-testid="memory-graph"][data-renderer="large"]')).waitForExist({ timeout: 20000 });
+    await app.browser.$(inGrid('[data-testid="memory-graph-webgl"] canvas.sigma-nodes')).waitForExist({ timeout: 20000 });
+    // Pixels sigma's WebGL layers show (its labels are on 2D canvases, which always keep theirs).
+    const drawnPixels = () =>
+      app.browser.execute((s) => {
+        const counts = {};
+        for (const canvas of document.querySelectorAll(`${s} canvas.sigma-nodes, ${s} canvas.sigma-edges`)) {
+          let drawn = 0;
+          if (canvas.width > 0 && canvas.height > 0) {
+            const copy = document.createElement('canvas');
+            copy.width = canvas.width;
+            copy.height = canvas.height;
+            const context = copy.getContext('2d');
+            context.drawImage(canvas, 0, 0);
+            const { data } = context.getImageData(0, 0, copy.width, copy.height);
+            for (let i = 3; i < data.length; i += 4) if (data[i] > 0) drawn += 1;
+          }
+          counts[canvas.className] = drawn;
+        }
+        return counts;
+      }, inGrid('[data-testid="memory-graph-webgl"]'));
+    await settle(app.browser);
+    // The rest of the page paints: the palette opens and closes, the pointer passes over buttons.
+    const palette = await openPalette(app.browser, 'open memory pane', 'panes.memory.open', { focusPage: false });
+    await app.browser.keys(['Escape']);
+    await palette.waitForDisplayed({ reverse: true, timeout: 10000 });
+    await app.browser.$(inGrid('button[aria-label="Reset layout cache"]')).moveTo();
+    await settle(app.browser);
+    const counts = await drawnPixels();
+    assert.ok(counts['sigma-nodes'] > 20, `the nodes' pixels: ${JSON.stringify(counts)}`);
+    assert.ok(counts['sigma-edges'] > 20, `the edge's pixels: ${JSON.stringify(counts)}`);
+    await app.screenshot('memory-graph-webgl');
   });
 
   test('a server that keeps dying shows the banner, and "Restart subprocess" recovers', async () => {

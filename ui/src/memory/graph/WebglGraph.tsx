@@ -9,6 +9,16 @@ import type { RendererProps } from "./CanvasGraph";
 import { useGraphViewStore } from "./graphViewStore";
 import { buildSigmaGraph, type NodeAttributes } from "./sigmaGraph";
 
+// Sigma lets the browser drop its WebGL drawing buffers once shown, and draws again only when the
+// graph or the camera changes. Where the page is drawn without compositing (OpenGL on the
+// processor) the dropped buffer is what the next paint of the page shows: a still graph went
+// blank. Keeping the buffers keeps it drawn.
+class KeptBufferSigma extends Sigma<NodeAttributes> {
+  override createWebGLContext(id: string, options: Parameters<Sigma<NodeAttributes>["createWebGLContext"]>[1] = {}) {
+    return super.createWebGLContext(id, { ...options, preserveDrawingBuffer: true });
+  }
+}
+
 export function WebglGraph({ onContextLost, ...props }: RendererProps & { onContextLost: () => void }) {
   const host = useRef<HTMLDivElement>(null);
   const { data, colours, clusterByTag, showTagEdges, recenterRef } = props;
@@ -30,7 +40,7 @@ export function WebglGraph({ onContextLost, ...props }: RendererProps & { onCont
     }
     let sigma: Sigma<NodeAttributes>;
     try {
-      sigma = new Sigma(graph, container, {
+      sigma = new KeptBufferSigma(graph, container, {
         renderEdgeLabels: false,
         defaultEdgeColor: colours.edge.wikilink,
         defaultNodeColor: colours.node.project,
