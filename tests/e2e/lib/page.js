@@ -79,3 +79,30 @@ export async function clickFresh(browser, find, what) {
     { timeoutMsg: `${what} never stayed long enough to be clicked` },
   );
 }
+
+// What each canvas under `selector` shows, read back through a 2D canvas: per canvas (by
+// its class), how many pixels are drawn at all and how many are bright (any channel over
+// 160). A WebGL canvas whose drawing was dropped reads back as nothing drawn.
+export const canvasPixels = (browser, selector) =>
+  browser.execute((s) => {
+    const counts = [];
+    for (const canvas of document.querySelectorAll(`${s} canvas`)) {
+      let drawn = 0;
+      let bright = 0;
+      if (canvas.width > 0 && canvas.height > 0) {
+        const copy = document.createElement('canvas');
+        copy.width = canvas.width;
+        copy.height = canvas.height;
+        const context = copy.getContext('2d');
+        context.drawImage(canvas, 0, 0);
+        const { data } = context.getImageData(0, 0, copy.width, copy.height);
+        for (let i = 0; i < data.length; i += 4) {
+          if (data[i + 3] === 0) continue;
+          drawn += 1;
+          if (Math.max(data[i], data[i + 1], data[i + 2]) > 160) bright += 1;
+        }
+      }
+      counts.push({ className: canvas.className, drawn, bright });
+    }
+    return counts;
+  }, selector);

@@ -1,5 +1,6 @@
 // The terminal panes of the real page, through its automation view of them: which are
 // running, what their buffers hold, and typing into them as the user does.
+import { canvasPixels } from './page.js';
 
 export const terminalsOf = (browser, hiveId) =>
   browser.execute((id) => window.__quellornTerminals.list().filter((t) => t.hiveId === id), hiveId);
@@ -54,20 +55,5 @@ export async function pressInto(browser, ptyId, chord) {
 // How many of the pane's drawn pixels are bright (its text and cursor on the dark
 // background), read back from what its renderer last drew: zero while the buffer holds
 // text means the pane shows nothing of it.
-export const brightPixelsOf = (browser, ptyId) =>
-  browser.execute((id) => {
-    let bright = 0;
-    for (const canvas of document.querySelectorAll(`[data-pty-id="${id}"] [data-terminal-host] canvas`)) {
-      if (canvas.width === 0 || canvas.height === 0) continue;
-      const copy = document.createElement('canvas');
-      copy.width = canvas.width;
-      copy.height = canvas.height;
-      const context = copy.getContext('2d');
-      context.drawImage(canvas, 0, 0);
-      const { data } = context.getImageData(0, 0, copy.width, copy.height);
-      for (let i = 0; i < data.length; i += 4) {
-        if (data[i + 3] > 0 && Math.max(data[i], data[i + 1], data[i + 2]) > 160) bright += 1;
-      }
-    }
-    return bright;
-  }, ptyId);
+export const brightPixelsOf = async (browser, ptyId) =>
+  (await canvasPixels(browser, `[data-pty-id="${ptyId}"] [data-terminal-host]`)).reduce((sum, c) => sum + c.bright, 0);

@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { memoryServerPids as serverPids } from '../lib/memory-servers.js';
-import { clickInPage, openPalette, runFromPalette, settle } from '../lib/page.js';
+import { canvasPixels, clickInPage, openPalette, runFromPalette, settle } from '../lib/page.js';
 import { startAppWithHive, useSignedInService } from '../lib/signed-in.js';
 
 const EMAIL = 'notes@example.com';
@@ -159,24 +159,12 @@ describe('memory pane, note editor and graph', () => {
     await app.browser.$(inGrid('[data-testid="memory-graph"][data-renderer="large"]')).waitForExist({ timeout: 20000 });
     await app.browser.$(inGrid('[data-testid="memory-graph-webgl"] canvas.sigma-nodes')).waitForExist({ timeout: 20000 });
     // Pixels sigma's WebGL layers show (its labels are on 2D canvases, which always keep theirs).
-    const drawnPixels = () =>
-      app.browser.execute((s) => {
-        const counts = {};
-        for (const canvas of document.querySelectorAll(`${s} canvas.sigma-nodes, ${s} canvas.sigma-edges`)) {
-          let drawn = 0;
-          if (canvas.width > 0 && canvas.height > 0) {
-            const copy = document.createElement('canvas');
-            copy.width = canvas.width;
-            copy.height = canvas.height;
-            const context = copy.getContext('2d');
-            context.drawImage(canvas, 0, 0);
-            const { data } = context.getImageData(0, 0, copy.width, copy.height);
-            for (let i = 3; i < data.length; i += 4) if (data[i] > 0) drawn += 1;
-          }
-          counts[canvas.className] = drawn;
-        }
-        return counts;
-      }, inGrid('[data-testid="memory-graph-webgl"]'));
+    const drawnPixels = async () =>
+      Object.fromEntries(
+        (await canvasPixels(app.browser, inGrid('[data-testid="memory-graph-webgl"]')))
+          .filter((c) => c.className === 'sigma-nodes' || c.className === 'sigma-edges')
+          .map((c) => [c.className, c.drawn]),
+      );
     await settle(app.browser);
     // The rest of the page paints: the palette opens and closes, the pointer passes over buttons.
     const palette = await openPalette(app.browser, 'open memory pane', 'panes.memory.open', { focusPage: false });
